@@ -1,0 +1,493 @@
+// The procedures that templates call by a letter code.
+#include "auxprocs.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lexer.h"
+#include "main.h"
+#include "output.h"
+#include "paxdoc.h"
+
+unsigned char in_appendix;
+int list_level;
+
+namespace {
+
+// Included files nest at most this deep; a file that includes itself stops here.
+constexpr int MAX_INCLUSION = 64;
+int inclusion_depth;
+
+char arg_buffer[256];
+std::string class_name;
+
+// Heading templates rewritten by \appendix, and the templates they replaced.
+std::deque<std::string> rewritten_templates;
+std::vector<std::pair<cmd_entry *, const char *>> replaced_templates;
+
+bool is(const char *a, const char *b)
+{
+    return strcmp(a, b) == 0;
+}
+
+void skip_white_space()
+{
+    while (is_white(ch))
+        readch();
+}
+
+}  // namespace
+
+void reset_procedure_state()
+{
+    in_appendix = 0;
+    list_level = 0;
+    inclusion_depth = 0;
+    class_name.clear();
+    for (auto &r : replaced_templates)
+        r.first->tmpl = r.second;
+    replaced_templates.clear();
+    rewritten_templates.clear();
+}
+
+// ---- result codes ------------------------------------------------------------
+
+unsigned DelimiterProc(const char *arg)
+{
+    const int math = curr_matching_mode == MATH_MODE;
+    switch (arg[0]) {
+    case '$':
+        if (arg[1] == '$')
+            return math ? MATCH_CLOSE_DOLLARDOLLAR : MATCH_OPEN_DOLLARDOLLAR;
+        return math ? MATCH_CLOSE_DOLLAR : MATCH_OPEN_DOLLAR;
+    case 'E': return MATCH_EOF;
+    case '[': return MATCH_OPEN_BRACKET;
+    case ']': return MATCH_CLOSE_BRACKET;
+    case 'e': return MATCH_END_ENV;
+    case '{': return MATCH_OPEN_BRACE;
+    case '}': return MATCH_CLOSE_BRACE;
+    case '\\':
+        switch (arg[1]) {
+        case '(': return MATCH_OPEN_MATH;
+        case ')': return MATCH_CLOSE_MATH;
+        case '[': return MATCH_OPEN_DISPLAY;
+        case ']': return MATCH_CLOSE_DISPLAY;
+        default: return MATCH_NOTHING;
+        }
+    default:
+        return MATCH_NOTHING;
+    }
+}
+
+// ---- environments --------------------------------------------------------------
+
+const char *get_string_arg()
+{
+    skip_white_space();
+    int terminator = ' ';
+    if (ch == '{') {
+        readch();
+        terminator = '}';
+    }
+    skip_white_space();
+    size_t n = 0;
+    while (ch != -1 && !is_white(ch) && ch != terminator) {
+        if (n < sizeof arg_buffer - 1)
+            arg_buffer[n++] = static_cast<char>(ch);
+        readch();
+    }
+    if (terminator == '}') {
+        skip_white_space();
+        if (ch != '}')
+            report("mismatched {");
+        readch();
+    }
+    arg_buffer[n] = '\0';
+    return n ? arg_buffer : nullptr;
+}
+
+const env_entry *get_environment()
+{
+    const char *name = get_string_arg();
+    return name ? lookup_env(name) : &bad_env;
+}
+
+unsigned EnvProc(const char *arg)
+{
+    if (arg[0] == '<') {
+        const char *close = strchr(arg + 1, '>');
+        std::string name(arg + 1, close ? close : arg + strlen(arg));
+        if (!nesting_full())
+            handle_environment(lookup_env(name.c_str()), MATCH_CLOSE_BRACE);
+        return MATCH_NOTHING;
+    }
+    const int begin_line = linenum;
+    const env_entry *env = get_environment();
+    if (nesting_full()) {
+        flatten_environment();
+        return MATCH_NOTHING;
+    }
+    handle_environment(env, MATCH_END_ENV);
+    register_tag(curr_env->paratag);
+    if (env->mode != VERBATIM_MODE) {
+        const env_entry *closing = get_environment();
+        if (closing != env)
+            report("closing env. name (%s) != opening name (%s) on line %d", closing->name, env->name,
+                   begin_line);
+    }
+    return MATCH_NOTHING;
+}
+
+unsigned NewEnvProc(const char *arg)
+{
+    int count = 0;
+    for (; is_digit(static_cast<unsigned char>(*arg)) && count < 1000; ++arg)
+        count = count * 10 + (*arg - '0');
+    for (int i = 0; i < count; ++i)
+        skip_arg();
+    return MATCH_NOTHING;
+}
+
+// ---- document structure --------------------------------------------------------
+
+unsigned DocStyleProc(const char *)
+{
+    skip_white_space();
+    if (ch == '[') {
+        readch();
+        while (ch != ']' && ch != -1) {
+            if (ch == ',') {
+                readch();
+                continue;
+            }
+            size_t n = 0;
+            while (ch != ',' && ch != ']' && ch != -1) {
+                if (n < sizeof arg_buffer - 1)
+                    arg_buffer[n++] = static_cast<char>(ch);
+                readch();
+            }
+            arg_buffer[n] = '\0';
+            if (is(arg_buffer, "german"))
+                german = 1;
+        }
+        if (ch == ']')
+            readch();
+    }
+    get_token();
+    get_token();
+    if (!*docstyle) {
+        class_name = tokenbuffer;
+        docstyle = class_name.c_str();
+    }
+    get_token();
+    return MATCH_NOTHING;
+}
+
+unsigned AppendixProc(const char *)
+{
+    in_appendix = 1;
+    for (cmd_entry *c = commands; c->name; ++c) {
+        const char *heading = strstr(c->tmpl, "Heading");
+        if (!heading || heading - c->tmpl < 2 || heading[-2] != 'M')
+            continue;
+        std::string copy = c->tmpl;
+        copy[static_cast<size_t>(heading - 2 - c->tmpl)] = 'A';
+        rewritten_templates.push_back(std::move(copy));
+        replaced_templates.emplace_back(c, c->tmpl);
+        c->tmpl = rewritten_templates.back().c_str();
+    }
+    return MATCH_NOTHING;
+}
+
+unsigned ItemProc(const char *arg)
+{
+    newline();
+    GProc(arg);
+    const char *format = is(curr_env->name, "enumerate") ? "<LI%dEnumerate>"
+                         : is(curr_env->name, "itemize") ? "<LI%dBullet>"
+                                                         : "<LI%dLabel>";
+    char tag[48];
+    snprintf(tag, sizeof tag, format, list_level);
+    register_tag(tag);
+    match_opt_arg();
+    backup_white_space();
+    appendstring("\\t");
+    return MATCH_NOTHING;
+}
+
+unsigned ListProc(const char *arg)
+{
+    if (is(arg, "+"))
+        ++list_level;
+    else if (is(arg, "-"))
+        --list_level;
+    return MATCH_NOTHING;
+}
+
+unsigned CaptionProc(const char *)
+{
+    const bool figure = is(curr_env->name, "figure") || is(curr_env->name, "figure*");
+    if (figure)
+        register_tag(in_appendix ? "<CAFigure>" : "<CMFigure>");
+    else
+        register_tag(in_appendix ? "<CATable>" : "<CMTable>");
+    read_index_entry();
+    return MATCH_NOTHING;
+}
+
+// ---- in-line constructs ----------------------------------------------------------
+
+unsigned AccentProc(const char *arg)
+{
+    int accent = static_cast<unsigned char>(arg[0]);
+    if (curr_env == tabbing_env && (accent == '=' || accent == '`' || accent == '\'')) {
+        GProc("%!");
+        return MATCH_NOTHING;
+    }
+    if (accent == '?' && ch != -1) {
+        accent = ch;
+        readch();
+    }
+    const cmd_entry *tok = get_token();
+    const bool braced = is(tok->name, "{");
+    if (braced)
+        tok = get_token();
+
+    bool misuse = false;
+    int letter = 0;
+    char rest[256] = "";
+    bool fallback = false;
+    if (is(tok->name, "\\imath") || is(tok->name, "\\i")) {
+        letter = 'i';
+    } else if (is(tok->name, "\\jmath") || is(tok->name, "\\j")) {
+        letter = 'j';
+    } else if (tok == &other) {
+        if (is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
+            letter = static_cast<unsigned char>(tokenbuffer[0]);
+            strcpy(rest, tokenbuffer + 1);
+        } else {
+            fallback = true;
+        }
+    } else {
+        misuse = true;
+    }
+    if (letter) {
+        const cmd_entry *row = accent_tab;
+        while (row->name && !(row->name[0] == letter && static_cast<unsigned char>(row->name[1]) == accent))
+            ++row;
+        if (row->name) {
+            GProc(row->tmpl);
+            if (*rest)
+                GProc(rest);
+        } else {
+            fallback = true;
+        }
+    }
+    if (fallback) {
+        char tmpl[300];
+        snprintf(tmpl, sizeof tmpl, "%%fT\\\\%c{%s%%fT}%%f0", accent, tokenbuffer);
+        GProc(tmpl);
+    }
+    if (braced && !is(get_token()->name, "}"))
+        misuse = true;
+    if (misuse)
+        report("bad use of accent command \\%c{..}", accent);
+    return MATCH_NOTHING;
+}
+
+unsigned VerbProc(const char *)
+{
+    const int begin_line = linenum;
+    const char *saved_family = nextfamily;
+    const int16_t saved_font = nextfont;
+    const bool starred = ch == '*';
+    const char *suffix = starred ? "*" : "";
+    if (starred)
+        readch();
+    if (is_white(ch)) {
+        report("`\\verb%s' must not be followed by white space", suffix);
+    } else {
+        const int delimiter = ch;
+        readch();
+        nextfamily = COURIERFAMILY;
+        nextfont = 0;
+        for (;;) {
+            if (ch == -1) {
+                linenum = begin_line;
+                report("unterminated \\verb%s construct", suffix);
+                break;
+            }
+            if (ch == delimiter) {
+                readch();
+                break;
+            }
+            if (ch == '\n')
+                newline();
+            else if (ch == ' ')
+                starred ? copychar('_') : appendstring("\\x11  ");
+            else
+                copychar(ch);
+            readch();
+        }
+    }
+    nextfamily = saved_family;
+    nextfont = saved_font;
+    return MATCH_NOTHING;
+}
+
+unsigned VSpaceProc(const char *)
+{
+    skip_white_space();
+    if (ch != '{')
+        return GProc("%x%n");
+    readch();
+    skip_white_space();
+    float amount = 0;
+    if (is_digit(ch) || ch == '.') {
+        char number[256];
+        size_t n = 0;
+        for (; is_digit(ch) || ch == '.'; readch())
+            if (n < sizeof number - 1)
+                number[n++] = static_cast<char>(ch);
+        number[n] = '\0';
+        amount = strtof(number, nullptr);
+        skip_white_space();
+        char unit[256];
+        n = 0;
+        for (; is_letter(ch); readch())
+            if (n < sizeof unit - 1)
+                unit[n++] = static_cast<char>(ch);
+        unit[n] = '\0';
+        if (is(unit, "in") || is(unit, "truein"))
+            amount = static_cast<float>(amount * 72.0);
+        else if (is(unit, "cm"))
+            amount = static_cast<float>(amount * 28.35);
+    }
+    while (ch != '}' && ch != -1)
+        readch();
+    readch();
+    char tmpl[128];
+    snprintf(tmpl, sizeof tmpl, "%%<B1Text><SpaceBefore %2fpt> \\x09 %%n", static_cast<double>(amount));
+    GProc(tmpl);
+    return MATCH_NOTHING;
+}
+
+unsigned DefProc(const char *)
+{
+    if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+        report("\\def command used inside math mode");
+    skip_white_space();
+    if (ch != '\\') {
+        report("missing macro name after \\def");
+        return MATCH_NOTHING;
+    }
+    while (ch != '{' && ch != -1)
+        readch();
+    ++discard_output;
+    match_one_unit();
+    --discard_output;
+    return MATCH_NOTHING;
+}
+
+// ---- index markers -----------------------------------------------------------------
+
+void read_index_entry()
+{
+    get_token();  // the opening brace
+    bool quoting = false;
+    for (;;) {
+        // An entry still open at the end of the input ends there.
+        if (get_token() == &endoffile || is(tokenbuffer, "}"))
+            return;
+        const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
+        if (quoting) {
+            quoting = false;
+            appendstring(is(text, "\"") ? "\"\"" : text);
+        } else if (is(text, "\"")) {
+            quoting = true;
+        } else {
+            appendstring(is(text, "!") ? ":" : text);
+        }
+    }
+}
+
+unsigned IndexProc(const char *arg)
+{
+    const int kind = arg[0];
+    const int emphasis = kind ? arg[1] : 0;
+    int mtype;
+    switch (kind) {
+    case 'a': case 'n': case 's': mtype = 14; break;
+    case 'c': mtype = 13; break;
+    case 'e': mtype = 12; break;
+    case 'm': mtype = 11; break;
+    default: mtype = 2; break;
+    }
+    const char *emphasis_text = emphasis == 'b' ? "\\<Bold\\>" : emphasis == 'i' ? "\\<Italic\\>" : "";
+    char opening[96];
+    snprintf(opening, sizeof opening, "<Marker <MType %d> <MText `%s", mtype, emphasis_text);
+    appendstring(opening);
+    switch (kind) {
+    case 'a':
+        match_one_unit();
+        appendstring("\\<Italic\\>see also\\<Default Para Font\\> ");
+        match_one_unit();
+        break;
+    case 'n':
+        match_one_unit();
+        appendstring("\\<Italic\\> (");
+        match_one_unit();
+        appendstring(")");
+        break;
+    case 's':
+        match_one_unit();
+        appendstring(", \\<Italic\\>see \\<Default Para Font\\> ");
+        match_one_unit();
+        break;
+    default:
+        read_index_entry();
+        break;
+    }
+    appendstring("'> >");
+    return MATCH_NOTHING;
+}
+
+// ---- included files ------------------------------------------------------------------
+
+unsigned ReadProc(const char *)
+{
+    instream *saved_f = f;
+    const char *arg = get_string_arg();
+    if (!arg)
+        return MATCH_NOTHING;
+    std::string name = arg;
+    if (!(name.size() > 4 && strend(name, ".tex")))
+        name += ".tex";
+    const int saved_line = linenum;
+    const char *saved_name = filename;
+
+    if (inclusion_depth >= MAX_INCLUSION) {
+        report("%s not read: files included more than %d deep", name.c_str(), MAX_INCLUSION);
+    } else if (FILE *fp = locateTexFile(name.c_str())) {
+        f = instream_open(fp);
+        ++inclusion_depth;
+        checkFile(name.c_str());
+        --inclusion_depth;
+        if (f->error)
+            fprintf(stderr, "%s: %s\n", name.c_str(), strerror(f->error));
+        instream_close(f);
+    } else {
+        report("Unable to find file: %s", name.c_str());
+    }
+
+    filename = saved_name;
+    f = saved_f;
+    linenum = saved_line;
+    ch = ' ';
+    return MATCH_NOTHING;
+}

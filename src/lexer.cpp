@@ -1,0 +1,337 @@
+// Lookup tables and the tokeniser.
+#include "lexer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "paxdoc.h"
+
+instream *f;
+int ch;
+char tokenbuffer[256];
+unsigned char german;
+
+const env_entry *math_env;
+const env_entry *displaymath_env;
+const env_entry *tabbing_env;
+
+namespace {
+
+struct cmd_link {
+    cmd_link *next;
+    const cmd_entry *cmd;
+};
+
+struct env_link {
+    env_link *next;
+    const env_entry *env;
+};
+
+cmd_link *cmdhashtab[512];
+const cmd_entry *chartab[256];
+const cmd_entry *slashchartab[256];
+env_link *env_hash_chain[64];
+
+// Nodes and the records made for unlisted environment names live until the
+// next run starts.
+std::deque<cmd_link> cmd_nodes;
+std::deque<env_link> env_nodes;
+std::deque<env_entry> created_envs;
+std::deque<std::string> created_names;
+
+unsigned cmdhash(const char *name, size_t length)
+{
+    int c1 = static_cast<signed char>(name[1 < length ? 1 : length]);
+    int cl = length ? static_cast<signed char>(name[length - 1]) : 0;
+    return static_cast<unsigned>(c1 * 16 + cl * 3 + static_cast<int>(length)) & 0x1ff;
+}
+
+unsigned envhash(const char *name)
+{
+    size_t length = strlen(name);
+    int c0 = static_cast<signed char>(name[0]);
+    int cl = length ? static_cast<signed char>(name[length - 1]) : 0;
+    return static_cast<unsigned>(c0 + static_cast<int>(length) + cl) & 0x3f;
+}
+
+void enter_cmd_hash(const char *name, const cmd_entry *cmd)
+{
+    unsigned h = cmdhash(name, strlen(name));
+    cmd_nodes.push_back({cmdhashtab[h], cmd});
+    cmdhashtab[h] = &cmd_nodes.back();
+}
+
+void enter_cmds(const cmd_entry *table)
+{
+    for (; table->name; ++table)
+        enter_cmd_hash(table->name, table);
+}
+
+void enter_chars(const cmd_entry *table)
+{
+    for (; table->name; ++table)
+        chartab[static_cast<unsigned char>(table->name[0])] = table;
+}
+
+void enter_slashchars(const cmd_entry *table)
+{
+    for (; table->name; ++table) {
+        if (table->name[0] != '\\')
+            OOPS("bad slash-char table entry");
+        slashchartab[static_cast<unsigned char>(table->name[1])] = table;
+    }
+}
+
+void enter_env(const env_entry *env)
+{
+    unsigned h = envhash(env->name);
+    env_nodes.push_back({env_hash_chain[h], env});
+    env_hash_chain[h] = &env_nodes.back();
+}
+
+void init_env_hash_tab()
+{
+    for (const env_entry *e = environments; e->name; ++e)
+        enter_env(e);
+    math_env = lookup_env("math");
+    displaymath_env = lookup_env("displaymath");
+    tabbing_env = lookup_env("tabbing");
+}
+
+const cmd_entry *lookup_in(const cmd_entry *const *table, int c)
+{
+    unsigned char byte = static_cast<unsigned char>(c);
+    tokenbuffer[0] = static_cast<char>(byte);
+    tokenbuffer[1] = '\0';
+    if (table[byte])
+        return table[byte];
+    if (byte >= 0x80)
+        tokenbuffer[0] = ' ';
+    return &other;
+}
+
+// Looks a German shorthand's command up; null when the table lacks it.
+const cmd_entry *german_command(const char *name)
+{
+    const cmd_entry *cmd = lookup_cmd(name, strlen(name));
+    if (cmd) {
+        strcpy(tokenbuffer, name);
+        return cmd;
+    }
+    report("missing definition for %s", name);
+    return nullptr;
+}
+
+}  // namespace
+
+instream *instream_open(FILE *fp)
+{
+    instream *s = new instream;
+    s->fp = fp;
+    s->pos = s->end = s->buf;
+    s->at_eof = false;
+    s->error = 0;
+    return s;
+}
+
+void instream_close(instream *s)
+{
+    if (s->fp != stdin)
+        fclose(s->fp);
+    delete s;
+}
+
+bool instream_refill(instream *s)
+{
+    if (s->at_eof)
+        return false;
+    size_t n = fread(s->buf, 1, sizeof s->buf, s->fp);
+    if (n == 0) {
+        if (ferror(s->fp))
+            s->error = errno ? errno : EIO;
+        s->at_eof = true;
+        return false;
+    }
+    s->pos = s->buf;
+    s->end = s->buf + n;
+    return true;
+}
+
+void initialize_lexer()
+{
+    cmd_nodes.clear();
+    env_nodes.clear();
+    created_envs.clear();
+    created_names.clear();
+    memset(cmdhashtab, 0, sizeof cmdhashtab);
+    memset(chartab, 0, sizeof chartab);
+    memset(slashchartab, 0, sizeof slashchartab);
+    memset(env_hash_chain, 0, sizeof env_hash_chain);
+    german = 0;
+    ch = '\n';
+    tokenbuffer[0] = '\0';
+
+    enter_cmds(commands);
+    enter_chars(special_chars);
+    enter_slashchars(slash_chars);
+    init_env_hash_tab();
+}
+
+const cmd_entry *lookup_cmd(const char *name, size_t length)
+{
+    for (cmd_link *l = cmdhashtab[cmdhash(name, length)]; l; l = l->next)
+        if (strcmp(l->cmd->name, name) == 0)
+            return l->cmd;
+    if (unknowns)
+        report("unknown command: %s", name);
+    return nullptr;
+}
+
+const cmd_entry *lookup_char(int c)
+{
+    return lookup_in(chartab, c);
+}
+
+const cmd_entry *lookup_slash_char(int c)
+{
+    return lookup_in(slashchartab, c);
+}
+
+const env_entry *lookup_env(const char *name)
+{
+    for (env_link *l = env_hash_chain[envhash(name)]; l; l = l->next)
+        if (strcmp(l->env->name, name) == 0)
+            return l->env;
+    created_names.emplace_back(name);
+    created_envs.push_back(bad_env);
+    created_envs.back().name = created_names.back().c_str();
+    enter_env(&created_envs.back());
+    return &created_envs.back();
+}
+
+const cmd_entry *get_token()
+{
+    tokenbuffer[0] = '\0';
+    for (;;) {
+        if (ch == -1)
+            return &endoffile;
+        int c = ch;
+        readch();
+        switch (c) {
+        case ' ':
+        case '\t':
+            tokenbuffer[0] = ' ';
+            tokenbuffer[1] = '\0';
+            return &other;
+        case '%':
+            while (ch != '\n' && ch != -1)
+                readch();
+            if (ch == '\n')
+                readch();
+            continue;
+        case '\\': {
+            if (!is_letter(ch))
+                break;
+            // A control word: at most 254 letters are kept.
+            size_t len = 1;
+            tokenbuffer[0] = '\\';
+            while (is_letter(ch)) {
+                if (len < 255)
+                    tokenbuffer[len++] = static_cast<char>(ch);
+                readch();
+            }
+            bool starred = ch == '*' && len < 255;
+            if (starred)
+                tokenbuffer[len++] = '*';
+            tokenbuffer[len] = '\0';
+            if (const cmd_entry *cmd = lookup_cmd(tokenbuffer, len)) {
+                if (starred)
+                    readch();
+                return cmd;
+            }
+            if (starred) {
+                tokenbuffer[--len] = '\0';
+                if (const cmd_entry *cmd = lookup_cmd(tokenbuffer, len))
+                    return cmd;
+            }
+            return &untranslated;
+        }
+        case '-':
+            if (ch != '-')
+                return lookup_char('-');
+            readch();
+            if (ch != '-')
+                return &dashdash;
+            readch();
+            return &dashdashdash;
+        case '`':
+            if (ch != '`')
+                return lookup_char('`');
+            readch();
+            return &leftdquote;
+        case '\'':
+            if (ch != '\'')
+                return lookup_char('\'');
+            readch();
+            return &rightdquote;
+        case '$':
+            if (ch != '$')
+                return lookup_char('$');
+            readch();
+            return &dollardollar;
+        case '"': {
+            if (!german)
+                return lookup_char('"');
+            const char *shorthand = nullptr;
+            switch (ch) {
+            case 'A': case 'O': case 'U': case 'a': case 'i': case 'o': case 'u':
+                return lookup_slash_char('"');
+            case 's': shorthand = "\\ss"; break;
+            case '`': shorthand = "\\glqq"; break;
+            case '\'': shorthand = "\\grqq"; break;
+            case '<': shorthand = "\\flqq"; break;
+            case '>': shorthand = "\\frqq"; break;
+            case '-':
+            case '|':
+                readch();
+                continue;
+            default:
+                if (is_letter(ch))
+                    continue;  // the quote is dropped, the letter stays
+                return lookup_char('"');
+            }
+            readch();
+            if (const cmd_entry *cmd = german_command(shorthand))
+                return cmd;
+            continue;
+        }
+        default:
+            break;
+        }
+        if (c == '\\') {
+            // A control symbol; a backslash at the end of input gives a blank.
+            int d = ch;
+            if (d == -1) {
+                tokenbuffer[0] = ' ';
+                tokenbuffer[1] = '\0';
+                return &other;
+            }
+            readch();
+            return lookup_slash_char(d);
+        }
+        if (is_letter(c) || is_digit(c)) {
+            size_t len = 0;
+            tokenbuffer[len++] = static_cast<char>(c);
+            while (is_letter(ch) || is_digit(ch)) {
+                if (len < 255)
+                    tokenbuffer[len++] = static_cast<char>(ch);
+                readch();
+            }
+            tokenbuffer[len] = '\0';
+            return &other;
+        }
+        return lookup_char(c);
+    }
+}

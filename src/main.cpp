@@ -1,0 +1,282 @@
+// The driver: options, the run, the final output and the search for
+// included files.
+#include "main.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "auxprocs.h"
+#include "lexer.h"
+#include "mml-defs.h"
+#include "output.h"
+#include "paxdoc.h"
+
+#ifndef PAXDOC_VERSION
+#define PAXDOC_VERSION "1.0"
+#endif
+
+namespace {
+
+const char *pgmname = "paxdoc";
+
+// The final output is written under a temporary name next to its
+// destination and renamed into place once complete.
+std::string partial_output;
+FILE *partial_stream;
+
+[[noreturn]] void usage()
+{
+    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [filename]\n", pgmname);
+    fputs("    -a\tprocess as article\n", stderr);
+    fputs("    -b\tprocess as book\n", stderr);
+    fputs("    -r\tprocess as report\n", stderr);
+    fputs("    -U\tlist unconverted LaTeX commands on stderr\n", stderr);
+    fprintf(stderr, "*or*\n        %s -v\n", pgmname);
+    fputs("    Display version number and exit\n", stderr);
+    exit(1);
+}
+
+// Keeps descriptors 0 to 2 taken, so that no file of ours lands on them;
+// returns false when standard input was closed.
+bool guard_standard_descriptors()
+{
+    bool stdin_open = true;
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            if (fd == 0)
+                stdin_open = false;
+            int null = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                dup2(null, fd);
+                close(null);
+            }
+        }
+    return stdin_open;
+}
+
+// Reports a failed write or read of `name` and gives the exit status 1.
+int io_failure(const char *name, int err)
+{
+    fprintf(stderr, "%s: %s\n", name, strerror(err ? err : EIO));
+    return 1;
+}
+
+FILE *open_final_output(const std::string &name)
+{
+    partial_output = name + ".paxdocXXXXXX";
+    int fd = mkstemp(&partial_output[0]);
+    if (fd < 0) {
+        partial_output.clear();
+        return nullptr;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    partial_stream = fdopen(fd, "w");
+    if (!partial_stream) {
+        int err = errno;
+        close(fd);
+        unlink(partial_output.c_str());
+        partial_output.clear();
+        errno = err;
+    }
+    return partial_stream;
+}
+
+void reset_run_state()
+{
+    bad_env = bad_env_initial;
+    reset_driver_state();
+    reset_output_state();
+    reset_procedure_state();
+    initialize_lexer();
+}
+
+}  // namespace
+
+void discard_partial_output()
+{
+    if (partial_stream)
+        fclose(partial_stream);
+    partial_stream = nullptr;
+    if (!partial_output.empty())
+        unlink(partial_output.c_str());
+    partial_output.clear();
+}
+
+bool strend(const std::string &text, const char *tail)
+{
+    size_t n = strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+std::string setsuffix(const std::string &name, const char *suffix)
+{
+    size_t dot = name.rfind('.');
+    return (dot == std::string::npos ? name : name.substr(0, dot)) + suffix;
+}
+
+FILE *locateTexFile(const char *name)
+{
+    auto open_candidate = [](const char *path) -> FILE * {
+        FILE *fp = fopen(path, "r");
+        struct stat st;
+        if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+            fclose(fp);
+            fp = nullptr;
+            errno = EISDIR;
+        }
+        if (!fp)
+            fprintf(stderr, "%s: %s\n", path, strerror(errno));
+        return fp;
+    };
+    if (name[0] == '/')
+        return open_candidate(name);
+
+    const char *path = getenv("TEXINPUTS");
+    if (!path)
+        path = ".:/usr/lib/tex/inputs";
+    const size_t namelen = strlen(name);
+    for (;;) {
+        while (*path == ':')
+            ++path;
+        const char *colon = strchr(path, ':');
+        size_t len = colon ? static_cast<size_t>(colon - path) : strlen(path);
+        if (len == 0)
+            return nullptr;
+        std::string dir(path, len);
+        path += len;
+        if (len > 255 || len + namelen > 255)
+            continue;
+        std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), R_OK) != 0)
+            continue;
+        return open_candidate(candidate.c_str());
+    }
+}
+
+int paxdoc_main(int argc, char **argv)
+{
+    pgmname = argc > 0 && argv[0] ? argv[0] : "paxdoc";
+    const bool stdin_open = guard_standard_descriptors();
+    reset_run_state();
+
+    const char *source = nullptr;
+    unsigned char all_definitions = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            if (source)
+                usage();
+            source = arg;
+            continue;
+        }
+        switch (arg[1]) {
+        case 'a': docstyle = "article"; break;
+        case 'b': docstyle = "book"; break;
+        case 'r': docstyle = "report"; break;
+        case 'A': all_definitions = 1; break;
+        case 'U': unknowns = 1; break;
+        case 'v':
+            fprintf(stderr, "paxdoc Version %s\n", PAXDOC_VERSION);
+            return 0;
+        default: usage();
+        }
+    }
+
+    FILE *body = open_tempfile();
+    if (!body)
+        OOPS("cannot create temp file");
+    outputfile = body;
+    curr_matching_mode = PARA_OR_LR_MODE;
+    GProc("%<B2Text>");
+    bad_env.name = "";
+    bad_env.blank_code = 'N';
+    bad_env.amp_code = 'H';
+
+    std::string source_name = "<stdin>";
+    int read_error = 0;
+    if (source) {
+        source_name = source;
+        if (!strend(source_name, ".tex"))
+            source_name += ".tex";
+        FILE *fp = fopen(source_name.c_str(), "r");
+        if (!fp) {
+            int err = errno;
+            fclose(body);
+            return io_failure(source_name.c_str(), err);
+        }
+        f = instream_open(fp);
+    } else {
+        f = instream_open(stdin);
+        if (!stdin_open)
+            f->error = EBADF;
+    }
+    if (!f->error) {
+        checkFile(source_name.c_str());
+        flush_last_line();
+    }
+    read_error = f->error;
+    instream_close(f);
+    f = nullptr;
+    if (read_error) {
+        fclose(body);
+        return io_failure(source_name.c_str(), read_error);
+    }
+
+    close_tempfile();
+    outputfile = body;
+    fflush(body);
+    if (ferror(body) || diversion_write_failed()) {
+        int err = errno;
+        fclose(body);
+        return io_failure("cannot write temp file", err);
+    }
+    rewind(body);
+
+    FILE *out = stdout;
+    std::string outputfilename = "<<stdout>>";
+    if (source) {
+        outputfilename = setsuffix(source, ".mml");
+        out = open_final_output(outputfilename);
+        if (!out)
+            OOPS(outputfilename.c_str());
+    }
+    write_header(out);
+    write_defs(out, all_definitions);
+    static char copybuf[1 << 16];
+    size_t n;
+    while ((n = fread(copybuf, 1, sizeof copybuf, body)) > 0)
+        fwrite(copybuf, 1, n, out);
+    fclose(body);
+
+    int err = 0;
+    if (fflush(out) != 0 || ferror(out))
+        err = errno ? errno : EIO;
+    if (out == stdout)
+        return err ? io_failure(outputfilename.c_str(), err) : 0;
+    partial_stream = nullptr;
+    if (fclose(out) != 0 && !err)
+        err = errno ? errno : EIO;
+    if (!err && rename(partial_output.c_str(), outputfilename.c_str()) != 0)
+        err = errno;
+    if (err) {
+        unlink(partial_output.c_str());
+        partial_output.clear();
+        return io_failure(outputfilename.c_str(), err);
+    }
+    partial_output.clear();
+    return 0;
+}
+
+#ifndef PAXDOC_NO_MAIN
+int main(int argc, char **argv)
+{
+    return paxdoc_main(argc, argv);
+}
+#endif

@@ -1,0 +1,103 @@
+// The header line and the definitions of the formats the body used.
+#include "mml-defs.h"
+
+#include <cstring>
+
+#include "tables.h"
+
+namespace {
+
+const struct {
+    int bit;
+    const char *statement;
+} style_statements[] = {
+    {0x40, "<Italic>"},    {0x20, "<Bold>"},      {0x10, "<Underline>"}, {0x08, "<Strike>"},
+    {0x04, "<Oblique>"},   {0x02, "<Subscript>"}, {0x01, "<Superscript>"},
+};
+
+void write_font_def(FILE *file, const char_format &c)
+{
+    fprintf(file, "<!DefineFont %s\n\t%s\n\t<pts %d>\n", strip_angle_brackets(c.tag), c.family, c.size);
+    fputs("    <Plain><Normal>", file);
+    for (const auto &s : style_statements)
+        if (c.font & s.bit)
+            fputs(s.statement, file);
+    fputs("\n>\n", file);
+}
+
+void write_tab_stops(FILE *file, const char *stops)
+{
+    int items = 0;
+    bool type_seen = false;
+    fputs("\t<TabStops ", file);
+    for (const char *p = stops; *p;) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            ++p;
+            continue;
+        }
+        if (++items > 4) {
+            fputs("\n\t", file);
+            items = 1;
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            fprintf(file, "<TabStopType %c>", c);
+            type_seen = true;
+            ++p;
+        } else if (c >= '0' && c <= '9') {
+            size_t run = strspn(p, "0123456789.");
+            fprintf(file, "<TabStop %.*s\">", static_cast<int>(run), p);
+            p += run;
+        } else {
+            fprintf(stderr, "bad character in tab settings string: %s\n", stops);
+            break;
+        }
+    }
+    if (type_seen)
+        fputs("<TabStopType L>", file);
+    fputs(">\n", file);
+}
+
+void write_para_def(FILE *file, const para_format &p)
+{
+    fprintf(file, "<!DefinePar %s\n\t%s\n", strip_angle_brackets(p.tag), p.char_tag);
+    fprintf(file, "\t<Alignment %s>\n\t<LeftIndent %.2f\">\n", p.alignment, p.left_indent);
+    fprintf(file, "\t<FirstIndent %.2f\">\n\t<RightIndent %.2f\">\n", p.first_indent, p.right_indent);
+    fprintf(file, "\t<Leading %dpt>\n\t<SpaceBefore %dpt>\n\t<SpaceAfter %dpt>\n", p.leading,
+            p.space_before, p.space_after);
+    if (p.number_format)
+        fprintf(file, "\t<Autonumber Yes>\n\t<NumberFormat \"%s\">\n", p.number_format);
+    else
+        fputs("\t<Autonumber No>\n", file);
+    fprintf(file, "\t<Hyphenate %s>\n", p.hyphenate ? "Yes" : "No");
+    if (p.tab_stops)
+        write_tab_stops(file, p.tab_stops);
+    fputs(">\n", file);
+}
+
+}  // namespace
+
+void write_header(FILE *file)
+{
+    fputs("<MML -- created by paxdoc>\n", file);
+}
+
+const char *strip_angle_brackets(const char *tag)
+{
+    static char stripped[256];
+    size_t n = 0;
+    for (const char *p = tag + (*tag ? 1 : 0); *p && *p != '>' && n < sizeof stripped - 1; ++p)
+        stripped[n++] = *p;
+    stripped[n] = '\0';
+    return stripped;
+}
+
+void write_defs(FILE *file, unsigned char all)
+{
+    for (const char_format *c = chfmttable; c->tag; ++c)
+        if (all || c->used)
+            write_font_def(file, *c);
+    for (const para_format *p = paratable; p->tag; ++p)
+        if (all || p->used)
+            write_para_def(file, *p);
+}

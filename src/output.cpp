@@ -1,0 +1,770 @@
+// The template interpreter, the output line buffer, the format state and
+// the diversion buffers.
+#include "output.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+
+#include "auxprocs.h"
+#include "lexer.h"
+#include "paxdoc.h"
+
+FILE *outputfile;
+int discard_output;
+
+const char *nextfamily;
+int16_t nextfont;
+int16_t nextsize;
+const char *prevtag;
+
+namespace {
+
+// ---- format state --------------------------------------------------------
+
+const char *currentfamily;
+int16_t currentfont;
+int16_t currentsize;
+const char *paratag;
+
+// ---- line buffer ---------------------------------------------------------
+
+constexpr size_t BUFSIZE = 8192;
+char outputbuf[BUFSIZE + 1];
+size_t obpos;
+bool overflow;
+int lastch;
+int nlcnt;
+
+inline void addchar(int c)
+{
+    if (obpos < BUFSIZE)
+        outputbuf[obpos++] = static_cast<char>(c);
+    else
+        overflow = true;
+}
+
+void bufcat(const char *text)
+{
+    while (*text)
+        addchar(*text++);
+    lastch = 0;
+}
+
+// ---- diversions ----------------------------------------------------------
+
+struct buffer_segment {
+    long start;
+    long end;
+    buffer_segment *next;
+};
+
+std::deque<buffer_segment> segments;
+buffer_segment *diversion[10];
+FILE *tempfile;
+FILE *savedOF;
+buffer_segment *currbuffptr;
+buffer_segment *outbuffstack[16];
+int divlevel;
+
+buffer_segment *new_segment(long start)
+{
+    segments.push_back({start, start, nullptr});
+    return &segments.back();
+}
+
+long end_of_tempfile()
+{
+    fseek(tempfile, 0, SEEK_END);
+    return ftell(tempfile);
+}
+
+// Notes where the segment being written ends (the diversion file is
+// always written at its end).
+void close_current_segment()
+{
+    if (currbuffptr)
+        currbuffptr->end = ftell(tempfile);
+}
+
+void divert_to_buffer(int n, bool append)
+{
+    if (n > 9 || n < 0) {
+        report("bad buffer number %d for %%D control", n);
+        return;
+    }
+    close_current_segment();
+    if (n == 0) {
+        if (divlevel == 0) {
+            report("unpaired use of %%D0");
+            return;
+        }
+        currbuffptr = outbuffstack[--divlevel];
+        if (!currbuffptr) {
+            outputfile = savedOF;
+            return;
+        }
+        buffer_segment *cont = new_segment(end_of_tempfile());
+        currbuffptr->next = cont;
+        currbuffptr = cont;
+        return;
+    }
+    if (!tempfile) {
+        tempfile = open_tempfile();
+        if (!tempfile)
+            OOPS("cannot create temp file");
+        savedOF = outputfile;
+    }
+    if (divlevel > 15) {
+        report("diversion stack overflow");
+        return;
+    }
+    outputfile = tempfile;
+    long pos = end_of_tempfile();
+    outbuffstack[divlevel++] = currbuffptr;
+    buffer_segment *seg;
+    if (!diversion[n]) {
+        seg = diversion[n] = new_segment(pos);
+    } else if (append) {
+        buffer_segment *last = diversion[n];
+        while (last->next)
+            last = last->next;
+        seg = last->next = new_segment(pos);
+    } else {
+        seg = diversion[n];
+    }
+    seg->start = seg->end = pos;
+    seg->next = nullptr;
+    currbuffptr = seg;
+}
+
+void insert_from_buffer(int n)
+{
+    if (n < 1 || n > 9) {
+        report("bad buffer number %d for %%I control", n);
+        return;
+    }
+    if (!tempfile)
+        return;
+    close_current_segment();
+    // The copy may land in the diversion file itself; it is appended at the
+    // end, past every segment being read.
+    static char chunk[1 << 16];
+    for (buffer_segment *seg = diversion[n]; seg; seg = seg->next) {
+        for (long pos = seg->start; pos < seg->end;) {
+            size_t want = static_cast<size_t>(seg->end - pos);
+            if (want > sizeof chunk)
+                want = sizeof chunk;
+            fseek(tempfile, pos, SEEK_SET);
+            size_t got = fread(chunk, 1, want, tempfile);
+            if (got == 0)
+                break;
+            if (outputfile == tempfile)
+                fseek(tempfile, 0, SEEK_END);
+            fwrite(chunk, 1, got, outputfile);
+            pos += static_cast<long>(got);
+        }
+    }
+    if (outputfile == tempfile)
+        fseek(tempfile, 0, SEEK_END);
+}
+
+bool tempfile_failed;
+
+// ---- the date code -------------------------------------------------------
+
+// The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned.
+void format_date(char *out, size_t size)
+{
+    time_t now;
+    struct tm tmbuf;
+    const char *epoch = getenv("SOURCE_DATE_EPOCH");
+    char *endp = nullptr;
+    long long secs = epoch ? strtoll(epoch, &endp, 10) : 0;
+    if (epoch && *epoch && endp && *endp == '\0') {
+        now = static_cast<time_t>(secs);
+        gmtime_r(&now, &tmbuf);
+    } else {
+        now = time(nullptr);
+        localtime_r(&now, &tmbuf);
+    }
+    if (strftime(out, size, "%a %b %d %H:%M:%S %Y", &tmbuf) == 0)
+        out[0] = '\0';
+}
+
+// A blank, the date in italic, and a blank in the font that was in effect.
+__attribute__((noinline)) void run_date_code()
+{
+    char date[64];
+    format_date(date, sizeof date);
+    char tmpl[96];
+    snprintf(tmpl, sizeof tmpl, " %%fI%s%%f0 ", date);
+    GProc(tmpl);
+}
+
+// ---- the format state ----------------------------------------------------
+
+const para_format *get_para_format(const char *tag)
+{
+    if (!tag)
+        return nullptr;
+    for (para_format *p = paratable; p->tag; ++p)
+        if (strcmp(p->tag, tag) == 0) {
+            p->used = 1;
+            return p;
+        }
+    report("paragraph tag %s not registered", tag);
+    return nullptr;
+}
+
+const char_format *get_char_format(const para_format *para)
+{
+    if (!para)
+        return nullptr;
+    for (char_format *c = chfmttable; c->tag; ++c)
+        if (c->tag == para->char_tag) {
+            c->used = 1;
+            return c;
+        }
+    report("char tag %s not registered", para->char_tag);
+    return nullptr;
+}
+
+void set_font_size(const char *tag)
+{
+    nextfamily = TIMESFAMILY;
+    nextfont = 0;
+    for (const char_format *c = chfmttable; c->tag; ++c)
+        if (strcmp(c->tag, tag) == 0) {
+            nextsize = c->size;
+            return;
+        }
+    report("bad char format tag %s", tag);
+}
+
+int bitcnt(int x)
+{
+    int n = 0;
+    for (; x; x &= x - 1)
+        ++n;
+    return n;
+}
+
+void check_font_and_family()
+{
+    if (nextfamily == currentfamily && nextfont == currentfont && nextsize == currentsize)
+        return;
+    char_format *best = nullptr;
+    int best_score = 0;
+    for (char_format *c = chfmttable; c->tag; ++c) {
+        int score = (c->family == nextfamily) + (c->font == nextfont) + (c->size == nextsize);
+        if (score > best_score) {
+            best = c;
+            best_score = score;
+            if (score == 3)
+                break;
+        }
+    }
+    if (best) {
+        bufcat(best->tag);
+        currentfamily = best->family;
+        currentfont = best->font;
+        currentsize = best->size;
+        best->used = 1;
+    }
+    if (nextfamily != currentfamily) {
+        bufcat(nextfamily);
+        currentfamily = nextfamily;
+    }
+    if (nextfont != currentfont) {
+        int d = (currentfont ^ nextfont) & 0x7c;
+        if (bitcnt(nextfont & 0x7c) < bitcnt(d)) {
+            bufcat("<Plain>");
+            d = nextfont & 0x7c;
+        }
+        static const struct {
+            int bit;
+            const char *on;
+            const char *off;
+        } styles[] = {
+            {0x40, "<Italic>", "<NoItalic>"},
+            {0x20, "<Bold>", "<NoBold>"},
+            {0x10, "<Underline>", "<NoUnderline>"},
+            {0x08, "<Strike>", "<NoStrike>"},
+            {0x04, "<Oblique>", "<NoOblique>"},
+        };
+        for (const auto &s : styles)
+            if (d & s.bit)
+                bufcat(nextfont & s.bit ? s.on : s.off);
+        if ((nextfont ^ currentfont) & 0x03) {
+            if (nextfont & 0x02)
+                bufcat("<Subscript>");
+            else if (nextfont & 0x01)
+                bufcat("<Superscript>");
+            else
+                bufcat("<Normal>");
+        }
+        currentfont = nextfont;
+    }
+    if (nextsize != currentsize) {
+        char pts[24];
+        snprintf(pts, sizeof pts, "<pts %d>", nextsize);
+        bufcat(pts);
+        currentsize = nextsize;
+    }
+}
+
+void unknown_code(int c)
+{
+    fprintf(stderr, "Control code %c unknown\n", c);
+}
+
+// "%<" and "%P": the tag runs up to and including the first '>'.  Returns
+// where interpretation goes on, or null for a tag without its '>'.
+__attribute__((noinline)) const char *tag_code(int code, const char *p)
+{
+    const char *start = code == '<' ? p - 1 : p;
+    const char *close = strchr(p, '>');
+    char tag[128];
+    size_t len = close ? static_cast<size_t>(close + 1 - start) : 0;
+    if (!close || len >= sizeof tag) {
+        unknown_code(code);
+        return nullptr;
+    }
+    memcpy(tag, start, len);
+    tag[len] = '\0';
+    if (code == '<') {
+        newline();
+        register_tag(tag);
+    } else {
+        set_font_size(tag);
+    }
+    return close + 1;
+}
+
+// ---- the template interpreter --------------------------------------------
+
+typedef unsigned (*proc_fn)(const char *);
+
+proc_fn procedure_for(int letter)
+{
+    switch (letter) {
+    case 'A': return AccentProc;
+    case 'B': return IndexProc;
+    case 'C': return CaptionProc;
+    case 'D': return DelimiterProc;
+    case 'E': return EnvProc;
+    case 'F': return DefProc;
+    case 'I': return ItemProc;
+    case 'L': return ListProc;
+    case 'N': return NewEnvProc;
+    case 'R': return ReadProc;
+    case 'S': return VSpaceProc;
+    case 'V': return VerbProc;
+    case 'X': return AppendixProc;
+    case 'Z': return DocStyleProc;
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+// ---- line buffer operations ------------------------------------------------
+
+void appendchar(int c)
+{
+    if (discard_output > 0)
+        return;
+    check_font_and_family();
+    addchar(c);
+    lastch = 0;
+}
+
+void appendstring(const char *text)
+{
+    if (discard_output > 0)
+        return;
+    check_font_and_family();
+    while (*text)
+        addchar(*text++);
+    lastch = 0;
+}
+
+void copychar(int c)
+{
+    if (discard_output > 0)
+        return;
+    if (c == ' ' && curr_matching_mode != VERBATIM_MODE) {
+        if (obpos == 0)
+            return;
+        if (lastch == ' ' && obpos >= 6) {
+            const char *t = outputbuf + obpos - 6;
+            if (t[0] != '\\' && t[1] == '\\' && t[2] == 'x' && t[5] == ' ')
+                return;
+        }
+    }
+    check_font_and_family();
+    lastch = c;
+    if (c == '<' || c == '>' || c == '\\')
+        addchar('\\');
+    addchar(c);
+}
+
+void copystring(const char *text)
+{
+    while (*text)
+        copychar(static_cast<unsigned char>(*text++));
+}
+
+void backup_white_space()
+{
+    while (obpos > 0 && outputbuf[obpos - 1] == ' ') {
+        if (obpos >= 5 && outputbuf[obpos - 5] == '\\' && outputbuf[obpos - 4] == 'x')
+            return;
+        --obpos;
+    }
+}
+
+void newline()
+{
+    if (discard_output > 0 && obpos == 0)
+        return;
+    outputbuf[obpos] = '\0';
+    // The buffer is written as a C string: it ends at its first NUL.
+    size_t len = strlen(outputbuf);
+    if (curr_env->mode == VERBATIM_MODE) {
+        if (paratag)
+            fputs(paratag, outputfile);
+        else
+            putc('\n', outputfile);
+        fwrite(outputbuf, 1, len, outputfile);
+        putc('\n', outputfile);
+    } else {
+        size_t start = 0;
+        while (start < len && is_white(static_cast<unsigned char>(outputbuf[start])))
+            ++start;
+        if (start == len) {
+            if (nlcnt == 0 && !paratag && curr_env->blank_code == 'N')
+                register_tag(curr_env->paratag);
+            ++nlcnt;
+        } else {
+            nlcnt = 0;
+            if (paratag) {
+                putc('\n', outputfile);
+                fputs(paratag, outputfile);
+                putc('\n', outputfile);
+                prevtag = paratag;
+                paratag = nullptr;
+            }
+            fwrite(outputbuf + start, 1, len - start, outputfile);
+            putc('\n', outputfile);
+            lastch = 0;
+            if (curr_env->blank_code == 'P')
+                register_tag(curr_env->paratag);
+        }
+    }
+    obpos = 0;
+    if (overflow) {
+        report("The output buffer overflowed");
+        overflow = false;
+    }
+}
+
+void flush_last_line()
+{
+    if (obpos > 0)
+        newline();
+}
+
+void register_tag(const char *tag)
+{
+    const para_format *para = get_para_format(tag);
+    if (!para)
+        return;
+    paratag = prevtag = para->tag;
+    const char_format *chr = get_char_format(para);
+    if (!chr)
+        return;
+    nextfont = currentfont = chr->font;
+    nextfamily = currentfamily = chr->family;
+    nextsize = currentsize = chr->size;
+}
+
+// ---- temporary files -------------------------------------------------------
+
+FILE *open_tempfile()
+{
+    const char *dir = getenv("TMPDIR");
+    if (!dir || !*dir)
+        dir = "/tmp";
+    std::string name = std::string(dir) + "/paxdocXXXXXX";
+    int fd = mkstemp(&name[0]);
+    if (fd < 0)
+        return nullptr;
+    // Nobody needs the name: the file vanishes when it is closed, however
+    // the run ends.
+    unlink(name.c_str());
+    FILE *fp = fdopen(fd, "wb+");
+    if (!fp)
+        close(fd);
+    return fp;
+}
+
+void close_tempfile()
+{
+    if (!tempfile)
+        return;
+    fflush(tempfile);
+    if (ferror(tempfile))
+        tempfile_failed = true;
+    fclose(tempfile);
+    tempfile = nullptr;
+    currbuffptr = nullptr;
+    divlevel = 0;
+}
+
+bool diversion_write_failed()
+{
+    return tempfile_failed;
+}
+
+void reset_output_state()
+{
+    if (tempfile)
+        fclose(tempfile);
+    tempfile = nullptr;
+    tempfile_failed = false;
+    savedOF = nullptr;
+    currbuffptr = nullptr;
+    divlevel = 0;
+    segments.clear();
+    memset(diversion, 0, sizeof diversion);
+    memset(outbuffstack, 0, sizeof outbuffstack);
+
+    outputfile = nullptr;
+    discard_output = 0;
+    nextfamily = currentfamily = nullptr;
+    nextfont = currentfont = 0;
+    nextsize = currentsize = 0;
+    paratag = prevtag = nullptr;
+    obpos = 0;
+    overflow = false;
+    lastch = 0;
+    nlcnt = 0;
+    for (char_format *c = chfmttable; c->tag; ++c)
+        c->used = 0;
+    for (para_format *p = paratable; p->tag; ++p)
+        p->used = 0;
+}
+
+// ---- GProc -----------------------------------------------------------------
+
+unsigned GProc(const char *tmpl)
+{
+    const char *entry_family = nextfamily;
+    const int16_t entry_font = nextfont;
+    const int16_t entry_size = nextsize;
+    const int entry_mode = curr_matching_mode;
+
+    for (const char *p = tmpl;;) {
+        int c = static_cast<unsigned char>(*p++);
+        if (c == '\0')
+            return MATCH_NOTHING;
+        if (c != '%') {
+            appendchar(c);
+            continue;
+        }
+        int code = static_cast<unsigned char>(*p);
+        if (code == '\0') {
+            unknown_code('%');
+            return MATCH_NOTHING;
+        }
+        ++p;
+        // Codes that take a second character.
+        int second = 0;
+        if (strchr("=?DIfs", code)) {
+            if (code == 'D' && *p == '+')
+                ++p;
+            second = static_cast<unsigned char>(*p);
+            if (second == '\0') {
+                unknown_code(code);
+                return MATCH_NOTHING;
+            }
+            ++p;
+        }
+        switch (code) {
+        case '\b':
+            backup_white_space();
+            break;
+        case ' ':
+            while (is_white(ch))
+                readch();
+            break;
+        case '!': {
+            if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
+                nextfont = chr->font;
+                nextfamily = chr->family;
+                nextsize = chr->size;
+            }
+            break;
+        }
+        case '#':
+            run_date_code();
+            break;
+        case '&':
+            switch (curr_env->amp_code) {
+            case 'P':
+                register_tag(prevtag);
+                if (curr_env->mode != TABLE_MODE) {
+                    nextfamily = entry_family;
+                    nextfont = entry_font;
+                    nextsize = entry_size;
+                }
+                break;
+            case 'H':
+                appendstring("\\x09 \n");
+                break;
+            default:
+                break;
+            }
+            break;
+        case '(': {
+            int letter = static_cast<unsigned char>(*p);
+            if (letter == '\0') {
+                unknown_code(code);
+                return MATCH_NOTHING;
+            }
+            ++p;
+            if (*p)
+                ++p;  // the closing parenthesis
+            proc_fn proc = procedure_for(letter);
+            if (!proc) {
+                fprintf(stderr, "Proc code %%(%c) unknown\n", letter);
+                return MATCH_NOTHING;
+            }
+            return proc(p);
+        }
+        case '*':
+            if (ch == '*')
+                readch();
+            break;
+        case '+':
+            ++discard_output;
+            break;
+        case '-':
+            --discard_output;
+            break;
+        case '<':
+        case 'P': {
+            p = tag_code(code, p);
+            if (!p)
+                return MATCH_NOTHING;
+            break;
+        }
+        case '=':
+            switch (second) {
+            case 'm': curr_matching_mode = MATH_MODE; break;
+            case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
+            case 't': curr_matching_mode = TABLE_MODE; break;
+            default: report("unsupported code %c for matching mode", second); break;
+            }
+            break;
+        case '?':
+            switch (second) {
+            case 'a':
+                break;
+            case 'm':
+                if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
+                    report("%s used outside math mode text", tokenbuffer);
+                break;
+            case 'p':
+                if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+                    report("%s used inside math mode text", tokenbuffer);
+                break;
+            default:
+                report("unknown code %c for matching mode", second);
+                break;
+            }
+            break;
+        case '@':
+            curr_matching_mode = entry_mode;
+            break;
+        case 'D':
+            divert_to_buffer(second - '0', p[-2] == '+');
+            break;
+        case 'I':
+            insert_from_buffer(second - '0');
+            break;
+        case 'T':
+            newline();
+            register_tag(curr_env->paratag);
+            break;
+        case 'X':
+            obpos = 0;
+            break;
+        case 'b':
+            if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
+                is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
+                nextfont |= 0x40;
+                nextfamily = TIMESFAMILY;
+            }
+            copystring(tokenbuffer);
+            nextfont = entry_font;
+            nextfamily = entry_family;
+            break;
+        case 'f':
+            switch (second) {
+            case '0':
+                nextfamily = entry_family;
+                nextfont = entry_font;
+                nextsize = entry_size;
+                break;
+            case 'A': nextfamily = TIMESFAMILY; nextfont = 0x04; break;
+            case 'B': nextfamily = TIMESFAMILY; nextfont = 0x20; break;
+            case 'C': nextfamily = COURIERFAMILY; nextfont = 0; break;
+            case 'I': nextfamily = TIMESFAMILY; nextfont = 0x40; break;
+            case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
+            case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
+            case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
+            default: report("bad font code %c", second); break;
+            }
+            break;
+        case 'n':
+            newline();
+            break;
+        case 'o':
+            ++discard_output;
+            match_opt_arg();
+            --discard_output;
+            break;
+        case 'p':
+            match_one_unit();
+            break;
+        case 's':
+            switch (second) {
+            case 'H': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x01); break;
+            case 'L': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x02); break;
+            case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
+            case 'P': nextfont = 0; break;
+            case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
+            default: report("unknown style code %c", second); break;
+            }
+            break;
+        case 'x':
+            ++discard_output;
+            match_one_unit();
+            --discard_output;
+            break;
+        case 'z':
+            skip_arg();
+            break;
+        default:
+            unknown_code(code);
+            break;
+        }
+    }
+}

@@ -1,0 +1,41 @@
+// The template interpreter, the output line buffer, the format state and
+// the diversion buffers.
+#ifndef PAXDOC_OUTPUT_H
+#define PAXDOC_OUTPUT_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "tables.h"
+
+// The stream that emitted lines go to: the body file, or the diversion file.
+extern FILE *outputfile;
+extern int discard_output;
+
+extern const char *nextfamily;
+extern int16_t nextfont;
+extern int16_t nextsize;
+extern const char *prevtag;
+
+void reset_output_state();
+
+unsigned GProc(const char *tmpl);
+
+void appendchar(int c);
+void appendstring(const char *text);
+void copychar(int c);
+void copystring(const char *text);
+void backup_white_space();
+void newline();
+// Writes the line still in the buffer when the input ends.
+void flush_last_line();
+
+void register_tag(const char *tag);
+
+// A new anonymous temporary file; it vanishes when closed.
+FILE *open_tempfile();
+void close_tempfile();
+// True when a write to the diversion file failed.
+bool diversion_write_failed();
+
+#endif

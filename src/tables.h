@@ -1,0 +1,76 @@
+// The built-in vocabulary: commands, environments, characters and formats.
+#ifndef PAXDOC_TABLES_H
+#define PAXDOC_TABLES_H
+
+#include <cstdint>
+
+// A descriptor row: the key and the template run for it.  Every table of
+// rows ends with a row whose name is null.
+struct cmd_entry {
+    const char *name;
+    const char *tmpl;
+};
+
+struct env_entry {
+    const char *name;
+    const char *begin_tmpl;
+    const char *end_tmpl;
+    const char *paratag;  // null: the environment has no paragraph tag
+    char blank_code;      // 'N', 'P' or ' '
+    char amp_code;        // 'P', 'H' or ' '
+    int mode;             // matching mode of the body
+};
+
+struct char_format {
+    const char *tag;     // one of the tag constants; paragraph formats point at it
+    const char *family;  // one of the family strings, compared by identity
+    int16_t size;
+    int16_t font;        // style flags
+    unsigned char used;
+};
+
+struct para_format {
+    const char *tag;
+    const char *char_tag;  // the very tag object of a chfmttable row
+    const char *alignment;
+    float left_indent;
+    float first_indent;
+    float right_indent;
+    int16_t leading;
+    int16_t space_before;
+    int16_t space_after;
+    unsigned char hyphenate;
+    const char *number_format;  // null: no autonumbering
+    const char *tab_stops;      // null: no tab-stop statement
+    unsigned char used;
+};
+
+extern const char TIMESFAMILY[];
+extern const char SYMBOLFAMILY[];
+extern const char COURIERFAMILY[];
+extern const char HELVETICAFAMILY[];
+
+// Templates of commands are rewritten by \appendix, hence not const.
+extern cmd_entry commands[];
+extern const cmd_entry special_chars[];
+extern const cmd_entry slash_chars[];
+extern const cmd_entry accent_tab[];
+
+extern const cmd_entry dollardollar;
+extern const cmd_entry endoffile;
+extern const cmd_entry dashdash;
+extern const cmd_entry dashdashdash;
+extern const cmd_entry leftdquote;
+extern const cmd_entry rightdquote;
+extern const cmd_entry other;
+extern const cmd_entry untranslated;
+
+extern const env_entry environments[];
+// The prototype of environments the table lacks; the driver adjusts it at start.
+extern env_entry bad_env;
+extern const env_entry bad_env_initial;
+
+extern char_format chfmttable[];
+extern para_format paratable[];
+
+#endif
