@@ -593,7 +593,8 @@ const env_entry environments[] = {
     {"*closing",        "%n%T",                                          "\n\n\n\n%T%I2%n", "<FlushL>",       'N', 'P', 2},
     {"description",     "%T%(L)+",                                       "%<LT>\\t%n%(L)-", "<LM1>",          'N', 'H', 2},
     {"displaymath",     "%T",                                            "%n",              "<Equation>",     ' ', 'P', 0},
-    {"document",        "%-%T",                                          "%n%I9%+",         "<B2Text>",       'N', 'H', 2},
+    // Every float is placed where it ends, so the end of the document places none again.
+    {"document",        "%-%T",                                          "%n%+",            "<B2Text>",       'N', 'H', 2},
     {"enumerate",       "%T%(L)+",                                       "%<LT>\\t%n%(L)-", "<LM1>",          'N', 'H', 2},
     {"equation",        "%T",                                            "%n",              "<Equation>",     ' ', 'P', 0},
     {"eqnarray",        "%T",                                            "%n",              "<Equation>",     ' ', 'P', 3},

@@ -462,7 +462,7 @@ TEST(Tables, EnvironmentRows) {
         {"*closing", "%n%T", "\n\n\n\n%T%I2%n", "<FlushL>", 'N', 'P', 2},
         {"itemize", "%T%(L)+", "%<LT>\\t%n%(L)-", "<LM1>", 'N', 'H', 2},
         {"displaymath", "%T", "%n", "<Equation>", ' ', 'P', 0},
-        {"document", "%-%T", "%n%I9%+", "<B2Text>", 'N', 'H', 2},
+        {"document", "%-%T", "%n%+", "<B2Text>", 'N', 'H', 2},
         {"eqnarray*", "%T", "%n", "<Equation>", ' ', 'P', 3},
         {"figure", "%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%n%D0%I9", "<B1Text>", ' ', 'P', 2},
         {"table", "%o%D9<SpaceBefore 36pt>\\x11 %n", "%n%D0%I9", "<B1Text>", ' ', 'P', 2},
