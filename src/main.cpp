@@ -3,6 +3,7 @@
 #include "main.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,7 +161,9 @@ FILE *locateTexFile(const char *name)
     }
 }
 
-int paxdoc_main(int argc, char **argv)
+namespace {
+
+int convert(int argc, char **argv)
 {
     pgmname = argc > 0 && argv[0] ? argv[0] : "paxdoc";
     const bool stdin_open = guard_standard_descriptors();
@@ -272,6 +275,41 @@ int paxdoc_main(int argc, char **argv)
     }
     partial_output.clear();
     return 0;
+}
+
+// Deep nesting recurses once per open construct; the conversion runs on a
+// thread whose stack holds the deepest nesting allowed, also in builds with
+// sanitizers, whatever the limit of the main thread's stack.
+constexpr size_t CONVERSION_STACK = 256u << 20;
+
+struct conversion {
+    int argc;
+    char **argv;
+    int status;
+};
+
+void *run_conversion(void *arg)
+{
+    conversion *c = static_cast<conversion *>(arg);
+    c->status = convert(c->argc, c->argv);
+    return nullptr;
+}
+
+}  // namespace
+
+int paxdoc_main(int argc, char **argv)
+{
+    conversion c = {argc, argv, 1};
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, CONVERSION_STACK) == 0 &&
+        pthread_create(&thread, &attr, run_conversion, &c) == 0) {
+        pthread_join(thread, nullptr);
+    } else {
+        run_conversion(&c);
+    }
+    pthread_attr_destroy(&attr);
+    return c.status;
 }
 
 #ifndef PAXDOC_NO_MAIN
