@@ -124,6 +124,24 @@ const cmd_entry *german_command(const char *name)
     return nullptr;
 }
 
+// Adds the letters and digits that follow in the input to a word of `len`
+// characters, straight from the input buffer; at most 255 are kept.
+size_t scan_word(size_t len)
+{
+    for (;;) {
+        unsigned char *p = f->pos;
+        unsigned char *const end = f->end;
+        while (p != end && (is_letter(*p) || is_digit(*p))) {
+            if (len < 255)
+                tokenbuffer[len++] = static_cast<char>(*p);
+            ++p;
+        }
+        f->pos = p;
+        if (p != end || !instream_refill(f))
+            return len;
+    }
+}
+
 }  // namespace
 
 instream *instream_open(FILE *fp)
@@ -324,9 +342,10 @@ const cmd_entry *get_token()
         if (is_letter(c) || is_digit(c)) {
             size_t len = 0;
             tokenbuffer[len++] = static_cast<char>(c);
-            while (is_letter(ch) || is_digit(ch)) {
-                if (len < 255)
-                    tokenbuffer[len++] = static_cast<char>(ch);
+            if (is_letter(ch) || is_digit(ch)) {
+                tokenbuffer[len++] = static_cast<char>(ch);
+                len = scan_word(len);
+                ch = 0;  // no line feed was passed
                 readch();
             }
             tokenbuffer[len] = '\0';

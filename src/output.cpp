@@ -212,9 +212,16 @@ const para_format *get_para_format(const char *tag)
 {
     if (!tag)
         return nullptr;
+    // Paragraphs mostly repeat the tag looked up last: try it first.
+    static para_format *last_row;
+    if (last_row && strcmp(last_row->tag, tag) == 0) {
+        last_row->used = 1;
+        return last_row;
+    }
     for (para_format *p = paratable; p->tag; ++p)
         if (strcmp(p->tag, tag) == 0) {
             p->used = 1;
+            last_row = p;
             return p;
         }
     report("paragraph tag %s not registered", tag);
@@ -254,10 +261,9 @@ int bitcnt(int x)
     return n;
 }
 
-void check_font_and_family()
+// Emits the markup that brings the current font to the next font.
+__attribute__((noinline)) void change_font()
 {
-    if (nextfamily == currentfamily && nextfont == currentfont && nextsize == currentsize)
-        return;
     char_format *best = nullptr;
     int best_score = 0;
     for (char_format *c = chfmttable; c->tag; ++c) {
@@ -346,6 +352,46 @@ __attribute__((noinline)) const char *tag_code(int code, const char *p)
     return close + 1;
 }
 
+// Runs before anything is added to the line; nothing changed is the common case.
+inline void check_font_and_family()
+{
+    if (nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize)
+        change_font();
+}
+
+// Adds one text character with MML escaping and the blank rules; output is
+// known not to be suppressed.
+inline void copy_text_char(int c)
+{
+    if (c == ' ' && curr_matching_mode != VERBATIM_MODE) {
+        if (obpos == 0)
+            return;
+        if (lastch == ' ' && obpos >= 6) {
+            const char *t = outputbuf + obpos - 6;
+            if (t[0] != '\\' && t[1] == '\\' && t[2] == 'x' && t[5] == ' ')
+                return;
+        }
+    }
+    check_font_and_family();
+    lastch = c;
+    if (c == '<' || c == '>' || c == '\\')
+        addchar('\\');
+    addchar(c);
+}
+
+// "%b": the token text, with letters in formulas set in Times italic.
+inline void print_token(const char *entry_family, int16_t entry_font)
+{
+    if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
+        is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
+        nextfont = static_cast<int16_t>(nextfont | 0x40);
+        nextfamily = TIMESFAMILY;
+    }
+    copystring(tokenbuffer);
+    nextfont = entry_font;
+    nextfamily = entry_family;
+}
+
 // ---- the template interpreter --------------------------------------------
 
 typedef unsigned (*proc_fn)(const char *);
@@ -396,28 +442,49 @@ void appendstring(const char *text)
 
 void copychar(int c)
 {
-    if (discard_output > 0)
-        return;
-    if (c == ' ' && curr_matching_mode != VERBATIM_MODE) {
-        if (obpos == 0)
-            return;
-        if (lastch == ' ' && obpos >= 6) {
-            const char *t = outputbuf + obpos - 6;
-            if (t[0] != '\\' && t[1] == '\\' && t[2] == 'x' && t[5] == ' ')
-                return;
-        }
-    }
-    check_font_and_family();
-    lastch = c;
-    if (c == '<' || c == '>' || c == '\\')
-        addchar('\\');
-    addchar(c);
+    if (discard_output <= 0)
+        copy_text_char(c);
 }
 
+// copychar for each character, with the line kept in locals: once the first
+// character is in, the fonts agree and stay so for the rest of the text.
 void copystring(const char *text)
 {
-    while (*text)
-        copychar(static_cast<unsigned char>(*text++));
+    if (discard_output > 0)
+        return;
+    const bool blank_rules = curr_matching_mode != VERBATIM_MODE;
+    size_t pos = obpos;
+    int last = lastch;
+    bool fonts_agree = false;
+    for (; *text; ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (c == ' ' && blank_rules) {
+            if (pos == 0)
+                continue;
+            if (last == ' ' && pos >= 6 && outputbuf[pos - 6] != '\\' && outputbuf[pos - 5] == '\\' &&
+                outputbuf[pos - 4] == 'x' && outputbuf[pos - 1] == ' ')
+                continue;
+        }
+        if (!fonts_agree) {
+            obpos = pos;
+            check_font_and_family();
+            pos = obpos;
+            fonts_agree = true;
+        }
+        last = c;
+        if (c == '<' || c == '>' || c == '\\') {
+            if (pos < BUFSIZE)
+                outputbuf[pos++] = '\\';
+            else
+                overflow = true;
+        }
+        if (pos < BUFSIZE)
+            outputbuf[pos++] = static_cast<char>(c);
+        else
+            overflow = true;
+    }
+    obpos = pos;
+    lastch = last;
 }
 
 void backup_white_space()
@@ -570,6 +637,13 @@ unsigned GProc(const char *tmpl)
     const int16_t entry_size = nextsize;
     const int entry_mode = curr_matching_mode;
 
+    // The template of words, blanks and unknown characters, by far the most
+    // frequent one.
+    if (tmpl[0] == '%' && tmpl[1] == 'b' && tmpl[2] == '\0') {
+        print_token(entry_family, entry_font);
+        return MATCH_NOTHING;
+    }
+
     for (const char *p = tmpl;;) {
         int c = static_cast<unsigned char>(*p++);
         if (c == '\0')
@@ -586,7 +660,7 @@ unsigned GProc(const char *tmpl)
         ++p;
         // Codes that take a second character.
         int second = 0;
-        if (strchr("=?DIfs", code)) {
+        if (code == '=' || code == '?' || code == 'D' || code == 'I' || code == 'f' || code == 's') {
             if (code == 'D' && *p == '+')
                 ++p;
             second = static_cast<unsigned char>(*p);
@@ -707,14 +781,7 @@ unsigned GProc(const char *tmpl)
             obpos = 0;
             break;
         case 'b':
-            if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
-                is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
-                nextfont |= 0x40;
-                nextfamily = TIMESFAMILY;
-            }
-            copystring(tokenbuffer);
-            nextfont = entry_font;
-            nextfamily = entry_family;
+            print_token(entry_family, entry_font);
             break;
         case 'f':
             switch (second) {
