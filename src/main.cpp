@@ -18,7 +18,7 @@
 #include "paxdoc.h"
 
 #ifndef PAXDOC_VERSION
-#define PAXDOC_VERSION "1.0"
+#error "PAXDOC_VERSION must be defined by the build"
 #endif
 
 namespace {
