@@ -283,15 +283,23 @@ unsigned AccentProc(const char *arg)
         if (row->name) {
             GProc(row->tmpl);
             if (*rest)
-                GProc(rest);
+                appendstring(rest);
         } else {
             fallback = true;
         }
     }
     if (fallback) {
-        char tmpl[300];
-        snprintf(tmpl, sizeof tmpl, "%%fT\\\\%c{%s%%fT}%%f0", accent, tokenbuffer);
-        GProc(tmpl);
+        // The accent command as the source has it, in plain Times; the token
+        // text is appended unchanged, never read as template codes.
+        const char *family = nextfamily;
+        const int16_t font = nextfont;
+        nextfamily = TIMESFAMILY;
+        nextfont = 0;
+        char text[300];
+        snprintf(text, sizeof text, "\\\\%c{%s}", accent, tokenbuffer);
+        appendstring(text);
+        nextfamily = family;
+        nextfont = font;
     }
     if (braced && !is(get_token()->name, "}"))
         misuse = true;

@@ -15,6 +15,9 @@
 const char *filename = "";
 int linenum;
 unsigned char filenameprinted;
+// "File" lines written so far; tells whether an included file, or one it
+// included in turn, wrote one.
+static unsigned long file_lines_written;
 unsigned char unknowns;
 const char *docstyle = "";
 
@@ -64,6 +67,7 @@ void reset_driver_state()
     filename = "";
     linenum = 0;
     filenameprinted = 0;
+    file_lines_written = 0;
     unknowns = 0;
     docstyle = "";
     curr_env = &bad_env;
@@ -78,6 +82,7 @@ void LN()
     if (!filenameprinted) {
         fprintf(stderr, "File %s:\n", filename);
         filenameprinted = 1;
+        ++file_lines_written;
     }
     fprintf(stderr, "%4d:\t", linenum);
 }
@@ -102,17 +107,16 @@ void OOPS(const char *text)
 
 void checkFile(const char *name)
 {
-    unsigned char printed = filenameprinted;
+    const unsigned char printed = filenameprinted;
+    const unsigned long written_before = file_lines_written;
     filename = name;
     linenum = 0;
     ch = '\n';
     filenameprinted = 0;
     while (ch != -1)
         match_grouping(MATCH_EOF);
-    if (filenameprinted)
-        filenameprinted = 0;
-    else
-        filenameprinted = printed;
+    // After another file's "File" line, the including file names itself again.
+    filenameprinted = file_lines_written != written_before ? 0 : printed;
 }
 
 const char *modename(int mode)
