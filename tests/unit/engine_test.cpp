@@ -1,0 +1,333 @@
+// Checks of the output naming helpers, the font matcher and the format
+// definitions writer on font states and tab-stop strings that no document
+// can produce with the built-in tables.
+
+#include "auxprocs.h"
+#include "lexer.h"
+#include "main.h"
+#include "mml-defs.h"
+#include "output.h"
+#include "paxdoc.h"
+#include "tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// ---- output naming ----------------------------------------------------------
+
+struct suffix_case {
+    const char *name;
+    const char *expected;
+};
+
+TEST(OutputName, ReplacesTheLastDotSuffix)
+{
+    const suffix_case cases[] = {
+        {"doc", "doc.mml"},
+        {"doc.tex", "doc.mml"},
+        {"doc.ver", "doc.mml"},
+        {"a.b.tex", "a.b.mml"},
+        {"doc.tex.tex", "doc.tex.mml"},
+        {"doc.", "doc.mml"},
+        {".tex", ".mml"},
+        {"", ".mml"},
+        // The last dot may lie in a directory part.
+        {"dir.d/doc", "dir.mml"},
+        {"./doc", ".mml"},
+        {"dir/doc.tex", "dir/doc.mml"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(setsuffix(c.name, ".mml"), c.expected) << "name \"" << c.name << "\"";
+}
+
+struct strend_case {
+    const char *text;
+    const char *tail;
+    bool expected;
+};
+
+TEST(OutputName, StrendComparesTheTailExactly)
+{
+    const strend_case cases[] = {
+        {"doc.tex", ".tex", true},   {"doc.tex.tex", ".tex", true}, {".tex", ".tex", true},
+        {"doc", ".tex", false},      {"tex", ".tex", false},        {"doc.TEX", ".tex", false},
+        {"doc.texx", ".tex", false}, {"doc.te", ".tex", false},     {"", ".tex", false},
+        {"", "", true},              {"doc", "", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(strend(c.text, c.tail), c.expected) << "\"" << c.text << "\" ends in \"" << c.tail << "\"";
+}
+
+// ---- a fresh conversion state writing into a scratch file ------------------
+
+// Rows of the format tables by tag; the tests change a row for a while.
+para_format *para_row(const char *tag)
+{
+    for (para_format *p = paratable; p->tag; ++p)
+        if (strcmp(p->tag, tag) == 0)
+            return p;
+    return nullptr;
+}
+
+char_format *char_row(const char *tag)
+{
+    for (char_format *c = chfmttable; c->tag; ++c)
+        if (strcmp(c->tag, tag) == 0)
+            return c;
+    return nullptr;
+}
+
+class EngineState : public ::testing::Test {
+protected:
+    void SetUp() override { fresh(); }
+    void TearDown() override
+    {
+        close_output();
+        reset_output_state();  // clears the used marks again
+    }
+    // A new run's state, writing into an empty scratch file.
+    void fresh()
+    {
+        close_output();
+        bad_env = bad_env_initial;
+        reset_driver_state();
+        reset_output_state();
+        reset_procedure_state();
+        initialize_lexer();
+        out = tmpfile();
+        ASSERT_NE(out, nullptr);
+        outputfile = out;
+    }
+    void close_output()
+    {
+        outputfile = nullptr;
+        if (out)
+            fclose(out);
+        out = nullptr;
+    }
+    // Everything written to the scratch file so far.
+    std::string written()
+    {
+        fflush(out);
+        rewind(out);
+        std::string s;
+        for (int c; (c = fgetc(out)) != EOF;)
+            s += static_cast<char>(c);
+        return s;
+    }
+    // The last line written, without its line feed.
+    std::string last_line()
+    {
+        std::string s = written();
+        if (!s.empty() && s.back() == '\n')
+            s.pop_back();
+        size_t nl = s.rfind('\n');
+        return nl == std::string::npos ? s : s.substr(nl + 1);
+    }
+    FILE *out = nullptr;
+};
+
+// ---- font matcher -----------------------------------------------------------
+
+struct font_case {
+    const char *family;
+    int16_t font;
+    int16_t size;
+    const char *markup;  // what precedes the character
+};
+
+using FontMatcher = EngineState;
+
+// Starting from a "<B1Text>" paragraph (Times, plain, 10 points).
+TEST_F(FontMatcher, EmitsTheNearestFormatThenCorrections)
+{
+    const font_case cases[] = {
+        {TIMESFAMILY, 0x00, 10, ""},
+        {TIMESFAMILY, 0x20, 10, "<bf>"},
+        {TIMESFAMILY, 0x00, 12, "<large>"},
+        {TIMESFAMILY, 0x40, 12, "<em><pts 12>"},
+        // A family change after the best row, which only matched style and size.
+        {COURIERFAMILY, 0x20, 10, "<bf><Family Courier>"},
+        {SYMBOLFAMILY, 0x40, 7, "<em><Family Symbol><pts 7>"},
+        // One style bit wanted, two to change: switch all off first.
+        {HELVETICAFAMILY, 0x10, 11, "<H4><Family Helvetica><Plain><Underline>"},
+        // As many wanted as to change: no <Plain>.
+        {TIMESFAMILY, 0x60, 10, "<rm><Italic><Bold>"},
+        {COURIERFAMILY, 0x05, 10, "<tt><Oblique><Superscript>"},
+        {TIMESFAMILY, 0x02, 10, "<rm><Subscript>"},
+        {TIMESFAMILY, 0x03, 10, "<rm><Subscript>"},
+        // No row scores at all: corrections only.
+        {HELVETICAFAMILY, 0x08, 99, "<Family Helvetica><Strike><pts 99>"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        register_tag("<B1Text>");
+        nextfamily = c.family;
+        nextfont = c.font;
+        nextsize = c.size;
+        appendchar('x');
+        newline();
+        EXPECT_EQ(last_line(), std::string(c.markup) + "x")
+            << c.family << " style 0x" << std::hex << c.font << std::dec << " size " << c.size;
+    }
+}
+
+// Without a best row the current font stays as it was, and style bits that
+// are no longer wanted are switched off one by one.
+TEST_F(FontMatcher, SwitchesStylesOffWhenNoRowFits)
+{
+    const font_case cases[] = {
+        {HELVETICAFAMILY, 0x48, 99, "<Family Helvetica><NoBold><Strike><pts 99>"},
+        {HELVETICAFAMILY, 0x28, 99, "<Family Helvetica><NoItalic><Strike><pts 99>"},
+        {HELVETICAFAMILY, 0x0c, 99, "<Family Helvetica><Plain><Strike><Oblique><pts 99>"},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        register_tag("<B1Text>");
+        nextfont = 0x60;
+        appendchar('a');  // "<rm><Italic><Bold>a": Times, italic and bold, 10 points
+        nextfamily = c.family;
+        nextfont = c.font;
+        nextsize = c.size;
+        appendchar('b');
+        newline();
+        EXPECT_EQ(last_line(), "<rm><Italic><Bold>a" + std::string(c.markup) + "b")
+            << "style 0x" << std::hex << c.font;
+    }
+}
+
+TEST_F(FontMatcher, MarksOnlyTheChosenRow)
+{
+    register_tag("<B1Text>");
+    nextfamily = COURIERFAMILY;
+    nextfont = 0x20;
+    nextsize = 10;
+    appendchar('x');
+    EXPECT_EQ(char_row("<bf>")->used, 1);
+    EXPECT_EQ(char_row("<tt>")->used, 0);
+    EXPECT_EQ(char_row("<rm>")->used, 1);  // through the paragraph format
+}
+
+TEST_F(FontMatcher, ReturningToTheParagraphFontEmitsItsRowAlone)
+{
+    register_tag("<B1Text>");
+    GProc("a%sLb%sNc");
+    newline();
+    EXPECT_EQ(last_line(), "a<rm><Subscript>b<rm>c");
+}
+
+TEST_F(FontMatcher, NothingIsEmittedForAChangeUndoneBeforeText)
+{
+    register_tag("<B1Text>");
+    GProc("a%fB%fC%sU%f0b");
+    newline();
+    EXPECT_EQ(last_line(), "ab");
+}
+
+TEST_F(FontMatcher, RegisteringATagEmitsNoMarkup)
+{
+    register_tag("<M2Heading>");
+    GProc("x");
+    newline();
+    EXPECT_EQ(written(), "\n<M2Heading>\nx\n");
+    EXPECT_EQ(char_row("<H2>")->used, 1);
+}
+
+// ---- definitions writer -----------------------------------------------------
+
+using DefinitionsWriter = EngineState;
+
+struct tabs_case {
+    const char *stops;
+    const char *statement;  // the TabStops statement as written
+    const char *report;     // standard error
+};
+
+TEST_F(DefinitionsWriter, BreaksTabStopsAfterEveryFourthItem)
+{
+    const tabs_case cases[] = {
+        {"", "\t<TabStops >\n", ""},
+        {"1.6", "\t<TabStops <TabStop 1.6\">>\n", ""},
+        {"1 2 3 4", "\t<TabStops <TabStop 1\"><TabStop 2\"><TabStop 3\"><TabStop 4\">>\n", ""},
+        {"1 2 3 4 5",
+         "\t<TabStops <TabStop 1\"><TabStop 2\"><TabStop 3\"><TabStop 4\">\n"
+         "\t<TabStop 5\">>\n",
+         ""},
+        {"1 2 3 4 5 6 7 8",
+         "\t<TabStops <TabStop 1\"><TabStop 2\"><TabStop 3\"><TabStop 4\">\n"
+         "\t<TabStop 5\"><TabStop 6\"><TabStop 7\"><TabStop 8\">>\n",
+         ""},
+        {"1 2 3 4 5 6 7 8 9",
+         "\t<TabStops <TabStop 1\"><TabStop 2\"><TabStop 3\"><TabStop 4\">\n"
+         "\t<TabStop 5\"><TabStop 6\"><TabStop 7\"><TabStop 8\">\n"
+         "\t<TabStop 9\">>\n",
+         ""},
+        // Runs of digits and points, any white space between items.
+        {" 12.5.3\t\n0.25  ", "\t<TabStops <TabStop 12.5.3\"><TabStop 0.25\">>\n", ""},
+        {"0.51.0", "\t<TabStops <TabStop 0.51.0\">>\n", ""},
+        // A type letter is an item of its own; the type is reset at the end.
+        {"C 1.0 2.0", "\t<TabStops <TabStopType C><TabStop 1.0\"><TabStop 2.0\"><TabStopType L>>\n", ""},
+        {"1.0 R2.0 3.0 4.0",
+         "\t<TabStops <TabStop 1.0\"><TabStopType R><TabStop 2.0\"><TabStop 3.0\">\n"
+         "\t<TabStop 4.0\"><TabStopType L>>\n",
+         ""},
+        // Anything else ends the walk; the statement is still closed.
+        {"1.0 -2.0", "\t<TabStops <TabStop 1.0\">>\n", "bad character in tab settings string: 1.0 -2.0\n"},
+        {".5", "\t<TabStops >\n", "bad character in tab settings string: .5\n"},
+        {"C 1 2 3 ,4",
+         "\t<TabStops <TabStopType C><TabStop 1\"><TabStop 2\"><TabStop 3\">\n"
+         "\t<TabStopType L>>\n",
+         "bad character in tab settings string: C 1 2 3 ,4\n"},
+    };
+    para_format *row = para_row("<B1Text>");
+    ASSERT_NE(row, nullptr);
+    const char *saved = row->tab_stops;
+    for (const auto &c : cases) {
+        fresh();
+        row->tab_stops = c.stops;
+        row->used = 1;
+        testing::internal::CaptureStderr();
+        write_defs(out, 0);
+        std::string report = testing::internal::GetCapturedStderr();
+        row->tab_stops = saved;
+        std::string defs = written();
+        size_t at = defs.find("\t<TabStops ");
+        ASSERT_NE(at, std::string::npos) << "stops \"" << c.stops << "\"";
+        EXPECT_EQ(defs.substr(at), std::string(c.statement) + ">\n") << "stops \"" << c.stops << "\"";
+        EXPECT_EQ(report, c.report) << "stops \"" << c.stops << "\"";
+    }
+}
+
+struct style_case {
+    int16_t font;
+    const char *line;
+};
+
+TEST_F(DefinitionsWriter, StyleStatementsFollowTheBitOrder)
+{
+    const style_case cases[] = {
+        {0x00, "    <Plain><Normal>"},
+        {0x60, "    <Plain><Normal><Italic><Bold>"},
+        {0x03, "    <Plain><Normal><Subscript><Superscript>"},
+        {0x7f, "    <Plain><Normal><Italic><Bold><Underline><Strike><Oblique><Subscript><Superscript>"},
+    };
+    char_format *row = char_row("<bi>");
+    ASSERT_NE(row, nullptr);
+    const int16_t saved = row->font;
+    for (const auto &c : cases) {
+        fresh();
+        row->font = c.font;
+        row->used = 1;
+        write_defs(out, 0);
+        row->font = saved;
+        EXPECT_EQ(written(), std::string("<!DefineFont bi\n\t<Family Times>\n\t<pts 10>\n") + c.line + "\n>\n")
+            << "style 0x" << std::hex << c.font;
+    }
+}
+
+}  // namespace
