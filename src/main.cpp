@@ -192,7 +192,8 @@ int convert(int argc, char **argv)
         }
     }
 
-    FILE *body = open_tempfile();
+    static char body_buffer[TEMPFILE_BUFFER];
+    FILE *body = open_tempfile(body_buffer);
     if (!body)
         OOPS("cannot create temp file");
     outputfile = body;

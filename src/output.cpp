@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -114,7 +115,8 @@ void divert_to_buffer(int n, bool append)
         return;
     }
     if (!tempfile) {
-        tempfile = open_tempfile();
+        static char buffer[TEMPFILE_BUFFER];
+        tempfile = open_tempfile(buffer);
         if (!tempfile)
             OOPS("cannot create temp file");
         savedOF = outputfile;
@@ -245,9 +247,16 @@ void set_font_size(const char *tag)
 {
     nextfamily = TIMESFAMILY;
     nextfont = 0;
+    // Sub- and superscripts ask for the same size again and again.
+    static const char_format *last_row;
+    if (last_row && strcmp(last_row->tag, tag) == 0) {
+        nextsize = last_row->size;
+        return;
+    }
     for (const char_format *c = chfmttable; c->tag; ++c)
         if (strcmp(c->tag, tag) == 0) {
             nextsize = c->size;
+            last_row = c;
             return;
         }
     report("bad char format tag %s", tag);
@@ -261,8 +270,9 @@ int bitcnt(int x)
     return n;
 }
 
-// Emits the markup that brings the current font to the next font.
-__attribute__((noinline)) void change_font()
+// Writes into `out` the markup that brings the current font to the next
+// font and makes it current; returns the format row it starts from, if any.
+char_format *font_change_markup(char *out)
 {
     char_format *best = nullptr;
     int best_score = 0;
@@ -275,21 +285,21 @@ __attribute__((noinline)) void change_font()
                 break;
         }
     }
+    out[0] = '\0';
     if (best) {
-        bufcat(best->tag);
+        strcat(out, best->tag);
         currentfamily = best->family;
         currentfont = best->font;
         currentsize = best->size;
-        best->used = 1;
     }
     if (nextfamily != currentfamily) {
-        bufcat(nextfamily);
+        strcat(out, nextfamily);
         currentfamily = nextfamily;
     }
     if (nextfont != currentfont) {
         int d = (currentfont ^ nextfont) & 0x7c;
         if (bitcnt(nextfont & 0x7c) < bitcnt(d)) {
-            bufcat("<Plain>");
+            strcat(out, "<Plain>");
             d = nextfont & 0x7c;
         }
         static const struct {
@@ -305,22 +315,67 @@ __attribute__((noinline)) void change_font()
         };
         for (const auto &s : styles)
             if (d & s.bit)
-                bufcat(nextfont & s.bit ? s.on : s.off);
+                strcat(out, nextfont & s.bit ? s.on : s.off);
         if ((nextfont ^ currentfont) & 0x03) {
             if (nextfont & 0x02)
-                bufcat("<Subscript>");
+                strcat(out, "<Subscript>");
             else if (nextfont & 0x01)
-                bufcat("<Superscript>");
+                strcat(out, "<Superscript>");
             else
-                bufcat("<Normal>");
+                strcat(out, "<Normal>");
         }
         currentfont = nextfont;
     }
     if (nextsize != currentsize) {
         char pts[24];
         snprintf(pts, sizeof pts, "<pts %d>", nextsize);
-        bufcat(pts);
+        strcat(out, pts);
         currentsize = nextsize;
+    }
+    return best;
+}
+
+// Where a format row fits the next font, the markup depends on nothing else,
+// so it is remembered per font.
+struct font_change {
+    const char *family;
+    int16_t font;
+    int16_t size;
+    char_format *best;  // null: nothing remembered
+    char markup[160];
+};
+font_change font_changes[1024];
+
+unsigned font_slot(const char *family, int16_t font, int16_t size)
+{
+    uint64_t f = family == TIMESFAMILY       ? 1
+                 : family == SYMBOLFAMILY    ? 2
+                 : family == COURIERFAMILY   ? 3
+                 : family == HELVETICAFAMILY ? 4
+                                             : 0;
+    uint64_t key = f << 32 | static_cast<uint64_t>(static_cast<uint16_t>(font)) << 16 | static_cast<uint16_t>(size);
+    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
+}
+
+// Emits the markup that brings the current font to the next font.
+__attribute__((noinline)) void change_font()
+{
+    font_change &memo = font_changes[font_slot(nextfamily, nextfont, nextsize)];
+    if (memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize) {
+        bufcat(memo.markup);
+        memo.best->used = 1;
+        currentfamily = nextfamily;
+        currentfont = nextfont;
+        currentsize = nextsize;
+        return;
+    }
+    char markup[sizeof memo.markup];
+    char_format *best = font_change_markup(markup);
+    bufcat(markup);
+    if (best) {
+        best->used = 1;
+        memo = {nextfamily, nextfont, nextsize, best, {}};
+        strcpy(memo.markup, markup);
     }
 }
 
@@ -350,6 +405,14 @@ __attribute__((noinline)) const char *tag_code(int code, const char *p)
         set_font_size(tag);
     }
     return close + 1;
+}
+
+inline void addchar_at(size_t &pos, int c)
+{
+    if (pos < BUFSIZE)
+        outputbuf[pos++] = static_cast<char>(c);
+    else
+        overflow = true;
 }
 
 // Runs before anything is added to the line; nothing changed is the common case.
@@ -430,6 +493,21 @@ void appendchar(int c)
     lastch = 0;
 }
 
+static void append_raw(const char *text, size_t len)
+{
+    if (discard_output > 0)
+        return;
+    check_font_and_family();
+    if (obpos + len <= BUFSIZE) {
+        memcpy(outputbuf + obpos, text, len);
+        obpos += len;
+    } else {
+        for (size_t i = 0; i < len; ++i)
+            addchar(text[i]);
+    }
+    lastch = 0;
+}
+
 void appendstring(const char *text)
 {
     if (discard_output > 0)
@@ -446,6 +524,14 @@ void copychar(int c)
         copy_text_char(c);
 }
 
+// The blank rules: no line starts with a blank, and a blank after a copied
+// blank that ended a hex escape is dropped.
+inline bool blank_dropped(size_t pos, int last)
+{
+    return pos == 0 || (last == ' ' && pos >= 6 && outputbuf[pos - 6] != '\\' && outputbuf[pos - 5] == '\\' &&
+                        outputbuf[pos - 4] == 'x' && outputbuf[pos - 1] == ' ');
+}
+
 // copychar for each character, with the line kept in locals: once the first
 // character is in, the fonts agree and stay so for the rest of the text.
 void copystring(const char *text)
@@ -458,13 +544,8 @@ void copystring(const char *text)
     bool fonts_agree = false;
     for (; *text; ++text) {
         const unsigned char c = static_cast<unsigned char>(*text);
-        if (c == ' ' && blank_rules) {
-            if (pos == 0)
-                continue;
-            if (last == ' ' && pos >= 6 && outputbuf[pos - 6] != '\\' && outputbuf[pos - 5] == '\\' &&
-                outputbuf[pos - 4] == 'x' && outputbuf[pos - 1] == ' ')
-                continue;
-        }
+        if (c == ' ' && blank_rules && blank_dropped(pos, last))
+            continue;
         if (!fonts_agree) {
             obpos = pos;
             check_font_and_family();
@@ -487,6 +568,80 @@ void copystring(const char *text)
     lastch = last;
 }
 
+namespace {
+
+inline int next_input_byte()
+{
+    if (f->pos == f->end && !instream_refill(f))
+        return -1;
+    return *f->pos++;
+}
+
+// Brings the current font to the next font, for the line kept at `pos`.
+inline void sync_font(size_t &pos)
+{
+    if (nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize) {
+        obpos = pos;
+        change_font();
+        pos = obpos;
+    }
+}
+
+}  // namespace
+
+void convert_text()
+{
+    const char *const entry_family = nextfamily;
+    const int16_t entry_font = nextfont;
+    print_token(entry_family, entry_font);
+
+    // The words and blanks that follow, each as its own token's "%b" would
+    // write it, read straight from the input buffer.
+    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
+    const bool copying = discard_output <= 0;
+    size_t pos = obpos;
+    int last = lastch;
+    int c = ch;
+    for (;;) {
+        if (is_letter(c) || is_digit(c)) {
+            if (copying) {
+                if (math && is_letter(c)) {
+                    nextfont = static_cast<int16_t>(entry_font | 0x40);
+                    nextfamily = TIMESFAMILY;
+                }
+                sync_font(pos);
+            }
+            size_t length = 0;  // a word keeps its first 255 characters
+            do {
+                if (length++ < 255 && copying) {
+                    addchar_at(pos, c);
+                    last = c;
+                }
+                c = next_input_byte();
+            } while (is_letter(c) || is_digit(c));
+            nextfamily = entry_family;
+            nextfont = entry_font;
+        } else if (c == ' ' || c == '\t') {
+            if (copying && !blank_dropped(pos, last)) {
+                sync_font(pos);
+                addchar_at(pos, ' ');
+                last = ' ';
+            }
+            c = next_input_byte();
+        } else {
+            break;
+        }
+    }
+    if (copying) {
+        obpos = pos;
+        lastch = last;
+    }
+    // The character that ended the run is the lookahead, as readch leaves it.
+    if (c == '\r' && (f->pos != f->end || instream_refill(f)) && *f->pos == '\n')
+        c = *f->pos++;
+    ch = c;
+}
+
 void backup_white_space()
 {
     while (obpos > 0 && outputbuf[obpos - 1] == ' ') {
@@ -502,7 +657,8 @@ void newline()
         return;
     outputbuf[obpos] = '\0';
     // The buffer is written as a C string: it ends at its first NUL.
-    size_t len = strlen(outputbuf);
+    const char *nul = static_cast<const char *>(memchr(outputbuf, '\0', obpos));
+    size_t len = nul ? static_cast<size_t>(nul - outputbuf) : obpos;
     if (curr_env->mode == VERBATIM_MODE) {
         if (paratag)
             fputs(paratag, outputfile);
@@ -563,7 +719,7 @@ void register_tag(const char *tag)
 
 // ---- temporary files -------------------------------------------------------
 
-FILE *open_tempfile()
+FILE *open_tempfile(char *buffer)
 {
     const char *dir = getenv("TMPDIR");
     if (!dir || !*dir)
@@ -576,8 +732,11 @@ FILE *open_tempfile()
     // the run ends.
     unlink(name.c_str());
     FILE *fp = fdopen(fd, "wb+");
-    if (!fp)
+    if (!fp) {
         close(fd);
+        return nullptr;
+    }
+    setvbuf(fp, buffer, _IOFBF, TEMPFILE_BUFFER);
     return fp;
 }
 
@@ -649,7 +808,12 @@ unsigned GProc(const char *tmpl)
         if (c == '\0')
             return MATCH_NOTHING;
         if (c != '%') {
-            appendchar(c);
+            // A run of ordinary characters goes in at once, as appendchar
+            // would add them one by one.
+            const char *run = p - 1;
+            while (*p && *p != '%')
+                ++p;
+            append_raw(run, static_cast<size_t>(p - run));
             continue;
         }
         int code = static_cast<unsigned char>(*p);

@@ -3,6 +3,7 @@
 #ifndef PAXDOC_OUTPUT_H
 #define PAXDOC_OUTPUT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -26,14 +27,19 @@ void appendstring(const char *text);
 void copychar(int c);
 void copystring(const char *text);
 void backup_white_space();
+// Converts the token just read, a word, blank or character without a
+// descriptor of its own, and the words and blanks that follow it.
+void convert_text();
 void newline();
 // Writes the line still in the buffer when the input ends.
 void flush_last_line();
 
 void register_tag(const char *tag);
 
-// A new anonymous temporary file; it vanishes when closed.
-FILE *open_tempfile();
+// A new anonymous temporary file, buffered in `buffer` of TEMPFILE_BUFFER
+// bytes; it vanishes when closed.
+constexpr size_t TEMPFILE_BUFFER = 1 << 16;
+FILE *open_tempfile(char *buffer);
 void close_tempfile();
 // True when a write to the diversion file failed.
 bool diversion_write_failed();

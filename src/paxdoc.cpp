@@ -151,6 +151,10 @@ void match_grouping(int closer)
 
     for (;;) {
         const cmd_entry *tok = get_token();
+        if (tok == &other) {
+            convert_text();
+            continue;
+        }
         unsigned code = GProc(tok->tmpl);
         switch (code) {
         case MATCH_OPEN_DISPLAY:
