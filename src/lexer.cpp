@@ -12,6 +12,7 @@ instream *f;
 int ch;
 char tokenbuffer[256];
 unsigned char german;
+bool plain_punctuation[256];
 
 const env_entry *math_env;
 const env_entry *displaymath_env;
@@ -124,14 +125,15 @@ const cmd_entry *german_command(const char *name)
     return nullptr;
 }
 
-// Adds the letters and digits that follow in the input to a word of `len`
-// characters, straight from the input buffer; at most 255 are kept.
-size_t scan_word(size_t len)
+// Adds the characters of a class that follow in the input to a token text
+// of `len` characters, straight from the input buffer; at most 255 are kept.
+template <bool in_class(int)>
+size_t scan_class(size_t len)
 {
     for (;;) {
         unsigned char *p = f->pos;
         unsigned char *const end = f->end;
-        while (p != end && (is_letter(*p) || is_digit(*p))) {
+        while (p != end && in_class(*p)) {
             if (len < 255)
                 tokenbuffer[len++] = static_cast<char>(*p);
             ++p;
@@ -140,6 +142,16 @@ size_t scan_word(size_t len)
         if (p != end || !instream_refill(f))
             return len;
     }
+}
+
+size_t scan_word(size_t len)
+{
+    return scan_class<is_word_char>(len);
+}
+
+size_t scan_letters(size_t len)
+{
+    return scan_class<is_letter>(len);
 }
 
 }  // namespace
@@ -195,6 +207,12 @@ void initialize_lexer()
     enter_chars(special_chars);
     enter_slashchars(slash_chars);
     init_env_hash_tab();
+
+    // The tokeniser looks at what follows these, or treats them apart.
+    static const char special[] = "%\\-`'$\"";
+    for (int c = 0; c < 256; ++c)
+        plain_punctuation[c] = c > 0 && c < 0x80 && !chartab[c] && !is_word_char(c) && !is_white(c) &&
+                               !strchr(special, c);
 }
 
 const cmd_entry *lookup_cmd(const char *name, size_t length)
@@ -255,11 +273,10 @@ const cmd_entry *get_token()
             // A control word: at most 254 letters are kept.
             size_t len = 1;
             tokenbuffer[0] = '\\';
-            while (is_letter(ch)) {
-                if (len < 255)
-                    tokenbuffer[len++] = static_cast<char>(ch);
-                readch();
-            }
+            tokenbuffer[len++] = static_cast<char>(ch);
+            len = scan_letters(len);
+            ch = 0;  // no line feed was passed
+            readch();
             bool starred = ch == '*' && len < 255;
             if (starred)
                 tokenbuffer[len++] = '*';

@@ -45,24 +45,55 @@ inline void readch()
     ch = c;
 }
 
+// Character classes of the ASCII letters, digits and white space; bytes
+// 0x80 and above are none of them.
+enum : unsigned char { CLASS_LETTER = 1, CLASS_DIGIT = 2, CLASS_WHITE = 4 };
+struct char_class_table {
+    unsigned char of[256];
+    constexpr char_class_table() : of()
+    {
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = of[c - 'a' + 'A'] = CLASS_LETTER;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = CLASS_DIGIT;
+        of[' '] = of['\t'] = of['\n'] = of['\v'] = of['\f'] = of['\r'] = CLASS_WHITE;
+    }
+};
+constexpr char_class_table char_classes;
+
+// `c` is a byte value or -1 (end of input).
+inline bool in_class(int c, unsigned char classes)
+{
+    return c >= 0 && c < 256 && (char_classes.of[c] & classes);
+}
+
 inline bool is_white(int c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return in_class(c, CLASS_WHITE);
 }
 
 inline bool is_letter(int c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return in_class(c, CLASS_LETTER);
 }
 
 inline bool is_digit(int c)
 {
-    return c >= '0' && c <= '9';
+    return in_class(c, CLASS_DIGIT);
+}
+
+inline bool is_word_char(int c)
+{
+    return in_class(c, CLASS_LETTER | CLASS_DIGIT);
 }
 
 extern const env_entry *math_env;
 extern const env_entry *displaymath_env;
 extern const env_entry *tabbing_env;
+
+// Characters that make a token of their own, `other` with the character as
+// its text, whatever follows them: punctuation without a descriptor.
+extern bool plain_punctuation[256];
 
 void initialize_lexer();
 const cmd_entry *lookup_cmd(const char *name, size_t length);

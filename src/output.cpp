@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -51,8 +52,14 @@ inline void addchar(int c)
 
 void bufcat(const char *text)
 {
-    while (*text)
-        addchar(*text++);
+    const size_t len = strlen(text);
+    if (obpos + len <= BUFSIZE) {
+        memcpy(outputbuf + obpos, text, len);
+        obpos += len;
+    } else {
+        while (*text)
+            addchar(*text++);
+    }
     lastch = 0;
 }
 
@@ -570,13 +577,6 @@ void copystring(const char *text)
 
 namespace {
 
-inline int next_input_byte()
-{
-    if (f->pos == f->end && !instream_refill(f))
-        return -1;
-    return *f->pos++;
-}
-
 // Brings the current font to the next font, for the line kept at `pos`.
 inline void sync_font(size_t &pos)
 {
@@ -589,21 +589,114 @@ inline void sync_font(size_t &pos)
 
 }  // namespace
 
-void convert_text()
-{
-    const char *const entry_family = nextfamily;
-    const int16_t entry_font = nextfont;
-    print_token(entry_family, entry_font);
+namespace {
 
-    // The words and blanks that follow, each as its own token's "%b" would
-    // write it, read straight from the input buffer.
-    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
+// The input buffer read by a run of text.  Copies of its pointers stay in
+// locals while characters go into the line, which could alias them.
+struct input_cursor {
+    unsigned char *in;
+    unsigned char *end;
+
+    input_cursor() : in(f->pos), end(f->end) {}
+
+    int refill()
+    {
+        f->pos = in;
+        if (!instream_refill(f))
+            return -1;
+        in = f->pos;
+        end = f->end;
+        return *in++;
+    }
+
+    // Leaves `c`, which ended the run, as the lookahead, as readch would.
+    void finish(int c)
+    {
+        f->pos = in;
+        if (c == '\r' && (f->pos != f->end || instream_refill(f)) && *f->pos == '\n')
+            c = *f->pos++;
+        ch = c;
+    }
+};
+
+#define NEXT_INPUT_BYTE(c, in, end, input)                   \
+    do {                                                     \
+        if (in != end) {                                     \
+            c = *in++;                                       \
+        } else {                                             \
+            input.in = in;                                   \
+            c = input.refill();                              \
+            in = input.in;                                   \
+            end = input.end;                                 \
+        }                                                    \
+    } while (0)
+
+// Words, blanks and plain punctuation outside formulas: all in the font in
+// effect, so it is brought in once, before the first character copied.
+void copy_text_run(input_cursor &input)
+{
+    unsigned char *in = input.in;
+    unsigned char *end = input.end;
+    size_t pos = obpos;
+    int last = lastch;
+    bool synced = false;
+    size_t length = 0;  // of the current word, which keeps 255 characters
+    int c = ch;
+    for (;;) {
+        if (is_word_char(c)) {
+            if (length++ < 255) {
+                if (!synced) {
+                    sync_font(pos);
+                    synced = true;
+                }
+                addchar_at(pos, c);
+                last = c;
+            }
+        } else {
+            length = 0;
+            if (c == ' ' || c == '\t') {
+                if (!blank_dropped(pos, last)) {
+                    if (!synced) {
+                        sync_font(pos);
+                        synced = true;
+                    }
+                    addchar_at(pos, ' ');
+                    last = ' ';
+                }
+            } else if (c >= 0 && plain_punctuation[c]) {
+                if (!synced) {
+                    sync_font(pos);
+                    synced = true;
+                }
+                if (c == '<' || c == '>')
+                    addchar_at(pos, '\\');
+                addchar_at(pos, c);
+                last = c;
+            } else {
+                break;
+            }
+        }
+        NEXT_INPUT_BYTE(c, in, end, input);
+    }
+    input.in = in;
+    obpos = pos;
+    lastch = last;
+    input.finish(c);
+}
+
+// The same in formulas, where words that begin with a letter are set in
+// Times italic; or, while output is suppressed, only read.
+void convert_formula_run(input_cursor &input, const char *entry_family, int16_t entry_font)
+{
+    unsigned char *in = input.in;
+    unsigned char *end = input.end;
     const bool copying = discard_output <= 0;
+    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
     size_t pos = obpos;
     int last = lastch;
     int c = ch;
     for (;;) {
-        if (is_letter(c) || is_digit(c)) {
+        if (is_word_char(c)) {
             if (copying) {
                 if (math && is_letter(c)) {
                     nextfont = static_cast<int16_t>(entry_font | 0x40);
@@ -617,29 +710,57 @@ void convert_text()
                     addchar_at(pos, c);
                     last = c;
                 }
-                c = next_input_byte();
-            } while (is_letter(c) || is_digit(c));
+                NEXT_INPUT_BYTE(c, in, end, input);
+            } while (is_word_char(c));
             nextfamily = entry_family;
             nextfont = entry_font;
-        } else if (c == ' ' || c == '\t') {
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
             if (copying && !blank_dropped(pos, last)) {
                 sync_font(pos);
                 addchar_at(pos, ' ');
                 last = ' ';
             }
-            c = next_input_byte();
+        } else if (c >= 0 && plain_punctuation[c]) {
+            if (copying) {
+                sync_font(pos);
+                if (c == '<' || c == '>')
+                    addchar_at(pos, '\\');
+                addchar_at(pos, c);
+                last = c;
+            }
         } else {
             break;
         }
+        NEXT_INPUT_BYTE(c, in, end, input);
     }
+    input.in = in;
     if (copying) {
         obpos = pos;
         lastch = last;
     }
-    // The character that ended the run is the lookahead, as readch leaves it.
-    if (c == '\r' && (f->pos != f->end || instream_refill(f)) && *f->pos == '\n')
-        c = *f->pos++;
-    ch = c;
+    input.finish(c);
+}
+
+#undef NEXT_INPUT_BYTE
+
+}  // namespace
+
+void convert_text()
+{
+    const char *const entry_family = nextfamily;
+    const int16_t entry_font = nextfont;
+    print_token(entry_family, entry_font);
+
+    // The words, blanks and plain punctuation that follow, each as its own
+    // token's "%b" would write it, read straight from the input buffer.
+    input_cursor input;
+    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
+    if (!math && discard_output <= 0)
+        copy_text_run(input);
+    else
+        convert_formula_run(input, entry_family, entry_font);
 }
 
 void backup_white_space()
