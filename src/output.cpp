@@ -619,17 +619,17 @@ struct input_cursor {
     }
 };
 
-#define NEXT_INPUT_BYTE(c, in, end, input)                   \
-    do {                                                     \
-        if (in != end) {                                     \
-            c = *in++;                                       \
-        } else {                                             \
-            input.in = in;                                   \
-            c = input.refill();                              \
-            in = input.in;                                   \
-            end = input.end;                                 \
-        }                                                    \
-    } while (0)
+// The next input byte, or -1 at the end of the input.
+inline int next_input_byte(unsigned char *&in, unsigned char *&end, input_cursor &input)
+{
+    if (in != end)
+        return *in++;
+    input.in = in;
+    const int c = input.refill();
+    in = input.in;
+    end = input.end;
+    return c;
+}
 
 // Words, blanks and plain punctuation outside formulas: all in the font in
 // effect, so it is brought in once, before the first character copied.
@@ -676,7 +676,7 @@ void copy_text_run(input_cursor &input)
                 break;
             }
         }
-        NEXT_INPUT_BYTE(c, in, end, input);
+        c = next_input_byte(in, end, input);
     }
     input.in = in;
     obpos = pos;
@@ -710,7 +710,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                     addchar_at(pos, c);
                     last = c;
                 }
-                NEXT_INPUT_BYTE(c, in, end, input);
+                c = next_input_byte(in, end, input);
             } while (is_word_char(c));
             nextfamily = entry_family;
             nextfont = entry_font;
@@ -733,7 +733,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         } else {
             break;
         }
-        NEXT_INPUT_BYTE(c, in, end, input);
+        c = next_input_byte(in, end, input);
     }
     input.in = in;
     if (copying) {
@@ -742,8 +742,6 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
     }
     input.finish(c);
 }
-
-#undef NEXT_INPUT_BYTE
 
 }  // namespace
 
