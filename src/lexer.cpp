@@ -23,6 +23,7 @@ namespace {
 struct cmd_link {
     cmd_link *next;
     const cmd_entry *cmd;
+    size_t length;  // of the name
 };
 
 struct env_link {
@@ -59,8 +60,9 @@ unsigned envhash(const char *name)
 
 void enter_cmd_hash(const char *name, const cmd_entry *cmd)
 {
-    unsigned h = cmdhash(name, strlen(name));
-    cmd_nodes.push_back({cmdhashtab[h], cmd});
+    const size_t length = strlen(name);
+    unsigned h = cmdhash(name, length);
+    cmd_nodes.push_back({cmdhashtab[h], cmd, length});
     cmdhashtab[h] = &cmd_nodes.back();
 }
 
@@ -218,7 +220,7 @@ void initialize_lexer()
 const cmd_entry *lookup_cmd(const char *name, size_t length)
 {
     for (cmd_link *l = cmdhashtab[cmdhash(name, length)]; l; l = l->next)
-        if (strcmp(l->cmd->name, name) == 0)
+        if (l->length == length && memcmp(l->cmd->name, name, length) == 0)
             return l->cmd;
     if (unknowns)
         report("unknown command: %s", name);

@@ -223,7 +223,7 @@ const para_format *get_para_format(const char *tag)
         return nullptr;
     // Paragraphs mostly repeat the tag looked up last: try it first.
     static para_format *last_row;
-    if (last_row && strcmp(last_row->tag, tag) == 0) {
+    if (last_row && (last_row->tag == tag || strcmp(last_row->tag, tag) == 0)) {
         last_row->used = 1;
         return last_row;
     }
@@ -915,10 +915,18 @@ unsigned GProc(const char *tmpl)
     const int16_t entry_size = nextsize;
     const int entry_mode = curr_matching_mode;
 
-    // The template of words, blanks and unknown characters, by far the most
-    // frequent one.
-    if (tmpl[0] == '%' && tmpl[1] == 'b' && tmpl[2] == '\0') {
-        print_token(entry_family, entry_font);
+    // The most frequent templates: words and unknown characters, line ends,
+    // and the empty ones.
+    if (tmpl[0] == '%' && tmpl[2] == '\0') {
+        if (tmpl[1] == 'b') {
+            print_token(entry_family, entry_font);
+            return MATCH_NOTHING;
+        }
+        if (tmpl[1] == 'n') {
+            newline();
+            return MATCH_NOTHING;
+        }
+    } else if (tmpl[0] == '\0') {
         return MATCH_NOTHING;
     }
 
