@@ -95,6 +95,13 @@ extern const env_entry *tabbing_env;
 // its text, whatever follows them: punctuation without a descriptor.
 extern bool plain_punctuation[256];
 
+// True when `c` begins a word, a blank or plain punctuation: text that
+// converts without a descriptor of its own.
+inline bool starts_text(int c)
+{
+    return c >= 0 && c < 256 && (plain_punctuation[c] || is_word_char(c) || c == ' ' || c == '\t');
+}
+
 void initialize_lexer();
 const cmd_entry *lookup_cmd(const char *name, size_t length);
 const cmd_entry *lookup_char(int c);

@@ -217,22 +217,46 @@ __attribute__((noinline)) void run_date_code()
 
 // ---- the format state ----------------------------------------------------
 
+unsigned tag_hash(const char *tag)
+{
+    unsigned h = 2166136261u;
+    for (; *tag; ++tag)
+        h = (h ^ static_cast<unsigned char>(*tag)) * 16777619u;
+    return h;
+}
+
+// The paragraph formats by tag text: the first row of a tag wins.
+struct para_index {
+    para_format *slot[256] = {};
+    para_index()
+    {
+        for (para_format *p = paratable; p->tag; ++p) {
+            unsigned i = tag_hash(p->tag);
+            while (slot[i & 255] && strcmp(slot[i & 255]->tag, p->tag) != 0)
+                ++i;
+            if (!slot[i & 255])
+                slot[i & 255] = p;
+        }
+    }
+    para_format *find(const char *tag) const
+    {
+        for (unsigned i = tag_hash(tag);; ++i) {
+            para_format *p = slot[i & 255];
+            if (!p || strcmp(p->tag, tag) == 0)
+                return p;
+        }
+    }
+};
+
 const para_format *get_para_format(const char *tag)
 {
     if (!tag)
         return nullptr;
-    // Paragraphs mostly repeat the tag looked up last: try it first.
-    static para_format *last_row;
-    if (last_row && (last_row->tag == tag || strcmp(last_row->tag, tag) == 0)) {
-        last_row->used = 1;
-        return last_row;
+    static const para_index index;
+    if (para_format *p = index.find(tag)) {
+        p->used = 1;
+        return p;
     }
-    for (para_format *p = paratable; p->tag; ++p)
-        if (strcmp(p->tag, tag) == 0) {
-            p->used = 1;
-            last_row = p;
-            return p;
-        }
     report("paragraph tag %s not registered", tag);
     return nullptr;
 }
@@ -747,18 +771,12 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
 
 void convert_text()
 {
-    const char *const entry_family = nextfamily;
-    const int16_t entry_font = nextfont;
-    print_token(entry_family, entry_font);
-
-    // The words, blanks and plain punctuation that follow, each as its own
-    // token's "%b" would write it, read straight from the input buffer.
     input_cursor input;
     const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
     if (!math && discard_output <= 0)
         copy_text_run(input);
     else
-        convert_formula_run(input, entry_family, entry_font);
+        convert_formula_run(input, nextfamily, nextfont);
 }
 
 void backup_white_space()

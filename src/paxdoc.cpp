@@ -150,11 +150,11 @@ void match_grouping(int closer)
     };
 
     for (;;) {
-        const cmd_entry *tok = get_token();
-        if (tok == &other) {
+        if (starts_text(ch)) {
             convert_text();
             continue;
         }
+        const cmd_entry *tok = get_token();
         // Braces, math delimiters and \end only yield their result code.
         const char *tmpl = tok->tmpl;
         const bool delimiter = tmpl[0] == '%' && tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')';
