@@ -675,6 +675,19 @@ void copy_text_run(input_cursor &input)
                 }
                 addchar_at(pos, c);
                 last = c;
+                // The rest of the word that the buffer holds, in one go.
+                unsigned char *word_end = in;
+                while (word_end != end && is_word_char(*word_end))
+                    ++word_end;
+                size_t n = std::min(static_cast<size_t>(word_end - in), 255 - std::min(length, size_t{255}));
+                if (n > 0 && pos + n <= BUFSIZE) {
+                    for (size_t i = 0; i < n; ++i)
+                        outputbuf[pos + i] = static_cast<char>(in[i]);
+                    pos += n;
+                    length += n;
+                    last = in[n - 1];
+                    in += n;
+                }
             }
         } else {
             length = 0;
