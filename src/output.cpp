@@ -939,27 +939,14 @@ void reset_output_state()
 
 // ---- GProc -----------------------------------------------------------------
 
-unsigned GProc(const char *tmpl)
+namespace {
+
+__attribute__((noinline)) unsigned interpret(const char *tmpl)
 {
     const char *entry_family = nextfamily;
     const int16_t entry_font = nextfont;
     const int16_t entry_size = nextsize;
     const int entry_mode = curr_matching_mode;
-
-    // The most frequent templates: words and unknown characters, line ends,
-    // and the empty ones.
-    if (tmpl[0] == '%' && tmpl[2] == '\0') {
-        if (tmpl[1] == 'b') {
-            print_token(entry_family, entry_font);
-            return MATCH_NOTHING;
-        }
-        if (tmpl[1] == 'n') {
-            newline();
-            return MATCH_NOTHING;
-        }
-    } else if (tmpl[0] == '\0') {
-        return MATCH_NOTHING;
-    }
 
     for (const char *p = tmpl;;) {
         int c = static_cast<unsigned char>(*p++);
@@ -1156,4 +1143,30 @@ unsigned GProc(const char *tmpl)
             break;
         }
     }
+}
+
+}  // namespace
+
+unsigned GProc(const char *tmpl)
+{
+    // The most frequent templates are done here: words and unknown
+    // characters, line ends, the empty ones and the result codes of
+    // delimiters.
+    if (tmpl[0] == '%') {
+        if (tmpl[2] == '\0') {
+            if (tmpl[1] == 'b') {
+                print_token(nextfamily, nextfont);
+                return MATCH_NOTHING;
+            }
+            if (tmpl[1] == 'n') {
+                newline();
+                return MATCH_NOTHING;
+            }
+        } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {
+            return DelimiterProc(tmpl + 4);
+        }
+    } else if (tmpl[0] == '\0') {
+        return MATCH_NOTHING;
+    }
+    return interpret(tmpl);
 }

@@ -155,10 +155,7 @@ void match_grouping(int closer)
             continue;
         }
         const cmd_entry *tok = get_token();
-        // Braces, math delimiters and \end only yield their result code.
-        const char *tmpl = tok->tmpl;
-        const bool delimiter = tmpl[0] == '%' && tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')';
-        unsigned code = delimiter ? DelimiterProc(tmpl + 4) : GProc(tmpl);
+        unsigned code = GProc(tok->tmpl);
         switch (code) {
         case MATCH_OPEN_DISPLAY:
         case MATCH_OPEN_MATH:
