@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "paxdoc.h"
 
@@ -12,6 +14,7 @@ instream *f;
 int ch;
 char tokenbuffer[256];
 unsigned char german;
+unsigned long long input_bytes;
 bool plain_punctuation[256];
 
 const env_entry *math_env;
@@ -26,20 +29,15 @@ struct cmd_link {
     size_t length;  // of the name
 };
 
-struct env_link {
-    env_link *next;
-    const env_entry *env;
-};
-
 cmd_link *cmdhashtab[512];
 const cmd_entry *chartab[256];
 const cmd_entry *slashchartab[256];
-env_link *env_hash_chain[64];
+// Environments by name; documents may name any number of their own.
+std::unordered_map<std::string_view, const env_entry *> env_table;
 
 // Nodes and the records made for unlisted environment names live until the
 // next run starts.
 std::deque<cmd_link> cmd_nodes;
-std::deque<env_link> env_nodes;
 std::deque<env_entry> created_envs;
 std::deque<std::string> created_names;
 
@@ -48,14 +46,6 @@ unsigned cmdhash(const char *name, size_t length)
     int c1 = static_cast<signed char>(name[1 < length ? 1 : length]);
     int cl = length ? static_cast<signed char>(name[length - 1]) : 0;
     return static_cast<unsigned>(c1 * 16 + cl * 3 + static_cast<int>(length)) & 0x1ff;
-}
-
-unsigned envhash(const char *name)
-{
-    size_t length = strlen(name);
-    int c0 = static_cast<signed char>(name[0]);
-    int cl = length ? static_cast<signed char>(name[length - 1]) : 0;
-    return static_cast<unsigned>(c0 + static_cast<int>(length) + cl) & 0x3f;
 }
 
 void enter_cmd_hash(const char *name, const cmd_entry *cmd)
@@ -87,11 +77,10 @@ void enter_slashchars(const cmd_entry *table)
     }
 }
 
+// A later record of the same name hides an earlier one.
 void enter_env(const env_entry *env)
 {
-    unsigned h = envhash(env->name);
-    env_nodes.push_back({env_hash_chain[h], env});
-    env_hash_chain[h] = &env_nodes.back();
+    env_table[env->name] = env;
 }
 
 void init_env_hash_tab()
@@ -188,20 +177,21 @@ bool instream_refill(instream *s)
     }
     s->pos = s->buf;
     s->end = s->buf + n;
+    input_bytes += n;
     return true;
 }
 
 void initialize_lexer()
 {
     cmd_nodes.clear();
-    env_nodes.clear();
     created_envs.clear();
     created_names.clear();
     memset(cmdhashtab, 0, sizeof cmdhashtab);
     memset(chartab, 0, sizeof chartab);
     memset(slashchartab, 0, sizeof slashchartab);
-    memset(env_hash_chain, 0, sizeof env_hash_chain);
+    env_table.clear();
     german = 0;
+    input_bytes = 0;
     ch = '\n';
     tokenbuffer[0] = '\0';
 
@@ -239,9 +229,9 @@ const cmd_entry *lookup_slash_char(int c)
 
 const env_entry *lookup_env(const char *name)
 {
-    for (env_link *l = env_hash_chain[envhash(name)]; l; l = l->next)
-        if (strcmp(l->env->name, name) == 0)
-            return l->env;
+    auto known = env_table.find(name);
+    if (known != env_table.end())
+        return known->second;
     created_names.emplace_back(name);
     created_envs.push_back(bad_env);
     created_envs.back().name = created_names.back().c_str();

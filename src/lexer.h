@@ -27,6 +27,7 @@ extern instream *f;  // the source being read
 extern int ch;       // lookahead character, -1 at the end of input
 extern char tokenbuffer[256];
 extern unsigned char german;
+extern unsigned long long input_bytes;  // read from all sources in this run
 
 inline int instream_get(instream *s)
 {
@@ -56,7 +57,9 @@ struct char_class_table {
             of[c] = of[c - 'a' + 'A'] = CLASS_LETTER;
         for (int c = '0'; c <= '9'; ++c)
             of[c] = CLASS_DIGIT;
-        of[' '] = of['\t'] = of['\n'] = of['\v'] = of['\f'] = of['\r'] = CLASS_WHITE;
+        const unsigned char white[] = {' ', '\t', '\n', '\v', '\f', '\r'};
+        for (unsigned char c : white)
+            of[c] = CLASS_WHITE;
     }
 };
 constexpr char_class_table char_classes;

@@ -67,17 +67,50 @@ int io_failure(const char *name, int err)
     return 1;
 }
 
-FILE *open_final_output(const std::string &name)
+// Where the output goes: through a symbolic link to its target, so that
+// the link stays.
+std::string output_destination(const std::string &name)
 {
-    partial_output = name + ".paxdocXXXXXX";
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return name;
+    if (char *target = realpath(name.c_str(), nullptr)) {
+        std::string resolved = target;
+        free(target);
+        return resolved;
+    }
+    // A link to a file not written yet: its target, read beside the link.
+    char target[4096];
+    ssize_t n = readlink(name.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return name;
+    target[n] = '\0';
+    size_t slash = name.rfind('/');
+    if (target[0] == '/' || slash == std::string::npos)
+        return target;
+    return name.substr(0, slash + 1) + target;
+}
+
+FILE *open_final_output(const std::string &destination)
+{
+    partial_output = destination + ".paxdocXXXXXX";
     int fd = mkstemp(&partial_output[0]);
     if (fd < 0) {
         partial_output.clear();
         return nullptr;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // A file that is replaced keeps its permissions; a new one gets those
+    // that the umask leaves.
+    struct stat st;
+    mode_t mode;
+    if (stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
     partial_stream = fdopen(fd, "w");
     if (!partial_stream) {
         int err = errno;
@@ -245,9 +278,11 @@ int convert(int argc, char **argv)
 
     FILE *out = stdout;
     std::string outputfilename = "<<stdout>>";
+    std::string destination;
     if (source) {
         outputfilename = setsuffix(source, ".mml");
-        out = open_final_output(outputfilename);
+        destination = output_destination(outputfilename);
+        out = open_final_output(destination);
         if (!out)
             OOPS(outputfilename.c_str());
     }
@@ -267,7 +302,7 @@ int convert(int argc, char **argv)
     partial_stream = nullptr;
     if (fclose(out) != 0 && !err)
         err = errno ? errno : EIO;
-    if (!err && rename(partial_output.c_str(), outputfilename.c_str()) != 0)
+    if (!err && rename(partial_output.c_str(), destination.c_str()) != 0)
         err = errno;
     if (err) {
         unlink(partial_output.c_str());
@@ -316,6 +351,10 @@ int paxdoc_main(int argc, char **argv)
 #ifndef PAXDOC_NO_MAIN
 int main(int argc, char **argv)
 {
+    // A diagnostic is written in several pieces; line buffering makes it one
+    // write, however many a document has.
+    static char diagnostics[BUFSIZ];
+    setvbuf(stderr, diagnostics, _IOLBF, sizeof diagnostics);
     return paxdoc_main(argc, argv);
 }
 #endif

@@ -78,6 +78,10 @@ FILE *savedOF;
 buffer_segment *currbuffptr;
 buffer_segment *outbuffstack[16];
 int divlevel;
+// Bytes that insertions have copied in this run, and whether the bound on
+// them has been reported.
+unsigned long long inserted_bytes;
+bool insertion_bound_reported;
 
 buffer_segment *new_segment(long start)
 {
@@ -160,6 +164,21 @@ void insert_from_buffer(int n)
     if (!tempfile)
         return;
     close_current_segment();
+    // A buffer inserted into its own diversion, or buffers inserted into one
+    // another, multiply with every insertion: the inserted text may not
+    // outgrow the input by more than a generous factor.
+    unsigned long long size = 0;
+    for (const buffer_segment *seg = diversion[n]; seg; seg = seg->next)
+        if (seg->end > seg->start)
+            size += static_cast<unsigned long long>(seg->end - seg->start);
+    const unsigned long long bound = (4ull << 20) + 16 * input_bytes;
+    if (inserted_bytes + size > bound) {
+        if (!insertion_bound_reported)
+            report("%%I%d ignored: inserted text would pass %llu bytes", n, bound);
+        insertion_bound_reported = true;
+        return;
+    }
+    inserted_bytes += size;
     // The copy may land in the diversion file itself; it is appended at the
     // end, past every segment being read.
     static char chunk[1 << 16];
@@ -920,6 +939,8 @@ void reset_output_state()
     segments.clear();
     memset(diversion, 0, sizeof diversion);
     memset(outbuffstack, 0, sizeof outbuffstack);
+    inserted_bytes = 0;
+    insertion_bound_reported = false;
 
     outputfile = nullptr;
     discard_output = 0;

@@ -11,6 +11,8 @@
 # "paxdoc", with TZ=UTC and SOURCE_DATE_EPOCH=1000000000. NAME.status holds
 # the exit status, NAME.err standard error; NAME.mml is absent where no
 # output file may be written. The last line reads "N passed, M failed".
+# PAXDOC_WRAPPER, when set, is a command put before paxdoc, for example
+# "valgrind -q --error-exitcode=99": its reports then show as differences.
 set -u
 bless=0
 [[ ${1:-} == --bless ]] && { bless=1; shift; }
@@ -35,7 +37,7 @@ for name in "${names[@]}"; do
     args=${args/@stdin/}; input=$name.tex; target=
   fi
   (cd "$w/case" && env -u TEXINPUTS PATH="$w:$PATH" TMPDIR="$w/tmp" TZ=UTC SOURCE_DATE_EPOCH=1000000000 \
-      $envs paxdoc $args $target <"$input" >"$w/stdout" 2>"$w/stderr"; echo $? >"$w/status")
+      $envs ${PAXDOC_WRAPPER:-} paxdoc $args $target <"$input" >"$w/stdout" 2>"$w/stderr"; echo $? >"$w/status")
   produced=$w/case/$name.mml
   [[ -z $target ]] && produced=$w/stdout
   if ((bless)); then

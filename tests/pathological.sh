@@ -1,0 +1,212 @@
+#!/bin/bash
+# Runaway and broken input: every case must end with its expected status,
+# without a crash (status below 128), within a generous time limit, with
+# nothing left in its private TMPDIR, and, when the status is 0, with a
+# complete MML file (the header line first, a final line feed, no partial
+# output beside it). Some cases also name a message that standard error must
+# contain, or a text that the output must contain.
+#   usage: pathological.sh PATH/TO/paxdoc [NAME ...]
+# Inputs are generated on the fly. The big sizes are divided by PAXDOC_SCALE
+# (default 1; 10 for a binary built with AddressSanitizer, 100 when
+# PAXDOC_WRAPPER is set). PAXDOC_WRAPPER is a command put before paxdoc,
+# such as "valgrind -q --error-exitcode=99". PAXDOC_TIMEOUT is the limit of
+# one case in seconds (default 60, times 5 with a wrapper).
+# The last line reads "N passed, M failed".
+set -u
+bin=$(readlink -f "${1:-}")
+[[ -x $bin ]] || { echo "usage: pathological.sh PATH/TO/paxdoc [NAME ...]" >&2; exit 2; }
+shift
+wrapper=${PAXDOC_WRAPPER:-}
+if [[ -n ${PAXDOC_SCALE:-} ]]; then scale=$PAXDOC_SCALE
+elif [[ -n $wrapper ]]; then scale=100
+elif grep -qa __asan_init "$bin"; then scale=10
+else scale=1
+fi
+limit=${PAXDOC_TIMEOUT:-$([[ -n $wrapper ]] && echo 300 || echo 60)}
+command -v perl >/dev/null || { echo "pathological.sh needs perl" >&2; exit 2; }
+
+# big N: N divided by the scale, at least 1.
+big() { local n=$(($1 / scale)); echo $((n > 0 ? n : 1)); }
+# rep TEXT COUNT [TAIL]: TEXT repeated COUNT times, then TAIL, into doc.tex.
+rep() { perl -e 'print $ARGV[0] x $ARGV[1], $ARGV[2] // ""' -- "$1" "$2" "${3:-}" >doc.tex; }
+
+# ---- the inputs: gen_NAME writes the case's files in the current folder ----
+
+gen_random_bytes()   { perl -e 'srand(20240601); print map { chr int rand 256 } 1..$ARGV[0]' "$(big 2000000)" >doc.tex; }
+gen_nul_bytes()      { perl -e 'print "a\0b\n\0\0" x $ARGV[0]' "$(big 300000)" >doc.tex; }
+gen_high_bytes()     { perl -e 'print join("", map { chr } 0x80..0xff, 0x80..0xff, 10) x $ARGV[0]' "$(big 5000)" >doc.tex; }
+gen_only_backslash() { rep '\' "$(big 1000000)"; }
+gen_only_backslash_odd() { rep '\' "$(($(big 1000000) | 1))"; }
+gen_only_percent()   { rep '%' "$(big 1000000)"; }
+gen_only_dollar()    { rep '$' "$(($(big 1000000) | 1))"; }
+gen_only_open()      { rep '{' "$(big 1000000)"; }
+gen_only_close()     { rep '}' "$(big 200000)"; }
+gen_only_cr()        { rep $'\r' "$(big 1000000)"; }
+gen_long_line()      { rep 'word ' "$(big 20000000)"; }
+gen_long_word()      { rep 'w' "$(big 10000000)"; }
+gen_long_command()   { rep 'c' "$(big 10000000)"; sed -i '1s/^/\\/' doc.tex; }
+gen_long_env_name()  { perl -e 'print "\\begin{", "e" x $ARGV[0], "}x\\end{y}\n"' "$(big 1000000)" >doc.tex; }
+gen_blank_lines()    { rep $'\n' "$(big 1000000)"; }
+gen_stray_items()    { rep $'\\item x\n' "$(big 1000000)"; }
+gen_open_titles()    { rep '\title{t ' "$(big 100000)"; }
+gen_open_envs()      { rep '\begin{foo} ' "$(big 1000000)"; }
+gen_nested_braces()  { rep '{' "$(big 1000000)" 'needle'; }
+gen_nested_quotes()  { rep '\begin{quote}' "$(big 100000)" 'needle'; }
+gen_nested_lists()   { rep '\begin{itemize}\item ' "$(big 100000)" 'needle'; }
+gen_nested_math()    { rep '\(' "$(big 100000)" 'needle'; }
+gen_open_verbatim()  { rep 'v \end{verbati ' "$(big 1000000)" '\begin{verbatim}'; sed -i '1s/^/\\begin{verbatim}/' doc.tex; }
+gen_open_verb()      { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\verb|/' doc.tex; }
+gen_open_def()       { rep 'x' "$(big 1000000)"; sed -i '1s/^/\\def\\macro/' doc.tex; }
+gen_open_index()     { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\index{/' doc.tex; }
+gen_open_skip()      { rep '{' "$(big 1000000)"; sed -i '1s/^/\\label/' doc.tex; }
+gen_many_envs()      { perl -e 'print map { "\\begin{e$_}x\\end{e$_}\n" } 1..$ARGV[0]' "$(big 50000)" >doc.tex; }
+gen_many_unknowns()  { perl -e '$n = "qaaaa"; print map { "\\" . $n++ . " " } 1..$ARGV[0]' "$(big 300000)" >doc.tex; }
+gen_diversions()     { rep '\title{\author{\address{\begin{figure}x ' 40 'needle'; }
+gen_self_inserting_title() { rep '\maketitle' 30 '}\maketitle'; sed -i '1s/^/\\title{Growing title/' doc.tex; }
+gen_multiplying_buffers() { perl -e 'print "\\title{T}\\author{A}", "\\title{\\maketitle\\maketitle}\\author{\\maketitle\\maketitle}" x 30, "\\maketitle needle\n"' >doc.tex; }
+gen_title_twice()    { printf '\\title{T}\\author{A}\\maketitle\\maketitle needle\n' >doc.tex; }
+gen_input_missing()  { printf 'a\\input{nothere}b\n' >doc.tex; }
+gen_input_dir()      { mkdir sub.tex; printf 'a\\input{sub}b\n' >doc.tex; }
+gen_input_self()     { printf 'x\\input{doc}\n' >doc.tex; }
+gen_input_mutual()   { printf 'a\\input{b}\n' >doc.tex; printf 'b\\input{doc}\n' >b.tex; }
+gen_input_long_name() { printf '\\input{%s} needle\n' "$(perl -e 'print "n" x 400')" >doc.tex; }
+gen_input_many()     { rep '\input{nothere} ' "$(big 100000)" 'needle'; }
+gen_input_empty()    { : >e.tex; rep '\input{e}' "$(big 100000)" 'needle'; }
+gen_long_texinputs() { printf 'a\\input{inc}b\n' >doc.tex; mkdir inc; printf 'needle\n' >inc/inc.tex; }
+gen_source_missing() { :; }
+gen_output_is_dir()  { printf 'text\n' >doc.tex; mkdir doc.mml; }
+gen_stdout_full()    { printf 'text\n' >doc.tex; }
+gen_stdin_closed()   { :; }
+gen_stdin_big()      { rep $'line of text\n' "$(big 1000000)"; }
+gen_body_too_large() { rep $'line of text\n' 200000; }
+gen_diversion_too_large() { rep $'line of text\n' 200000 '}\maketitle'; sed -i '1s/^/\title{/' doc.tex; }
+
+# ---- the table --------------------------------------------------------------
+# name | status | how to run | standard error must contain | output must contain
+# How to run: "file" converts doc (doc.tex into doc.mml), "stdin" converts
+# standard input into standard output, "!COMMANDS" runs shell commands in
+# which "run paxdoc ..." starts the program, anything else is the argument
+# list and redirections themselves (the output is then not examined in the
+# last two forms). A file size limit, with SIGXFSZ ignored, makes writes fail.
+cases=(
+  "random_bytes       |0|file|-|-"
+  "nul_bytes          |0|file|-|-"
+  "high_bytes         |0|file|-|-"
+  "only_backslash     |0|file|-|-"
+  "only_backslash_odd |0|file|-|-"
+  "only_percent       |0|file|-|-"
+  "only_dollar        |0|file|construct unclosed when end-of-file reached|-"
+  "only_open          |0|file|construct unclosed when end-of-file reached|-"
+  "only_close         |0|file|} mismatched with construct started on line|-"
+  "only_cr            |0|file|-|-"
+  "long_line          |0|file|The output buffer overflowed|word word"
+  "long_word          |0|file|-|www"
+  "long_command       |0|file -U|unknown command: \\ccc|-"
+  "long_env_name      |0|file|closing env. name|-"
+  "blank_lines        |0|file|-|-"
+  "stray_items        |0|file|-|x"
+  "open_titles        |0|file|diversion stack overflow|-"
+  "open_envs          |0|file|construct unclosed when end-of-file reached|-"
+  "nested_braces      |0|file|construct unclosed when end-of-file reached|needle"
+  "nested_quotes      |0|file|construct unclosed when end-of-file reached|needle"
+  "nested_lists       |0|file|construct unclosed when end-of-file reached|needle"
+  "nested_math        |0|file|construct unclosed when end-of-file reached|needle"
+  "open_verbatim      |0|file|unclosed \\begin{verbatim} command|\\end{verbati"
+  "open_verb          |0|file|unterminated \\verb construct|-"
+  "open_def           |0|file|-|-"
+  "open_index         |0|file|-|<Marker"
+  "open_skip          |0|file|construct unclosed when end-of-file reached|-"
+  "many_envs          |0|file|-|x"
+  "many_unknowns      |0|file -U|unknown command: \\qaaab|-"
+  "diversions         |0|file|diversion stack overflow|needle"
+  "self_inserting_title|0|file|inserted text would pass|-"
+  "multiplying_buffers|0|file|inserted text would pass|needle"
+  "title_twice        |0|file|-|needle"
+  "input_missing      |0|file|Unable to find file: nothere.tex|-"
+  "input_dir          |0|file|Unable to find file: sub.tex|-"
+  "input_self         |0|file|files included more than|x"
+  "input_mutual       |0|file|files included more than|b"
+  "input_long_name    |0|file|Unable to find file: nnn|needle"
+  "input_many         |0|file|Unable to find file: nothere.tex|needle"
+  "input_empty        |0|file|-|needle"
+  "long_texinputs     |0|file|-|needle"
+  "source_missing     |1|ghost/doc|ghost/doc.tex: No such file or directory|-"
+  "output_is_dir      |1|doc|doc.mml: Is a directory|-"
+  "stdout_full        |1|<doc.tex >/dev/full|<<stdout>>: No space left on device|-"
+  "stdin_closed       |1|<&-|<stdin>: Bad file descriptor|-"
+  "stdin_big          |0|stdin|-|line of text"
+  "body_too_large     |1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
+  "diversion_too_large|1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
+)
+
+# Environment of the runs: a search path of "." and, for long_texinputs, a
+# directory element too long to be searched ahead of the one that holds the file.
+texinputs_for() {
+  if [[ $1 == long_texinputs ]]; then
+    echo "$(perl -e 'print "/x" x 200'):./inc"
+  else
+    echo "."
+  fi
+}
+
+# Checks a complete MML file: the header line first and a final line feed.
+complete_mml() {
+  [[ -s $1 ]] && [[ $(head -n 1 "$1") == "<MML -- created by paxdoc>" ]] && [[ $(tail -c 1 "$1" | od -An -c | tr -d ' ') == '\n' ]]
+}
+
+# run COMMAND...: runs in the case's folder with the case's environment.
+run() {
+  cd "$w/run" && env TEXINPUTS="$(texinputs_for "$name")" PATH="$w:$PATH" TMPDIR="$w/tmp" \
+    TZ=UTC SOURCE_DATE_EPOCH=1000000000 timeout -k 5 "$limit" $wrapper "$@"
+}
+
+declare -A wanted=()
+for name in "$@"; do wanted[$name]=1; done
+pass=0; fail=0
+for row in "${cases[@]}"; do
+  IFS='|' read -r name status how err_needle out_needle <<<"$row"
+  name=${name%% *}
+  ((${#wanted[@]} == 0)) || [[ -n ${wanted[$name]:-} ]] || continue
+  w=$(mktemp -d)
+  mkdir "$w/run" "$w/tmp"
+  ln -s "$bin" "$w/paxdoc"
+  why=()
+  (cd "$w/run" && "gen_$name") || why+=("input could not be generated")
+  opts=
+  mode=$how
+  if [[ $how == file* || $how == stdin* ]]; then mode=${how%% *}; opts=${how#"$mode"}; fi
+  start=$SECONDS
+  case $mode in
+    file)  (run paxdoc $opts doc </dev/null >"$w/stdout" 2>"$w/stderr"); got=$?; produced=$w/run/doc.mml ;;
+    stdin) (run paxdoc $opts <"$w/run/doc.tex" >"$w/stdout" 2>"$w/stderr"); got=$?; produced=$w/stdout ;;
+    !*)    (cd "$w/run" && eval "${how#!}" </dev/null 2>"$w/stderr" >"$w/stdout"); got=$?; produced= ;;
+    *)     (cd "$w/run" && eval "run paxdoc $how" 2>"$w/stderr" >"$w/stdout"); got=$?; produced= ;;
+  esac
+  took=$((SECONDS - start))
+  if ((got == 124 || got == 137)); then why+=("no end within ${limit}s")
+  elif ((got >= 128)); then why+=("killed by signal $((got - 128))")
+  elif [[ $got != "$status" ]]; then why+=("status $got, expected $status")
+  fi
+  [[ -n $(ls -A "$w/tmp") ]] && why+=("temporary files left behind")
+  ls "$w/run" | grep -q '\.paxdoc' && why+=("partial output left behind")
+  if [[ $err_needle != - ]] && ! grep -qF -- "$err_needle" "$w/stderr"; then
+    why+=("standard error lacks \"$err_needle\"")
+  fi
+  if [[ -n $produced && $got == 0 ]]; then
+    if ! complete_mml "$produced"; then why+=("output incomplete")
+    elif [[ $out_needle != - ]] && ! grep -qF -- "$out_needle" "$produced"; then
+      why+=("output lacks \"$out_needle\"")
+    fi
+  fi
+  if ((${#why[@]} == 0)); then
+    pass=$((pass+1))
+    echo "ok   $name (${took}s)"
+  else
+    fail=$((fail+1))
+    echo "FAIL $name (${took}s): $(IFS=';'; echo "${why[*]}")"
+    head -c 600 "$w/stderr" | head -8 | sed 's/^/     | /'
+  fi
+  rm -rf "$w"
+done
+echo "$pass passed, $fail failed"
+((fail == 0))
