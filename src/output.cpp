@@ -820,21 +820,36 @@ void backup_white_space()
     }
 }
 
+// An empty line, then the tag on a line of its own.
+static void write_tag_line(const char *tag)
+{
+    char line[160];
+    const size_t len = strlen(tag);
+    if (len + 2 > sizeof line) {
+        fprintf(outputfile, "\n%s\n", tag);
+        return;
+    }
+    line[0] = '\n';
+    memcpy(line + 1, tag, len);
+    line[len + 1] = '\n';
+    fwrite(line, 1, len + 2, outputfile);
+}
+
 void newline()
 {
     if (discard_output > 0 && obpos == 0)
         return;
-    outputbuf[obpos] = '\0';
-    // The buffer is written as a C string: it ends at its first NUL.
+    // The buffer is written as a C string: it ends at its first NUL.  The
+    // line feed that ends it takes the place of the terminator.
     const char *nul = static_cast<const char *>(memchr(outputbuf, '\0', obpos));
     size_t len = nul ? static_cast<size_t>(nul - outputbuf) : obpos;
+    outputbuf[len] = '\n';
     if (curr_env->mode == VERBATIM_MODE) {
         if (paratag)
             fputs(paratag, outputfile);
         else
             putc('\n', outputfile);
-        fwrite(outputbuf, 1, len, outputfile);
-        putc('\n', outputfile);
+        fwrite(outputbuf, 1, len + 1, outputfile);
     } else {
         size_t start = 0;
         while (start < len && is_white(static_cast<unsigned char>(outputbuf[start])))
@@ -846,14 +861,11 @@ void newline()
         } else {
             nlcnt = 0;
             if (paratag) {
-                putc('\n', outputfile);
-                fputs(paratag, outputfile);
-                putc('\n', outputfile);
+                write_tag_line(paratag);
                 prevtag = paratag;
                 paratag = nullptr;
             }
-            fwrite(outputbuf + start, 1, len - start, outputfile);
-            putc('\n', outputfile);
+            fwrite(outputbuf + start, 1, len + 1 - start, outputfile);
             lastch = 0;
             if (curr_env->blank_code == 'P')
                 register_tag(curr_env->paratag);
