@@ -674,6 +674,14 @@ inline int next_input_byte(unsigned char *&in, unsigned char *&end, input_cursor
     return c;
 }
 
+// Punctuation is copied as copychar would: '<' and '>' escaped.
+inline void add_punctuation(size_t &pos, int c)
+{
+    if (c == '<' || c == '>')
+        addchar_at(pos, '\\');
+    addchar_at(pos, c);
+}
+
 // Words, blanks and plain punctuation outside formulas: all in the font in
 // effect, so it is brought in once, before the first character copied.
 void copy_text_run(input_cursor &input)
@@ -683,15 +691,18 @@ void copy_text_run(input_cursor &input)
     size_t pos = obpos;
     int last = lastch;
     bool synced = false;
+    auto bring_font = [&] {
+        if (!synced) {
+            sync_font(pos);
+            synced = true;
+        }
+    };
     size_t length = 0;  // of the current word, which keeps 255 characters
     int c = ch;
     for (;;) {
         if (is_word_char(c)) {
             if (length++ < 255) {
-                if (!synced) {
-                    sync_font(pos);
-                    synced = true;
-                }
+                bring_font();
                 addchar_at(pos, c);
                 last = c;
                 // The rest of the word that the buffer holds, in one go.
@@ -712,21 +723,13 @@ void copy_text_run(input_cursor &input)
             length = 0;
             if (c == ' ' || c == '\t') {
                 if (!blank_dropped(pos, last)) {
-                    if (!synced) {
-                        sync_font(pos);
-                        synced = true;
-                    }
+                    bring_font();
                     addchar_at(pos, ' ');
                     last = ' ';
                 }
             } else if (c >= 0 && plain_punctuation[c]) {
-                if (!synced) {
-                    sync_font(pos);
-                    synced = true;
-                }
-                if (c == '<' || c == '>')
-                    addchar_at(pos, '\\');
-                addchar_at(pos, c);
+                bring_font();
+                add_punctuation(pos, c);
                 last = c;
             } else {
                 break;
@@ -781,9 +784,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         } else if (c >= 0 && plain_punctuation[c]) {
             if (copying) {
                 sync_font(pos);
-                if (c == '<' || c == '>')
-                    addchar_at(pos, '\\');
-                addchar_at(pos, c);
+                add_punctuation(pos, c);
                 last = c;
             }
         } else {
