@@ -16,6 +16,7 @@ char tokenbuffer[256];
 unsigned char german;
 unsigned long long input_bytes;
 bool plain_punctuation[256];
+bool plain_line_feed;
 
 const env_entry *math_env;
 const env_entry *displaymath_env;
@@ -205,6 +206,7 @@ void initialize_lexer()
     for (int c = 0; c < 256; ++c)
         plain_punctuation[c] = c > 0 && c < 0x80 && !chartab[c] && !is_word_char(c) && !is_white(c) &&
                                !strchr(special, c);
+    plain_line_feed = chartab['\n'] && strcmp(chartab['\n']->tmpl, "%n") == 0;
 }
 
 const cmd_entry *lookup_cmd(const char *name, size_t length)

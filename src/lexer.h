@@ -98,6 +98,9 @@ extern const env_entry *tabbing_env;
 // its text, whatever follows them: punctuation without a descriptor.
 extern bool plain_punctuation[256];
 
+// True when a line feed is a token of its own that only ends the line.
+extern bool plain_line_feed;
+
 // True when `c` begins a word, a blank or plain punctuation: text that
 // converts without a descriptor of its own.
 inline bool starts_text(int c)

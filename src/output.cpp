@@ -731,6 +731,22 @@ void copy_text_run(input_cursor &input)
                 bring_font();
                 add_punctuation(pos, c);
                 last = c;
+            } else if ((c == '\n' || c == '\r') && plain_line_feed) {
+                // A line end, as its "%n" token would: the line feed is
+                // passed, then the line is written.  CR LF is one line feed;
+                // a lone CR goes the tokeniser's way.
+                if (c == '\r') {
+                    if (in == end || *in != '\n')
+                        break;
+                    ++in;
+                }
+                obpos = pos;
+                lastch = last;
+                ++linenum;
+                newline();
+                pos = obpos;
+                last = lastch;
+                synced = false;
             } else {
                 break;
             }
