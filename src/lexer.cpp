@@ -206,7 +206,9 @@ void initialize_lexer()
     for (int c = 0; c < 256; ++c)
         plain_punctuation[c] = c > 0 && c < 0x80 && !chartab[c] && !is_word_char(c) && !is_white(c) &&
                                !strchr(special, c);
-    plain_line_feed = chartab['\n'] && strcmp(chartab['\n']->tmpl, "%n") == 0;
+    const cmd_entry *line_feed = lookup_char('\n');
+    plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
+    tokenbuffer[0] = '\0';
 }
 
 const cmd_entry *lookup_cmd(const char *name, size_t length)
