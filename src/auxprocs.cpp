@@ -487,7 +487,7 @@ unsigned ReadProc(const char *)
         checkFile(name.c_str());
         --inclusion_depth;
         if (f->error)
-            fprintf(stderr, "%s: %s\n", name.c_str(), strerror(f->error));
+            system_error(name.c_str(), f->error);
         instream_close(f);
     } else {
         report("Unable to find file: %s", name.c_str());

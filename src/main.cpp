@@ -63,7 +63,7 @@ bool guard_standard_descriptors()
 // Reports a failed write or read of `name` and gives the exit status 1.
 int io_failure(const char *name, int err)
 {
-    fprintf(stderr, "%s: %s\n", name, strerror(err ? err : EIO));
+    system_error(name, err ? err : EIO);
     return 1;
 }
 
@@ -166,7 +166,7 @@ FILE *locateTexFile(const char *name)
             errno = EISDIR;
         }
         if (!fp)
-            fprintf(stderr, "%s: %s\n", path, strerror(errno));
+            system_error(path, errno);
         return fp;
     };
     if (name[0] == '/')

@@ -97,10 +97,15 @@ void report(const char *fmt, ...)
     putc('\n', stderr);
 }
 
+void system_error(const char *name, int err)
+{
+    fprintf(stderr, "%s: %s\n", name, strerror(err));
+}
+
 void OOPS(const char *text)
 {
     if (text)
-        fprintf(stderr, "%s: %s\n", text, strerror(errno));
+        system_error(text, errno);
     discard_partial_output();
     exit(1);
 }

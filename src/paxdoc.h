@@ -52,6 +52,9 @@ void reset_driver_state();
 void LN();
 // A document diagnostic: the location prefix, the formatted message, a line feed.
 void report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// The system's error report for `name`: the name, a colon, a blank and the
+// description of `err`.
+void system_error(const char *name, int err);
 // Ends the run with status 1, after the system's error report for `text`.
 [[noreturn]] void OOPS(const char *text);
 

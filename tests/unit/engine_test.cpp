@@ -141,7 +141,16 @@ struct font_case {
     const char *markup;  // what precedes the character
 };
 
-using FontMatcher = EngineState;
+struct FontMatcher : EngineState {
+    // Asks for the case's font and adds one character in it.
+    void add_in_font(const font_case &c, char ch)
+    {
+        nextfamily = c.family;
+        nextfont = c.font;
+        nextsize = c.size;
+        appendchar(ch);
+    }
+};
 
 // Starting from a "<B1Text>" paragraph (Times, plain, 10 points).
 TEST_F(FontMatcher, EmitsTheNearestFormatThenCorrections)
@@ -167,10 +176,7 @@ TEST_F(FontMatcher, EmitsTheNearestFormatThenCorrections)
     for (const auto &c : cases) {
         fresh();
         register_tag("<B1Text>");
-        nextfamily = c.family;
-        nextfont = c.font;
-        nextsize = c.size;
-        appendchar('x');
+        add_in_font(c, 'x');
         newline();
         EXPECT_EQ(last_line(), std::string(c.markup) + "x")
             << c.family << " style 0x" << std::hex << c.font << std::dec << " size " << c.size;
@@ -191,10 +197,7 @@ TEST_F(FontMatcher, SwitchesStylesOffWhenNoRowFits)
         register_tag("<B1Text>");
         nextfont = 0x60;
         appendchar('a');  // "<rm><Italic><Bold>a": Times, italic and bold, 10 points
-        nextfamily = c.family;
-        nextfont = c.font;
-        nextsize = c.size;
-        appendchar('b');
+        add_in_font(c, 'b');
         newline();
         EXPECT_EQ(last_line(), "<rm><Italic><Bold>a" + std::string(c.markup) + "b")
             << "style 0x" << std::hex << c.font;
