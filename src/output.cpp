@@ -50,16 +50,21 @@ inline void addchar(int c)
         overflow = true;
 }
 
-void bufcat(const char *text)
+// Adds `len` characters; those that do not fit are lost and flag the overflow.
+void addtext(const char *text, size_t len)
 {
-    const size_t len = strlen(text);
     if (obpos + len <= BUFSIZE) {
         memcpy(outputbuf + obpos, text, len);
         obpos += len;
     } else {
-        while (*text)
-            addchar(*text++);
+        for (size_t i = 0; i < len; ++i)
+            addchar(text[i]);
     }
+}
+
+void bufcat(const char *text)
+{
+    addtext(text, strlen(text));
     lastch = 0;
 }
 
@@ -472,19 +477,28 @@ inline void check_font_and_family()
         change_font();
 }
 
+// The same for a line kept in a local position `pos`.
+inline void sync_font(size_t &pos)
+{
+    obpos = pos;
+    check_font_and_family();
+    pos = obpos;
+}
+
+// The blank rules: no line starts with a blank, and a blank after a copied
+// blank that ended a hex escape is dropped.
+inline bool blank_dropped(size_t pos, int last)
+{
+    return pos == 0 || (last == ' ' && pos >= 6 && outputbuf[pos - 6] != '\\' && outputbuf[pos - 5] == '\\' &&
+                        outputbuf[pos - 4] == 'x' && outputbuf[pos - 1] == ' ');
+}
+
 // Adds one text character with MML escaping and the blank rules; output is
 // known not to be suppressed.
 inline void copy_text_char(int c)
 {
-    if (c == ' ' && curr_matching_mode != VERBATIM_MODE) {
-        if (obpos == 0)
-            return;
-        if (lastch == ' ' && obpos >= 6) {
-            const char *t = outputbuf + obpos - 6;
-            if (t[0] != '\\' && t[1] == '\\' && t[2] == 'x' && t[5] == ' ')
-                return;
-        }
-    }
+    if (c == ' ' && curr_matching_mode != VERBATIM_MODE && blank_dropped(obpos, lastch))
+        return;
     check_font_and_family();
     lastch = c;
     if (c == '<' || c == '>' || c == '\\')
@@ -548,38 +562,19 @@ static void append_raw(const char *text, size_t len)
     if (discard_output > 0)
         return;
     check_font_and_family();
-    if (obpos + len <= BUFSIZE) {
-        memcpy(outputbuf + obpos, text, len);
-        obpos += len;
-    } else {
-        for (size_t i = 0; i < len; ++i)
-            addchar(text[i]);
-    }
+    addtext(text, len);
     lastch = 0;
 }
 
 void appendstring(const char *text)
 {
-    if (discard_output > 0)
-        return;
-    check_font_and_family();
-    while (*text)
-        addchar(*text++);
-    lastch = 0;
+    append_raw(text, strlen(text));
 }
 
 void copychar(int c)
 {
     if (discard_output <= 0)
         copy_text_char(c);
-}
-
-// The blank rules: no line starts with a blank, and a blank after a copied
-// blank that ended a hex escape is dropped.
-inline bool blank_dropped(size_t pos, int last)
-{
-    return pos == 0 || (last == ' ' && pos >= 6 && outputbuf[pos - 6] != '\\' && outputbuf[pos - 5] == '\\' &&
-                        outputbuf[pos - 4] == 'x' && outputbuf[pos - 1] == ' ');
 }
 
 // copychar for each character, with the line kept in locals: once the first
@@ -597,40 +592,17 @@ void copystring(const char *text)
         if (c == ' ' && blank_rules && blank_dropped(pos, last))
             continue;
         if (!fonts_agree) {
-            obpos = pos;
-            check_font_and_family();
-            pos = obpos;
+            sync_font(pos);
             fonts_agree = true;
         }
         last = c;
-        if (c == '<' || c == '>' || c == '\\') {
-            if (pos < BUFSIZE)
-                outputbuf[pos++] = '\\';
-            else
-                overflow = true;
-        }
-        if (pos < BUFSIZE)
-            outputbuf[pos++] = static_cast<char>(c);
-        else
-            overflow = true;
+        if (c == '<' || c == '>' || c == '\\')
+            addchar_at(pos, '\\');
+        addchar_at(pos, c);
     }
     obpos = pos;
     lastch = last;
 }
-
-namespace {
-
-// Brings the current font to the next font, for the line kept at `pos`.
-inline void sync_font(size_t &pos)
-{
-    if (nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize) {
-        obpos = pos;
-        change_font();
-        pos = obpos;
-    }
-}
-
-}  // namespace
 
 namespace {
 
