@@ -237,7 +237,6 @@ int convert(int argc, char **argv)
     bad_env.amp_code = 'H';
 
     std::string source_name = "<stdin>";
-    int read_error = 0;
     if (source) {
         source_name = source;
         if (!strend(source_name, ".tex"))
@@ -258,7 +257,7 @@ int convert(int argc, char **argv)
         checkFile(source_name.c_str());
         flush_last_line();
     }
-    read_error = f->error;
+    const int read_error = f->error;
     instream_close(f);
     f = nullptr;
     if (read_error) {
