@@ -17,6 +17,9 @@ unsigned char german;
 unsigned long long input_bytes;
 bool plain_punctuation[256];
 bool plain_line_feed;
+bool copied_as_is[256];
+literal_text literal_char_text[256];
+bool text_start[256];
 
 const env_entry *math_env;
 const env_entry *displaymath_env;
@@ -206,6 +209,15 @@ void initialize_lexer()
     for (int c = 0; c < 256; ++c)
         plain_punctuation[c] = c > 0 && c < 0x80 && !chartab[c] && !is_word_char(c) && !is_white(c) &&
                                !strchr(special, c);
+    for (int c = 0; c < 256; ++c) {
+        copied_as_is[c] = is_word_char(c) || c == ' ' || (plain_punctuation[c] && c != '<' && c != '>');
+        // A template without codes only adds its text.
+        const cmd_entry *cmd = chartab[c];
+        const bool literal = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && !is_white(c) &&
+                             !strchr(cmd->tmpl, '%');
+        literal_char_text[c] = literal ? literal_text{cmd->tmpl, strlen(cmd->tmpl)} : literal_text{nullptr, 0};
+        text_start[c] = plain_punctuation[c] || is_word_char(c) || c == ' ' || c == '\t' || literal;
+    }
     const cmd_entry *line_feed = lookup_char('\n');
     plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
     tokenbuffer[0] = '\0';

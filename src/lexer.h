@@ -101,11 +101,25 @@ extern bool plain_punctuation[256];
 // True when a line feed is a token of its own that only ends the line.
 extern bool plain_line_feed;
 
-// True when `c` begins a word, a blank or plain punctuation: text that
-// converts without a descriptor of its own.
+// Word characters, the blank and plain punctuation other than '<' and '>':
+// bytes that go into the line as they stand.
+extern bool copied_as_is[256];
+
+// The fixed text of a character whose descriptor adds only that text (a
+// Latin-1 letter's hex escape, say), else null; with its length.
+struct literal_text {
+    const char *text;
+    size_t length;
+};
+extern literal_text literal_char_text[256];
+
+// True for the bytes that begin text converted without a token: words,
+// blanks, plain punctuation and characters of fixed text.
+extern bool text_start[256];
+
 inline bool starts_text(int c)
 {
-    return c >= 0 && c < 256 && (plain_punctuation[c] || is_word_char(c) || c == ' ' || c == '\t');
+    return c >= 0 && c < 256 && text_start[c];
 }
 
 void initialize_lexer();

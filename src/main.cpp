@@ -6,6 +6,9 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -89,6 +92,53 @@ std::string output_destination(const std::string &name)
     if (target[0] == '/' || slash == std::string::npos)
         return target;
     return name.substr(0, slash + 1) + target;
+}
+
+// Copies the rest of file `in` to `out`; returns 0, or the errno of a
+// failed read or write.  The kernel copies where it can; a copy it refuses
+// goes on in this process from where it stopped.
+int copy_body(int in, int out)
+{
+    const size_t most = 1u << 30;
+#ifdef __linux__
+    // Between regular files, then to any output, such as a pipe.
+    for (int way = 0; way < 2; ++way) {
+        for (;;) {
+            ssize_t n = way == 0 ? copy_file_range(in, nullptr, out, nullptr, most, 0)
+                                 : sendfile(out, in, nullptr, most);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return 0;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+                return errno;
+            break;
+        }
+    }
+#else
+    (void)most;
+#endif
+    static char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = read(in, chunk, sizeof chunk);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, chunk + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+    }
 }
 
 FILE *open_final_output(const std::string &destination)
@@ -287,15 +337,12 @@ int convert(int argc, char **argv)
     }
     write_header(out);
     write_defs(out, all_definitions);
-    static char copybuf[1 << 16];
-    size_t n;
-    while ((n = fread(copybuf, 1, sizeof copybuf, body)) > 0)
-        fwrite(copybuf, 1, n, out);
-    fclose(body);
-
     int err = 0;
     if (fflush(out) != 0 || ferror(out))
         err = errno ? errno : EIO;
+    if (!err)
+        err = copy_body(fileno(body), fileno(out));
+    fclose(body);
     if (out == stdout)
         return err ? io_failure(outputfilename.c_str(), err) : 0;
     partial_stream = nullptr;

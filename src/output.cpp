@@ -3,6 +3,9 @@
 #include "output.h"
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <stdio_ext.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -88,6 +91,41 @@ int divlevel;
 unsigned long long inserted_bytes;
 bool insertion_bound_reported;
 
+// Lines reach the output file through a buffer of ours: a stream call per
+// line costs more than the copy.  It holds lines for `pending_file` only and
+// is emptied before that file is positioned, read or closed.
+char pending[1 << 16];
+size_t pending_len;
+FILE *pending_file;
+
+}  // namespace
+
+void flush_lines()
+{
+    if (pending_len)
+        fwrite(pending, 1, pending_len, pending_file);
+    pending_len = 0;
+}
+
+namespace {
+
+void emit(const char *text, size_t len)
+{
+    if (outputfile != pending_file) {
+        flush_lines();
+        pending_file = outputfile;
+    }
+    if (pending_len + len > sizeof pending) {
+        flush_lines();
+        if (len > sizeof pending) {
+            fwrite(text, 1, len, pending_file);
+            return;
+        }
+    }
+    memcpy(pending + pending_len, text, len);
+    pending_len += len;
+}
+
 buffer_segment *new_segment(long start)
 {
     segments.push_back({start, start, nullptr});
@@ -96,6 +134,7 @@ buffer_segment *new_segment(long start)
 
 long end_of_tempfile()
 {
+    flush_lines();
     fseek(tempfile, 0, SEEK_END);
     return ftell(tempfile);
 }
@@ -104,6 +143,7 @@ long end_of_tempfile()
 // always written at its end).
 void close_current_segment()
 {
+    flush_lines();
     if (currbuffptr)
         currbuffptr->end = ftell(tempfile);
 }
@@ -654,8 +694,35 @@ inline void add_punctuation(size_t &pos, int c)
     addchar_at(pos, c);
 }
 
-// Words, blanks and plain punctuation outside formulas: all in the font in
-// effect, so it is brought in once, before the first character copied.
+// The length of the text at `in` that can go into the line as it stands:
+// bytes copied as they are, with no blank that the blank rules could drop
+// and no word cut at 255 characters, that fits the line.  `length` is that
+// of the word in progress.
+inline size_t as_is_span(const unsigned char *in, const unsigned char *end, size_t pos, int last, size_t length)
+{
+    const size_t room = std::min(255 - std::min(length, size_t{255}), BUFSIZE - std::min(pos, BUFSIZE));
+    if (static_cast<size_t>(end - in) > room)
+        end = in + room;
+    const unsigned char *p = in;
+    while (end - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
+        p += 4;
+    while (p != end && copied_as_is[*p])
+        ++p;
+    size_t n = static_cast<size_t>(p - in);
+    // A blank is dropped at the start of the line or after a blank that ends
+    // a hex escape; the escape's backslash would lie within the last five
+    // characters, so only the span's first five need a look.
+    for (size_t i = 0; i < n && i < 5; ++i)
+        if (in[i] == ' ' && (i == 0 ? pos == 0 || last == ' ' : in[i - 1] == ' ')) {
+            n = i;
+            break;
+        }
+    return n;
+}
+
+// Words, blanks, plain punctuation and characters of fixed text outside
+// formulas: all in the font in effect, so it is brought in once, before the
+// first character copied.
 void copy_text_run(input_cursor &input)
 {
     unsigned char *in = input.in;
@@ -677,19 +744,6 @@ void copy_text_run(input_cursor &input)
                 bring_font();
                 addchar_at(pos, c);
                 last = c;
-                // The rest of the word that the buffer holds, in one go.
-                unsigned char *word_end = in;
-                while (word_end != end && is_word_char(*word_end))
-                    ++word_end;
-                size_t n = std::min(static_cast<size_t>(word_end - in), 255 - std::min(length, size_t{255}));
-                if (n > 0 && pos + n <= BUFSIZE) {
-                    for (size_t i = 0; i < n; ++i)
-                        outputbuf[pos + i] = static_cast<char>(in[i]);
-                    pos += n;
-                    length += n;
-                    last = in[n - 1];
-                    in += n;
-                }
             }
         } else {
             length = 0;
@@ -719,9 +773,29 @@ void copy_text_run(input_cursor &input)
                 pos = obpos;
                 last = lastch;
                 synced = false;
+            } else if (c >= 0 && literal_char_text[c].text) {
+                if (const size_t n = literal_char_text[c].length) {
+                    bring_font();
+                    obpos = pos;
+                    addtext(literal_char_text[c].text, n);
+                    pos = obpos;
+                    last = 0;
+                }
             } else {
                 break;
             }
+        }
+        if (const size_t n = as_is_span(in, end, pos, last, length)) {
+            bring_font();
+            memcpy(outputbuf + pos, in, n);
+            pos += n;
+            last = in[n - 1];
+            // The word in progress at the end of the span.
+            size_t tail = 0;
+            while (tail < n && is_word_char(in[n - 1 - tail]))
+                ++tail;
+            length = tail == n ? length + n : tail;
+            in += n;
         }
         c = next_input_byte(in, end, input);
     }
@@ -775,6 +849,14 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                 add_punctuation(pos, c);
                 last = c;
             }
+        } else if (c >= 0 && literal_char_text[c].text) {
+            if (copying && literal_char_text[c].length) {
+                sync_font(pos);
+                obpos = pos;
+                addtext(literal_char_text[c].text, literal_char_text[c].length);
+                pos = obpos;
+                last = 0;
+            }
         } else {
             break;
         }
@@ -815,13 +897,15 @@ static void write_tag_line(const char *tag)
     char line[160];
     const size_t len = strlen(tag);
     if (len + 2 > sizeof line) {
-        fprintf(outputfile, "\n%s\n", tag);
+        emit("\n", 1);
+        emit(tag, len);
+        emit("\n", 1);
         return;
     }
     line[0] = '\n';
     memcpy(line + 1, tag, len);
     line[len + 1] = '\n';
-    fwrite(line, 1, len + 2, outputfile);
+    emit(line, len + 2);
 }
 
 void newline()
@@ -835,10 +919,10 @@ void newline()
     outputbuf[len] = '\n';
     if (curr_env->mode == VERBATIM_MODE) {
         if (paratag)
-            fputs(paratag, outputfile);
+            emit(paratag, strlen(paratag));
         else
-            putc('\n', outputfile);
-        fwrite(outputbuf, 1, len + 1, outputfile);
+            emit("\n", 1);
+        emit(outputbuf, len + 1);
     } else {
         size_t start = 0;
         while (start < len && is_white(static_cast<unsigned char>(outputbuf[start])))
@@ -854,7 +938,7 @@ void newline()
                 prevtag = paratag;
                 paratag = nullptr;
             }
-            fwrite(outputbuf + start, 1, len + 1 - start, outputfile);
+            emit(outputbuf + start, len + 1 - start);
             lastch = 0;
             if (curr_env->blank_code == 'P')
                 register_tag(curr_env->paratag);
@@ -907,11 +991,17 @@ FILE *open_tempfile(char *buffer)
         return nullptr;
     }
     setvbuf(fp, buffer, _IOFBF, TEMPFILE_BUFFER);
+#ifdef __GLIBC__
+    // Only the converting thread uses the file: each line need not take
+    // the stream's lock.
+    __fsetlocking(fp, FSETLOCKING_BYCALLER);
+#endif
     return fp;
 }
 
 void close_tempfile()
 {
+    flush_lines();
     if (!tempfile)
         return;
     fflush(tempfile);
@@ -930,6 +1020,8 @@ bool diversion_write_failed()
 
 void reset_output_state()
 {
+    pending_len = 0;
+    pending_file = nullptr;
     if (tempfile)
         fclose(tempfile);
     tempfile = nullptr;

@@ -40,6 +40,9 @@ void register_tag(const char *tag);
 // bytes; it vanishes when closed.
 constexpr size_t TEMPFILE_BUFFER = 1 << 16;
 FILE *open_tempfile(char *buffer);
+// Writes out the lines held for the output file.
+void flush_lines();
+// Writes out the lines held, then closes the diversion file.
 void close_tempfile();
 // True when a write to the diversion file failed.
 bool diversion_write_failed();

@@ -113,6 +113,7 @@ protected:
     // Everything written to the scratch file so far.
     std::string written()
     {
+        flush_lines();
         fflush(out);
         rewind(out);
         std::string s;
