@@ -1,6 +1,10 @@
 // Lookup tables and the tokeniser.
 #include "lexer.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -149,11 +153,98 @@ size_t scan_letters(size_t len)
     return scan_class<is_letter>(len);
 }
 
+// The bytes that end a run copied as it stands, in the form of a lookup by
+// nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
+// not zero.  Each distinct set of low nibbles that stop a run under some
+// high nibble gets one bit; with more than eight such sets the table cannot
+// be built and the scan goes byte by byte.
+alignas(16) unsigned char stop_by_low[16];
+alignas(16) unsigned char stop_by_high[16];
+bool nibble_tables_built;
+
+void build_nibble_tables()
+{
+    memset(stop_by_low, 0, sizeof stop_by_low);
+    memset(stop_by_high, 0, sizeof stop_by_high);
+    unsigned sets[8];
+    int nsets = 0;
+    nibble_tables_built = false;
+    for (int high = 0; high < 16; ++high) {
+        unsigned lows = 0;
+        for (int low = 0; low < 16; ++low)
+            if (!copied_as_is[high * 16 + low])
+                lows |= 1u << low;
+        if (!lows)
+            continue;
+        int k = 0;
+        while (k < nsets && sets[k] != lows)
+            ++k;
+        if (k == nsets) {
+            if (nsets == 8)
+                return;
+            sets[nsets++] = lows;
+        }
+        stop_by_high[high] |= static_cast<unsigned char>(1u << k);
+    }
+    for (int k = 0; k < nsets; ++k)
+        for (int low = 0; low < 16; ++low)
+            if (sets[k] & (1u << low))
+                stop_by_low[low] |= static_cast<unsigned char>(1u << k);
+    nibble_tables_built = true;
+}
+
+size_t count_bytewise(const unsigned char *p, const unsigned char *limit)
+{
+    const unsigned char *start = p;
+    while (limit - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
+        p += 4;
+    while (p != limit && copied_as_is[*p])
+        ++p;
+    return static_cast<size_t>(p - start);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen bytes at a time, through two table lookups by nibble.
+__attribute__((target("ssse3"))) size_t count_by_nibbles(const unsigned char *p, const unsigned char *limit)
+{
+    const __m128i by_low = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_low));
+    const __m128i by_high = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_high));
+    const __m128i nibble = _mm_set1_epi8(0x0f);
+    const unsigned char *start = p;
+    while (p < limit) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i low = _mm_shuffle_epi8(by_low, _mm_and_si128(bytes, nibble));
+        const __m128i high = _mm_shuffle_epi8(by_high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+        const __m128i copied = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xffff;
+        if (stops) {
+            p += __builtin_ctz(stops);
+            break;
+        }
+        p += 16;
+    }
+    return static_cast<size_t>((p < limit ? p : limit) - start);
+}
+
+bool has_ssse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+size_t (*count_as_is)(const unsigned char *, const unsigned char *) = count_bytewise;
+
 }  // namespace
+
+size_t count_copied_as_is(const unsigned char *p, const unsigned char *limit)
+{
+    return count_as_is(p, limit);
+}
 
 instream *instream_open(FILE *fp)
 {
-    instream *s = new instream;
+    instream *s = new instream();  // zeroed: scans read past what was read
     s->fp = fp;
     s->pos = s->end = s->buf;
     s->at_eof = false;
@@ -172,7 +263,7 @@ bool instream_refill(instream *s)
 {
     if (s->at_eof)
         return false;
-    size_t n = fread(s->buf, 1, sizeof s->buf, s->fp);
+    size_t n = fread(s->buf, 1, instream::READ_SIZE, s->fp);
     if (n == 0) {
         if (ferror(s->fp))
             s->error = errno ? errno : EIO;
@@ -220,6 +311,13 @@ void initialize_lexer()
     }
     const cmd_entry *line_feed = lookup_char('\n');
     plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
+    text_start['\n'] = plain_line_feed;
+    build_nibble_tables();
+    count_as_is = count_bytewise;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (nibble_tables_built && has_ssse3())
+        count_as_is = count_by_nibbles;
+#endif
     tokenbuffer[0] = '\0';
 }
 

@@ -15,7 +15,10 @@ struct instream {
     unsigned char *end;
     bool at_eof;
     int error;  // errno of a failed read, else 0
-    unsigned char buf[1 << 16];
+    // Reads fill READ_SIZE bytes; the bytes past them let a scan load
+    // whole blocks up to the end of what was read.
+    static constexpr size_t READ_SIZE = 1 << 16;
+    unsigned char buf[READ_SIZE + 32];
 };
 
 instream *instream_open(FILE *fp);
@@ -105,6 +108,11 @@ extern bool plain_line_feed;
 // bytes that go into the line as they stand.
 extern bool copied_as_is[256];
 
+// How many bytes from `p` on, up to `limit`, are copied as they stand.
+// Blocks of the input may be read up to 15 bytes past `limit`, which must
+// lie within an instream buffer.
+size_t count_copied_as_is(const unsigned char *p, const unsigned char *limit);
+
 // The fixed text of a character whose descriptor adds only that text (a
 // Latin-1 letter's hex escape, say), else null; with its length.
 struct literal_text {
@@ -114,7 +122,8 @@ struct literal_text {
 extern literal_text literal_char_text[256];
 
 // True for the bytes that begin text converted without a token: words,
-// blanks, plain punctuation and characters of fixed text.
+// blanks, plain punctuation, characters of fixed text and a line feed that
+// only ends the line.
 extern bool text_start[256];
 
 inline bool starts_text(int c)

@@ -694,29 +694,53 @@ inline void add_punctuation(size_t &pos, int c)
     addchar_at(pos, c);
 }
 
+// A line end, as its "%n" token would: the line feed is passed, then the
+// line is written.  CR LF is one line feed; a lone CR is left to the
+// tokeniser (returns false).
+bool pass_line_end(int c, unsigned char *&in, const unsigned char *end, size_t &pos, int &last)
+{
+    if (c == '\r') {
+        if (in == end || *in != '\n')
+            return false;
+        ++in;
+    }
+    obpos = pos;
+    lastch = last;
+    ++linenum;
+    newline();
+    pos = obpos;
+    last = lastch;
+    return true;
+}
+
 // The length of the text at `in` that can go into the line as it stands:
 // bytes copied as they are, with no blank that the blank rules could drop
 // and no word cut at 255 characters, that fits the line.  `length` is that
-// of the word in progress.
-inline size_t as_is_span(const unsigned char *in, const unsigned char *end, size_t pos, int last, size_t length)
+// of the word in progress.  Sets `at_limit` when the span stops for want of
+// room or input rather than at a byte of its own.
+inline size_t as_is_span(const unsigned char *in, const unsigned char *end, size_t pos, int last, size_t length,
+                         bool &at_limit)
 {
     const size_t room = std::min(255 - std::min(length, size_t{255}), BUFSIZE - std::min(pos, BUFSIZE));
     if (static_cast<size_t>(end - in) > room)
         end = in + room;
-    const unsigned char *p = in;
-    while (end - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
-        p += 4;
-    while (p != end && copied_as_is[*p])
-        ++p;
-    size_t n = static_cast<size_t>(p - in);
-    // A blank is dropped at the start of the line or after a blank that ends
-    // a hex escape; the escape's backslash would lie within the last five
-    // characters, so only the span's first five need a look.
-    for (size_t i = 0; i < n && i < 5; ++i)
-        if (in[i] == ' ' && (i == 0 ? pos == 0 || last == ' ' : in[i - 1] == ' ')) {
-            n = i;
-            break;
-        }
+    size_t n = count_copied_as_is(in, end);
+    at_limit = in + n == end;
+    if (n == 0)
+        return 0;
+    if (in[0] == ' ' && blank_dropped(pos, last))
+        return 0;
+    // Another blank is dropped only after a blank that ends a hex escape,
+    // whose backslash would lie within the last five characters of the line.
+    bool escape_near = false;
+    for (size_t back = 1; back <= 5 && back <= pos; ++back)
+        escape_near |= outputbuf[pos - back] == '\\';
+    if (escape_near)
+        for (size_t i = 1; i < n && i < 5; ++i)
+            if (in[i] == ' ' && in[i - 1] == ' ') {
+                at_limit = false;
+                return i;
+            }
     return n;
 }
 
@@ -758,20 +782,8 @@ void copy_text_run(input_cursor &input)
                 add_punctuation(pos, c);
                 last = c;
             } else if ((c == '\n' || c == '\r') && plain_line_feed) {
-                // A line end, as its "%n" token would: the line feed is
-                // passed, then the line is written.  CR LF is one line feed;
-                // a lone CR goes the tokeniser's way.
-                if (c == '\r') {
-                    if (in == end || *in != '\n')
-                        break;
-                    ++in;
-                }
-                obpos = pos;
-                lastch = last;
-                ++linenum;
-                newline();
-                pos = obpos;
-                last = lastch;
+                if (!pass_line_end(c, in, end, pos, last))
+                    break;
                 synced = false;
             } else if (c >= 0 && literal_char_text[c].text) {
                 if (const size_t n = literal_char_text[c].length) {
@@ -785,16 +797,19 @@ void copy_text_run(input_cursor &input)
                 break;
             }
         }
-        if (const size_t n = as_is_span(in, end, pos, last, length)) {
+        bool at_limit;
+        if (const size_t n = as_is_span(in, end, pos, last, length, at_limit)) {
             bring_font();
             memcpy(outputbuf + pos, in, n);
             pos += n;
             last = in[n - 1];
-            // The word in progress at the end of the span.
-            size_t tail = 0;
-            while (tail < n && is_word_char(in[n - 1 - tail]))
-                ++tail;
-            length = tail == n ? length + n : tail;
+            // A word can go on past the span only where the span was cut.
+            if (at_limit) {
+                size_t tail = 0;
+                while (tail < n && is_word_char(in[n - 1 - tail]))
+                    ++tail;
+                length = tail == n ? length + n : tail;
+            }
             in += n;
         }
         c = next_input_byte(in, end, input);
@@ -857,16 +872,21 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                 pos = obpos;
                 last = 0;
             }
+        } else if ((c == '\n' || c == '\r') && plain_line_feed) {
+            // The line is written even while output is suppressed, and the
+            // tag it may register sets the font.
+            if (!pass_line_end(c, in, end, pos, last))
+                break;
+            entry_family = nextfamily;
+            entry_font = nextfont;
         } else {
             break;
         }
         c = next_input_byte(in, end, input);
     }
     input.in = in;
-    if (copying) {
-        obpos = pos;
-        lastch = last;
-    }
+    obpos = pos;
+    lastch = last;
     input.finish(c);
 }
 

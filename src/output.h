@@ -27,8 +27,8 @@ void appendstring(const char *text);
 void copychar(int c);
 void copystring(const char *text);
 void backup_white_space();
-// Converts the words, blanks and plain punctuation that begin at the
-// lookahead, each as its own token's "%b" would, straight from the input.
+// Converts the text that begins at the lookahead (see `starts_text`), each
+// piece as its own token's template would, straight from the input.
 void convert_text();
 void newline();
 // Writes the line still in the buffer when the input ends.
