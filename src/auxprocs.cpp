@@ -2,6 +2,7 @@
 #include "auxprocs.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -208,11 +209,12 @@ unsigned ItemProc(const char *arg)
 {
     newline();
     GProc(arg);
-    const char *format = is(curr_env->name, "enumerate") ? "<LI%dEnumerate>"
-                         : is(curr_env->name, "itemize") ? "<LI%dBullet>"
-                                                         : "<LI%dLabel>";
-    char tag[48];
-    snprintf(tag, sizeof tag, format, list_level);
+    const char *kind = is(curr_env->name, "enumerate") ? "Enumerate>"
+                       : is(curr_env->name, "itemize") ? "Bullet>"
+                                                       : "Label>";
+    char tag[48] = "<LI";
+    char *level_end = std::to_chars(tag + 3, tag + 16, list_level).ptr;
+    strcpy(level_end, kind);
     register_tag(tag);
     match_opt_arg();
     backup_white_space();
@@ -295,9 +297,10 @@ unsigned AccentProc(const char *arg)
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
-        char text[300];
-        snprintf(text, sizeof text, "\\\\%c{%s}", accent, tokenbuffer);
-        appendstring(text);
+        const char opening[] = {'\\', '\\', static_cast<char>(accent), '{', '\0'};
+        appendstring(opening);
+        appendstring(tokenbuffer);
+        appendstring("}");
         nextfamily = family;
         nextfont = font;
     }
@@ -437,8 +440,10 @@ unsigned IndexProc(const char *arg)
     default: mtype = 2; break;
     }
     const char *emphasis_text = emphasis == 'b' ? "\\<Bold\\>" : emphasis == 'i' ? "\\<Italic\\>" : "";
-    char opening[96];
-    snprintf(opening, sizeof opening, "<Marker <MType %d> <MText `%s", mtype, emphasis_text);
+    char opening[96] = "<Marker <MType ";
+    char *mtype_end = std::to_chars(opening + strlen(opening), opening + 32, mtype).ptr;
+    strcpy(mtype_end, "> <MText `");
+    strcat(mtype_end, emphasis_text);
     appendstring(opening);
     switch (kind) {
     case 'a':

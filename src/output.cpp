@@ -437,6 +437,7 @@ struct font_change {
     int16_t font;
     int16_t size;
     char_format *best;  // null: nothing remembered
+    size_t length;
     char markup[160];
 };
 font_change font_changes[1024];
@@ -457,7 +458,8 @@ __attribute__((noinline)) void change_font()
 {
     font_change &memo = font_changes[font_slot(nextfamily, nextfont, nextsize)];
     if (memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize) {
-        bufcat(memo.markup);
+        addtext(memo.markup, memo.length);
+        lastch = 0;
         memo.best->used = 1;
         currentfamily = nextfamily;
         currentfont = nextfont;
@@ -469,8 +471,8 @@ __attribute__((noinline)) void change_font()
     bufcat(markup);
     if (best) {
         best->used = 1;
-        memo = {nextfamily, nextfont, nextsize, best, {}};
-        strcpy(memo.markup, markup);
+        memo = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
+        memcpy(memo.markup, markup, memo.length + 1);
     }
 }
 
@@ -732,6 +734,11 @@ inline size_t as_is_span(const unsigned char *in, const unsigned char *end, size
         return 0;
     // Another blank is dropped only after a blank that ends a hex escape,
     // whose backslash would lie within the last five characters of the line.
+    // The bytes looked at past the span are in the input buffer.
+    const bool blank_pair = ((in[0] == ' ') & (in[1] == ' ')) | ((in[1] == ' ') & (in[2] == ' ')) |
+                            ((in[2] == ' ') & (in[3] == ' ')) | ((in[3] == ' ') & (in[4] == ' '));
+    if (!blank_pair)
+        return n;
     bool escape_near = false;
     for (size_t back = 1; back <= 5 && back <= pos; ++back)
         escape_near |= outputbuf[pos - back] == '\\';
