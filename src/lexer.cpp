@@ -193,37 +193,41 @@ void build_nibble_tables()
     nibble_tables_built = true;
 }
 
-size_t count_bytewise(const unsigned char *p, const unsigned char *limit)
+size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *limit)
 {
-    const unsigned char *start = p;
+    const unsigned char *p = src;
     while (limit - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
         p += 4;
     while (p != limit && copied_as_is[*p])
         ++p;
-    return static_cast<size_t>(p - start);
+    const size_t n = static_cast<size_t>(p - src);
+    memcpy(dst, src, n);
+    return n;
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Sixteen bytes at a time, through two table lookups by nibble.
-__attribute__((target("ssse3"))) size_t count_by_nibbles(const unsigned char *p, const unsigned char *limit)
+// Sixteen bytes at a time, through two table lookups by nibble; each block
+// is stored whole before its stopping byte is looked for.
+__attribute__((target("ssse3"))) size_t copy_by_nibbles(char *dst, const unsigned char *src,
+                                                         const unsigned char *limit)
 {
     const __m128i by_low = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_low));
     const __m128i by_high = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_high));
     const __m128i nibble = _mm_set1_epi8(0x0f);
-    const unsigned char *start = p;
-    while (p < limit) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const size_t most = static_cast<size_t>(limit - src);
+    for (size_t done = 0; done < most; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + done), bytes);
         const __m128i low = _mm_shuffle_epi8(by_low, _mm_and_si128(bytes, nibble));
         const __m128i high = _mm_shuffle_epi8(by_high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
         const __m128i copied = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
         const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xffff;
         if (stops) {
-            p += __builtin_ctz(stops);
-            break;
+            const size_t n = done + static_cast<size_t>(__builtin_ctz(stops));
+            return n < most ? n : most;
         }
-        p += 16;
     }
-    return static_cast<size_t>((p < limit ? p : limit) - start);
+    return most;
 }
 
 bool has_ssse3()
@@ -233,13 +237,13 @@ bool has_ssse3()
 }
 #endif
 
-size_t (*count_as_is)(const unsigned char *, const unsigned char *) = count_bytewise;
+size_t (*copy_as_is)(char *, const unsigned char *, const unsigned char *) = copy_bytewise;
 
 }  // namespace
 
-size_t count_copied_as_is(const unsigned char *p, const unsigned char *limit)
+size_t copy_while_as_is(char *dst, const unsigned char *src, const unsigned char *limit)
 {
-    return count_as_is(p, limit);
+    return copy_as_is(dst, src, limit);
 }
 
 instream *instream_open(FILE *fp)
@@ -313,10 +317,10 @@ void initialize_lexer()
     plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
     text_start['\n'] = plain_line_feed;
     build_nibble_tables();
-    count_as_is = count_bytewise;
+    copy_as_is = copy_bytewise;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (nibble_tables_built && has_ssse3())
-        count_as_is = count_by_nibbles;
+        copy_as_is = copy_by_nibbles;
 #endif
     tokenbuffer[0] = '\0';
 }

@@ -108,10 +108,11 @@ extern bool plain_line_feed;
 // bytes that go into the line as they stand.
 extern bool copied_as_is[256];
 
-// How many bytes from `p` on, up to `limit`, are copied as they stand.
-// Blocks of the input may be read up to 15 bytes past `limit`, which must
-// lie within an instream buffer.
-size_t count_copied_as_is(const unsigned char *p, const unsigned char *limit);
+// Copies to `dst` the bytes from `src` on, up to `limit`, that go into the
+// line as they stand, and returns how many they are.  Blocks of the input
+// may be read, and stored to `dst`, up to 15 bytes past the count and past
+// `limit`, which must lie within an instream buffer.
+size_t copy_while_as_is(char *dst, const unsigned char *src, const unsigned char *limit);
 
 // The fixed text of a character whose descriptor adds only that text (a
 // Latin-1 letter's hex escape, say), else null; with its length.

@@ -39,7 +39,8 @@ const char *paratag;
 // ---- line buffer ---------------------------------------------------------
 
 constexpr size_t BUFSIZE = 8192;
-char outputbuf[BUFSIZE + 1];
+// Text copied in blocks may be stored up to 15 bytes past the line's end.
+char outputbuf[BUFSIZE + 32];
 size_t obpos;
 bool overflow;
 int lastch;
@@ -715,26 +716,13 @@ bool pass_line_end(int c, unsigned char *&in, const unsigned char *end, size_t &
     return true;
 }
 
-// The length of the text at `in` that can go into the line as it stands:
-// bytes copied as they are, with no blank that the blank rules could drop
-// and no word cut at 255 characters, that fits the line.  `length` is that
-// of the word in progress.  Sets `at_limit` when the span stops for want of
-// room or input rather than at a byte of its own.
-inline size_t as_is_span(const unsigned char *in, const unsigned char *end, size_t pos, int last, size_t length,
-                         bool &at_limit)
+// Where a blank pair begins the text at `in` that was copied to the line
+// at `pos` (`n` bytes): the second blank is dropped if the first ends a hex
+// escape, whose backslash would lie within the line's last five characters.
+// Returns how many of the bytes stand; the bytes looked at past them are
+// in the input buffer.
+inline size_t before_dropped_blank(const unsigned char *in, size_t n, size_t pos)
 {
-    const size_t room = std::min(255 - std::min(length, size_t{255}), BUFSIZE - std::min(pos, BUFSIZE));
-    if (static_cast<size_t>(end - in) > room)
-        end = in + room;
-    size_t n = count_copied_as_is(in, end);
-    at_limit = in + n == end;
-    if (n == 0)
-        return 0;
-    if (in[0] == ' ' && blank_dropped(pos, last))
-        return 0;
-    // Another blank is dropped only after a blank that ends a hex escape,
-    // whose backslash would lie within the last five characters of the line.
-    // The bytes looked at past the span are in the input buffer.
     const bool blank_pair = ((in[0] == ' ') & (in[1] == ' ')) | ((in[1] == ' ') & (in[2] == ' ')) |
                             ((in[2] == ' ') & (in[3] == ' ')) | ((in[3] == ' ') & (in[4] == ' '));
     if (!blank_pair)
@@ -744,10 +732,8 @@ inline size_t as_is_span(const unsigned char *in, const unsigned char *end, size
         escape_near |= outputbuf[pos - back] == '\\';
     if (escape_near)
         for (size_t i = 1; i < n && i < 5; ++i)
-            if (in[i] == ' ' && in[i - 1] == ' ') {
-                at_limit = false;
+            if (in[i] == ' ' && in[i - 1] == ' ')
                 return i;
-            }
     return n;
 }
 
@@ -804,20 +790,29 @@ void copy_text_run(input_cursor &input)
                 break;
             }
         }
-        bool at_limit;
-        if (const size_t n = as_is_span(in, end, pos, last, length, at_limit)) {
+        // What follows in the buffer and stands as it is goes in at once,
+        // as long as no word passes 255 characters and the line has room.
+        if (in != end && copied_as_is[*in] && length < 255 && pos < BUFSIZE &&
+            !(*in == ' ' && blank_dropped(pos, last))) {
             bring_font();
-            memcpy(outputbuf + pos, in, n);
-            pos += n;
-            last = in[n - 1];
-            // A word can go on past the span only where the span was cut.
-            if (at_limit) {
-                size_t tail = 0;
-                while (tail < n && is_word_char(in[n - 1 - tail]))
-                    ++tail;
-                length = tail == n ? length + n : tail;
+            const size_t room = std::min(255 - length, BUFSIZE - std::min(pos, BUFSIZE));
+            const unsigned char *limit = in + std::min(room, static_cast<size_t>(end - in));
+            size_t n = copy_while_as_is(outputbuf + pos, in, limit);
+            const bool at_limit = in + n == limit;
+            if (n > 0) {
+                const size_t kept = before_dropped_blank(in, n, pos);
+                // A word can go on past the bytes only where they were cut.
+                if (kept == n && at_limit) {
+                    size_t tail = 0;
+                    while (tail < n && is_word_char(in[n - 1 - tail]))
+                        ++tail;
+                    length = tail == n ? length + n : tail;
+                }
+                n = kept;
+                pos += n;
+                last = in[n - 1];
+                in += n;
             }
-            in += n;
         }
         c = next_input_byte(in, end, input);
     }
