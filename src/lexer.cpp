@@ -6,6 +6,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -16,7 +17,7 @@
 
 instream *f;
 int ch;
-char tokenbuffer[256];
+char tokenbuffer[TOKEN_BUFFER_SIZE];
 unsigned char german;
 unsigned long long input_bytes;
 bool plain_punctuation[256];
@@ -31,37 +32,55 @@ const env_entry *tabbing_env;
 
 namespace {
 
-struct cmd_link {
-    cmd_link *next;
-    const cmd_entry *cmd;
-    size_t length;  // of the name
+// Commands by name, in open addressing: a slot keeps the name's length and
+// its first eight bytes, so that most probes compare no text.
+struct cmd_slot {
+    const cmd_entry *cmd;  // null: empty
+    size_t length;
+    uint64_t head;
 };
-
-cmd_link *cmdhashtab[512];
+constexpr size_t CMD_SLOTS = 1024;  // well over twice the vocabulary
+cmd_slot cmdhashtab[CMD_SLOTS];
 const cmd_entry *chartab[256];
 const cmd_entry *slashchartab[256];
 // Environments by name; documents may name any number of their own.
 std::unordered_map<std::string_view, const env_entry *> env_table;
 
-// Nodes and the records made for unlisted environment names live until the
-// next run starts.
-std::deque<cmd_link> cmd_nodes;
+// The records made for unlisted environment names live until the next run
+// starts.
 std::deque<env_entry> created_envs;
 std::deque<std::string> created_names;
 
-unsigned cmdhash(const char *name, size_t length)
+// The first eight bytes of a name, zero past its end.
+uint64_t name_head(const char *name, size_t length)
 {
-    int c1 = static_cast<signed char>(name[1 < length ? 1 : length]);
-    int cl = length ? static_cast<signed char>(name[length - 1]) : 0;
-    return static_cast<unsigned>(c1 * 16 + cl * 3 + static_cast<int>(length)) & 0x1ff;
+    char bytes[8] = {};
+    memcpy(bytes, name, length < 8 ? length : 8);
+    uint64_t head;
+    memcpy(&head, bytes, 8);
+    return head;
 }
 
+unsigned cmdhash(uint64_t head, size_t length)
+{
+    return static_cast<unsigned>(((head ^ length) * 0x9E3779B97F4A7C15u) >> 54);
+}
+
+bool same_name(const cmd_slot &slot, const char *name, size_t length, uint64_t head)
+{
+    return slot.length == length && slot.head == head &&
+           (length <= 8 || memcmp(slot.cmd->name + 8, name + 8, length - 8) == 0);
+}
+
+// A later row of the same name takes the place of an earlier one.
 void enter_cmd_hash(const char *name, const cmd_entry *cmd)
 {
     const size_t length = strlen(name);
-    unsigned h = cmdhash(name, length);
-    cmd_nodes.push_back({cmdhashtab[h], cmd, length});
-    cmdhashtab[h] = &cmd_nodes.back();
+    const uint64_t head = name_head(name, length);
+    unsigned i = cmdhash(head, length);
+    while (cmdhashtab[i].cmd && !same_name(cmdhashtab[i], name, length, head))
+        i = (i + 1) % CMD_SLOTS;
+    cmdhashtab[i] = {cmd, length, head};
 }
 
 void enter_cmds(const cmd_entry *table)
@@ -282,7 +301,6 @@ bool instream_refill(instream *s)
 
 void initialize_lexer()
 {
-    cmd_nodes.clear();
     created_envs.clear();
     created_names.clear();
     memset(cmdhashtab, 0, sizeof cmdhashtab);
@@ -325,14 +343,34 @@ void initialize_lexer()
     tokenbuffer[0] = '\0';
 }
 
-const cmd_entry *lookup_cmd(const char *name, size_t length)
+namespace {
+
+const cmd_entry *find_cmd(const char *name, size_t length, uint64_t head)
 {
-    for (cmd_link *l = cmdhashtab[cmdhash(name, length)]; l; l = l->next)
-        if (l->length == length && memcmp(l->cmd->name, name, length) == 0)
-            return l->cmd;
+    for (unsigned i = cmdhash(head, length); cmdhashtab[i].cmd; i = (i + 1) % CMD_SLOTS)
+        if (same_name(cmdhashtab[i], name, length, head))
+            return cmdhashtab[i].cmd;
     if (unknowns)
         report("unknown command: %s", name);
     return nullptr;
+}
+
+// Ends the control word of `length` characters in the token buffer with
+// zero bytes, so that its head is read in one piece, and looks it up.
+const cmd_entry *lookup_control_word(size_t length)
+{
+    const uint64_t zero = 0;
+    memcpy(tokenbuffer + length, &zero, 8);
+    uint64_t head;
+    memcpy(&head, tokenbuffer, 8);
+    return find_cmd(tokenbuffer, length, head);
+}
+
+}  // namespace
+
+const cmd_entry *lookup_cmd(const char *name, size_t length)
+{
+    return find_cmd(name, length, name_head(name, length));
 }
 
 const cmd_entry *lookup_char(int c)
@@ -390,15 +428,13 @@ const cmd_entry *get_token()
             bool starred = ch == '*' && len < 255;
             if (starred)
                 tokenbuffer[len++] = '*';
-            tokenbuffer[len] = '\0';
-            if (const cmd_entry *cmd = lookup_cmd(tokenbuffer, len)) {
+            if (const cmd_entry *cmd = lookup_control_word(len)) {
                 if (starred)
                     readch();
                 return cmd;
             }
             if (starred) {
-                tokenbuffer[--len] = '\0';
-                if (const cmd_entry *cmd = lookup_cmd(tokenbuffer, len))
+                if (const cmd_entry *cmd = lookup_control_word(--len))
                     return cmd;
             }
             return &untranslated;

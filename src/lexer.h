@@ -28,7 +28,10 @@ bool instream_refill(instream *s);
 
 extern instream *f;  // the source being read
 extern int ch;       // lookahead character, -1 at the end of input
-extern char tokenbuffer[256];
+// A token's text, zero-terminated; it keeps at most 255 characters, and
+// eight bytes more let a name's end be zeroed in one store.
+constexpr size_t TOKEN_BUFFER_SIZE = 256 + 8;
+extern char tokenbuffer[TOKEN_BUFFER_SIZE];
 extern unsigned char german;
 extern unsigned long long input_bytes;  // read from all sources in this run
 

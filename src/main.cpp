@@ -275,8 +275,7 @@ int convert(int argc, char **argv)
         }
     }
 
-    static char body_buffer[TEMPFILE_BUFFER];
-    FILE *body = open_tempfile(body_buffer);
+    FILE *body = open_tempfile();
     if (!body)
         OOPS("cannot create temp file");
     outputfile = body;

@@ -3,9 +3,6 @@
 #include "output.h"
 
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <stdio_ext.h>
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -92,39 +89,55 @@ int divlevel;
 unsigned long long inserted_bytes;
 bool insertion_bound_reported;
 
-// Lines reach the output file through a buffer of ours: a stream call per
-// line costs more than the copy.  It holds lines for `pending_file` only and
-// is emptied before that file is positioned, read or closed.
-char pending[1 << 16];
-size_t pending_len;
-FILE *pending_file;
+// Lines reach the files through buffers of ours, as a stream call per line
+// costs more than the copy: one for the diversion file and one for the file
+// written otherwise, so that moving between them costs nothing.
+struct line_sink {
+    FILE *file;
+    size_t len;
+    char buf[1 << 16];
+};
+line_sink sinks[2];  // [1]: the diversion file
+// The diversion file's length, lines still held included: it is only ever
+// written at its end.
+long tempfile_size;
+
+void flush_sink(line_sink &sink)
+{
+    if (sink.len)
+        fwrite(sink.buf, 1, sink.len, sink.file);
+    sink.len = 0;
+}
 
 }  // namespace
 
 void flush_lines()
 {
-    if (pending_len)
-        fwrite(pending, 1, pending_len, pending_file);
-    pending_len = 0;
+    flush_sink(sinks[0]);
+    flush_sink(sinks[1]);
 }
 
 namespace {
 
 void emit(const char *text, size_t len)
 {
-    if (outputfile != pending_file) {
-        flush_lines();
-        pending_file = outputfile;
+    const bool diverted = tempfile && outputfile == tempfile;
+    line_sink &sink = sinks[diverted];
+    if (diverted)
+        tempfile_size += static_cast<long>(len);
+    if (outputfile != sink.file) {
+        flush_sink(sink);
+        sink.file = outputfile;
     }
-    if (pending_len + len > sizeof pending) {
-        flush_lines();
-        if (len > sizeof pending) {
-            fwrite(text, 1, len, pending_file);
+    if (sink.len + len > sizeof sink.buf) {
+        flush_sink(sink);
+        if (len > sizeof sink.buf) {
+            fwrite(text, 1, len, sink.file);
             return;
         }
     }
-    memcpy(pending + pending_len, text, len);
-    pending_len += len;
+    memcpy(sink.buf + sink.len, text, len);
+    sink.len += len;
 }
 
 buffer_segment *new_segment(long start)
@@ -133,20 +146,11 @@ buffer_segment *new_segment(long start)
     return &segments.back();
 }
 
-long end_of_tempfile()
-{
-    flush_lines();
-    fseek(tempfile, 0, SEEK_END);
-    return ftell(tempfile);
-}
-
-// Notes where the segment being written ends (the diversion file is
-// always written at its end).
+// Notes where the segment being written ends.
 void close_current_segment()
 {
-    flush_lines();
     if (currbuffptr)
-        currbuffptr->end = ftell(tempfile);
+        currbuffptr->end = tempfile_size;
 }
 
 void divert_to_buffer(int n, bool append)
@@ -166,14 +170,13 @@ void divert_to_buffer(int n, bool append)
             outputfile = savedOF;
             return;
         }
-        buffer_segment *cont = new_segment(end_of_tempfile());
+        buffer_segment *cont = new_segment(tempfile_size);
         currbuffptr->next = cont;
         currbuffptr = cont;
         return;
     }
     if (!tempfile) {
-        static char buffer[TEMPFILE_BUFFER];
-        tempfile = open_tempfile(buffer);
+        tempfile = open_tempfile();
         if (!tempfile)
             OOPS("cannot create temp file");
         savedOF = outputfile;
@@ -183,7 +186,7 @@ void divert_to_buffer(int n, bool append)
         return;
     }
     outputfile = tempfile;
-    long pos = end_of_tempfile();
+    long pos = tempfile_size;
     outbuffstack[divlevel++] = currbuffptr;
     buffer_segment *seg;
     if (!diversion[n]) {
@@ -226,7 +229,10 @@ void insert_from_buffer(int n)
     }
     inserted_bytes += size;
     // The copy may land in the diversion file itself; it is appended at the
-    // end, past every segment being read.
+    // end, past every segment being read, which are all in the file once
+    // the lines held for it are written.  After each read the file is
+    // positioned at its end again, where it is written.
+    flush_sink(sinks[1]);
     static char chunk[1 << 16];
     for (buffer_segment *seg = diversion[n]; seg; seg = seg->next) {
         for (long pos = seg->start; pos < seg->end;) {
@@ -235,16 +241,13 @@ void insert_from_buffer(int n)
                 want = sizeof chunk;
             fseek(tempfile, pos, SEEK_SET);
             size_t got = fread(chunk, 1, want, tempfile);
+            fseek(tempfile, 0, SEEK_END);
             if (got == 0)
                 break;
-            if (outputfile == tempfile)
-                fseek(tempfile, 0, SEEK_END);
-            fwrite(chunk, 1, got, outputfile);
+            emit(chunk, got);
             pos += static_cast<long>(got);
         }
     }
-    if (outputfile == tempfile)
-        fseek(tempfile, 0, SEEK_END);
 }
 
 bool tempfile_failed;
@@ -995,7 +998,7 @@ void register_tag(const char *tag)
 
 // ---- temporary files -------------------------------------------------------
 
-FILE *open_tempfile(char *buffer)
+FILE *open_tempfile()
 {
     const char *dir = getenv("TMPDIR");
     if (!dir || !*dir)
@@ -1012,12 +1015,10 @@ FILE *open_tempfile(char *buffer)
         close(fd);
         return nullptr;
     }
-    setvbuf(fp, buffer, _IOFBF, TEMPFILE_BUFFER);
-#ifdef __GLIBC__
-    // Only the converting thread uses the file: each line need not take
-    // the stream's lock.
-    __fsetlocking(fp, FSETLOCKING_BYCALLER);
-#endif
+    // Lines come in blocks from the line writer's own buffer, and the
+    // diversions are copied in blocks: a stream buffer would only copy
+    // them once more.
+    setvbuf(fp, nullptr, _IONBF, 0);
     return fp;
 }
 
@@ -1042,8 +1043,11 @@ bool diversion_write_failed()
 
 void reset_output_state()
 {
-    pending_len = 0;
-    pending_file = nullptr;
+    for (line_sink &sink : sinks) {
+        sink.file = nullptr;
+        sink.len = 0;
+    }
+    tempfile_size = 0;
     if (tempfile)
         fclose(tempfile);
     tempfile = nullptr;

@@ -36,10 +36,8 @@ void flush_last_line();
 
 void register_tag(const char *tag);
 
-// A new anonymous temporary file, buffered in `buffer` of TEMPFILE_BUFFER
-// bytes; it vanishes when closed.
-constexpr size_t TEMPFILE_BUFFER = 1 << 16;
-FILE *open_tempfile(char *buffer);
+// A new anonymous temporary file, unbuffered; it vanishes when closed.
+FILE *open_tempfile();
 // Writes out the lines held for the output file.
 void flush_lines();
 // Writes out the lines held, then closes the diversion file.
