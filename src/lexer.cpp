@@ -24,7 +24,14 @@ bool plain_punctuation[256];
 bool plain_line_feed;
 bool copied_as_is[256];
 literal_text literal_char_text[256];
+literal_text lone_char_text[256];
 bool text_start[256];
+
+namespace {
+// Characters with a descriptor that the tokeniser takes alone, whatever
+// follows them.
+bool standalone_char[256];
+}  // namespace
 
 const env_entry *math_env;
 const env_entry *displaymath_env;
@@ -330,6 +337,20 @@ void initialize_lexer()
                              !strchr(cmd->tmpl, '%');
         literal_char_text[c] = literal ? literal_text{cmd->tmpl, strlen(cmd->tmpl)} : literal_text{nullptr, 0};
         text_start[c] = plain_punctuation[c] || is_word_char(c) || c == ' ' || c == '\t' || literal;
+        standalone_char[c] = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && c != ' ' && c != '\t';
+    }
+    // Alone, such a character is a token of its own: its descriptor's text,
+    // or the character itself when it has none.
+    static const char lone_plain[][2] = {"-", "`", "'"};
+    for (const char *pairing : lone_plain) {
+        const unsigned char c = static_cast<unsigned char>(pairing[0]);
+        const cmd_entry *cmd = chartab[c];
+        if (!cmd)
+            lone_char_text[c] = {pairing, 1};
+        else if (!strchr(cmd->tmpl, '%'))
+            lone_char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
+        else
+            lone_char_text[c] = {nullptr, 0};
     }
     const cmd_entry *line_feed = lookup_char('\n');
     plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
@@ -397,6 +418,13 @@ const env_entry *lookup_env(const char *name)
 
 const cmd_entry *get_token()
 {
+    // The most frequent tokens, braces among them: characters with a
+    // descriptor that need no look at what follows.
+    if (ch >= 0 && standalone_char[ch]) {
+        const int c = ch;
+        readch();
+        return lookup_char(c);
+    }
     tokenbuffer[0] = '\0';
     for (;;) {
         if (ch == -1)

@@ -125,6 +125,10 @@ struct literal_text {
 };
 extern literal_text literal_char_text[256];
 
+// The same for the characters that the tokeniser pairs with another of
+// their kind ("--", "``", "''"), for when one stands alone.
+extern literal_text lone_char_text[256];
+
 // True for the bytes that begin text converted without a token: words,
 // blanks, plain punctuation, characters of fixed text and a line feed that
 // only ends the line.

@@ -42,6 +42,8 @@ size_t obpos;
 bool overflow;
 int lastch;
 int nlcnt;
+// Set when a NUL byte may have gone into the line, which then ends there.
+bool nul_in_line;
 
 inline void addchar(int c)
 {
@@ -598,6 +600,7 @@ void appendchar(int c)
 {
     if (discard_output > 0)
         return;
+    nul_in_line |= c == 0;
     check_font_and_family();
     addchar(c);
     lastch = 0;
@@ -619,6 +622,7 @@ void appendstring(const char *text)
 
 void copychar(int c)
 {
+    nul_in_line |= c == 0;
     if (discard_output <= 0)
         copy_text_char(c);
 }
@@ -698,6 +702,20 @@ inline void add_punctuation(size_t &pos, int c)
     if (c == '<' || c == '>')
         addchar_at(pos, '\\');
     addchar_at(pos, c);
+}
+
+// The fixed text that character `c` converts to, followed by the input at
+// `in`, or null.  A character that pairs with its kind is taken alone only
+// when the buffer shows that the next byte differs.
+inline const literal_text *fixed_text(int c, const unsigned char *in, const unsigned char *end)
+{
+    if (c < 0)
+        return nullptr;
+    if (literal_char_text[c].text)
+        return &literal_char_text[c];
+    if (lone_char_text[c].text && in != end && *in != c)
+        return &lone_char_text[c];
+    return nullptr;
 }
 
 // A line end, as its "%n" token would: the line feed is passed, then the
@@ -781,11 +799,11 @@ void copy_text_run(input_cursor &input)
                 if (!pass_line_end(c, in, end, pos, last))
                     break;
                 synced = false;
-            } else if (c >= 0 && literal_char_text[c].text) {
-                if (const size_t n = literal_char_text[c].length) {
+            } else if (const literal_text *fixed = fixed_text(c, in, end)) {
+                if (fixed->length) {
                     bring_font();
                     obpos = pos;
-                    addtext(literal_char_text[c].text, n);
+                    addtext(fixed->text, fixed->length);
                     pos = obpos;
                     last = 0;
                 }
@@ -869,11 +887,11 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                 add_punctuation(pos, c);
                 last = c;
             }
-        } else if (c >= 0 && literal_char_text[c].text) {
-            if (copying && literal_char_text[c].length) {
+        } else if (const literal_text *fixed = fixed_text(c, in, end)) {
+            if (copying && fixed->length) {
                 sync_font(pos);
                 obpos = pos;
-                addtext(literal_char_text[c].text, literal_char_text[c].length);
+                addtext(fixed->text, fixed->length);
                 pos = obpos;
                 last = 0;
             }
@@ -939,8 +957,12 @@ void newline()
         return;
     // The buffer is written as a C string: it ends at its first NUL.  The
     // line feed that ends it takes the place of the terminator.
-    const char *nul = static_cast<const char *>(memchr(outputbuf, '\0', obpos));
-    size_t len = nul ? static_cast<size_t>(nul - outputbuf) : obpos;
+    size_t len = obpos;
+    if (nul_in_line) {
+        if (const char *nul = static_cast<const char *>(memchr(outputbuf, '\0', obpos)))
+            len = static_cast<size_t>(nul - outputbuf);
+        nul_in_line = false;
+    }
     outputbuf[len] = '\n';
     if (curr_env->mode == VERBATIM_MODE) {
         if (paratag)
@@ -1071,6 +1093,7 @@ void reset_output_state()
     overflow = false;
     lastch = 0;
     nlcnt = 0;
+    nul_in_line = false;
     for (char_format *c = chfmttable; c->tag; ++c)
         c->used = 0;
     for (para_format *p = paratable; p->tag; ++p)
@@ -1080,6 +1103,18 @@ void reset_output_state()
 // ---- GProc -----------------------------------------------------------------
 
 namespace {
+
+// Codes that take a second character.
+struct second_char_codes {
+    bool of[256];
+    constexpr second_char_codes() : of()
+    {
+        for (unsigned char c : {'=', '?', 'D', 'I', 'f', 's'})
+            of[c] = true;
+    }
+};
+constexpr second_char_codes second_char;
+const bool (&takes_second)[256] = second_char.of;
 
 __attribute__((noinline)) unsigned interpret(const char *tmpl)
 {
@@ -1107,9 +1142,8 @@ __attribute__((noinline)) unsigned interpret(const char *tmpl)
             return MATCH_NOTHING;
         }
         ++p;
-        // Codes that take a second character.
         int second = 0;
-        if (code == '=' || code == '?' || code == 'D' || code == 'I' || code == 'f' || code == 's') {
+        if (takes_second[code]) {
             if (code == 'D' && *p == '+')
                 ++p;
             second = static_cast<unsigned char>(*p);
