@@ -244,6 +244,40 @@ unsigned CaptionProc(const char *)
 
 // ---- in-line constructs ----------------------------------------------------------
 
+namespace {
+
+// The row of `accent_tab` for a letter and an accent; the first row of a
+// pair wins.
+const cmd_entry *accented_letter(int letter, int accent)
+{
+    struct index {
+        unsigned key[128] = {};
+        const cmd_entry *row[128] = {};
+        static unsigned slot(unsigned key) { return (key * 2654435761u) >> 25; }
+        index()
+        {
+            for (const cmd_entry *c = accent_tab; c->name; ++c) {
+                const unsigned k = static_cast<unsigned char>(c->name[0]) << 8 | static_cast<unsigned char>(c->name[1]);
+                unsigned i = slot(k);
+                while (row[i] && key[i] != k)
+                    i = (i + 1) & 127;
+                if (!row[i]) {
+                    key[i] = k;
+                    row[i] = c;
+                }
+            }
+        }
+    };
+    static const index accents;
+    const unsigned k = static_cast<unsigned>(letter) << 8 | static_cast<unsigned char>(accent);
+    for (unsigned i = index::slot(k); accents.row[i]; i = (i + 1) & 127)
+        if (accents.key[i] == k)
+            return accents.row[i];
+    return nullptr;
+}
+
+}  // namespace
+
 unsigned AccentProc(const char *arg)
 {
     int accent = static_cast<unsigned char>(arg[0]);
@@ -262,7 +296,8 @@ unsigned AccentProc(const char *arg)
 
     bool misuse = false;
     int letter = 0;
-    char rest[256] = "";
+    char rest[256];
+    rest[0] = '\0';
     bool fallback = false;
     if (is(tok->name, "\\imath") || is(tok->name, "\\i")) {
         letter = 'i';
@@ -279,10 +314,7 @@ unsigned AccentProc(const char *arg)
         misuse = true;
     }
     if (letter) {
-        const cmd_entry *row = accent_tab;
-        while (row->name && !(row->name[0] == letter && static_cast<unsigned char>(row->name[1]) == accent))
-            ++row;
-        if (row->name) {
+        if (const cmd_entry *row = accented_letter(letter, accent)) {
             GProc(row->tmpl);
             if (*rest)
                 appendstring(rest);

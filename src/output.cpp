@@ -36,7 +36,8 @@ const char *paratag;
 // ---- line buffer ---------------------------------------------------------
 
 constexpr size_t BUFSIZE = 8192;
-// Text copied in blocks may be stored up to 15 bytes past the line's end.
+// Text and markup copied in blocks may be stored up to 32 bytes past the
+// line's end.
 char outputbuf[BUFSIZE + 32];
 size_t obpos;
 bool overflow;
@@ -344,23 +345,35 @@ const char_format *get_char_format(const para_format *para)
     return nullptr;
 }
 
-void set_font_size(const char *tag)
+// True when `tag` is the text of `len` characters at `text`, which holds
+// no NUL.
+inline bool is_tag(const char *tag, const char *text, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (tag[i] != text[i])
+            return false;
+    return tag[len] == '\0';
+}
+
+// "%P": the size of the character format whose tag is the `len` characters
+// at `tag`, in plain Times.
+void set_font_size(const char *tag, size_t len)
 {
     nextfamily = TIMESFAMILY;
     nextfont = 0;
     // Sub- and superscripts ask for the same size again and again.
     static const char_format *last_row;
-    if (last_row && strcmp(last_row->tag, tag) == 0) {
+    if (last_row && is_tag(last_row->tag, tag, len)) {
         nextsize = last_row->size;
         return;
     }
     for (const char_format *c = chfmttable; c->tag; ++c)
-        if (strcmp(c->tag, tag) == 0) {
+        if (is_tag(c->tag, tag, len)) {
             nextsize = c->size;
             last_row = c;
             return;
         }
-    report("bad char format tag %s", tag);
+    report("bad char format tag %.*s", static_cast<int>(len), tag);
 }
 
 int bitcnt(int x)
@@ -450,28 +463,14 @@ font_change font_changes[1024];
 
 unsigned font_slot(const char *family, int16_t font, int16_t size)
 {
-    uint64_t f = family == TIMESFAMILY       ? 1
-                 : family == SYMBOLFAMILY    ? 2
-                 : family == COURIERFAMILY   ? 3
-                 : family == HELVETICAFAMILY ? 4
-                                             : 0;
-    uint64_t key = f << 32 | static_cast<uint64_t>(static_cast<uint16_t>(font)) << 16 | static_cast<uint16_t>(size);
+    const uint64_t key = reinterpret_cast<uintptr_t>(family) ^ static_cast<uint64_t>(static_cast<uint16_t>(font)) << 48 ^
+                         static_cast<uint64_t>(static_cast<uint16_t>(size)) << 32;
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
 }
 
-// Emits the markup that brings the current font to the next font.
-__attribute__((noinline)) void change_font()
+// Works the markup out, emits it and remembers it where a row fits.
+__attribute__((noinline)) void learn_font_change(font_change &memo)
 {
-    font_change &memo = font_changes[font_slot(nextfamily, nextfont, nextsize)];
-    if (memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize) {
-        addtext(memo.markup, memo.length);
-        lastch = 0;
-        memo.best->used = 1;
-        currentfamily = nextfamily;
-        currentfont = nextfont;
-        currentsize = nextsize;
-        return;
-    }
     char markup[sizeof memo.markup];
     char_format *best = font_change_markup(markup);
     bufcat(markup);
@@ -480,6 +479,28 @@ __attribute__((noinline)) void change_font()
         memo = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
         memcpy(memo.markup, markup, memo.length + 1);
     }
+}
+
+// Emits the markup that brings the current font to the next font.
+__attribute__((noinline)) void change_font()
+{
+    font_change &memo = font_changes[font_slot(nextfamily, nextfont, nextsize)];
+    if (!(memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize)) {
+        learn_font_change(memo);
+        return;
+    }
+    // Short markup goes in as one block; the line has room past its end.
+    if (memo.length <= 32 && obpos + memo.length <= BUFSIZE) {
+        memcpy(outputbuf + obpos, memo.markup, 32);
+        obpos += memo.length;
+    } else {
+        addtext(memo.markup, memo.length);
+    }
+    lastch = 0;
+    memo.best->used = 1;
+    currentfamily = nextfamily;
+    currentfont = nextfont;
+    currentsize = nextsize;
 }
 
 void unknown_code(int c)
@@ -499,14 +520,14 @@ __attribute__((noinline)) const char *tag_code(int code, const char *p)
         unknown_code(code);
         return nullptr;
     }
+    if (code == 'P') {
+        set_font_size(start, len);
+        return close + 1;
+    }
     memcpy(tag, start, len);
     tag[len] = '\0';
-    if (code == '<') {
-        newline();
-        register_tag(tag);
-    } else {
-        set_font_size(tag);
-    }
+    newline();
+    register_tag(tag);
     return close + 1;
 }
 
