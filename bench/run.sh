@@ -127,6 +127,8 @@ for mb in "${sizes[@]}"; do
     best_cat=
     peak=0
     for _ in $(seq "$runs"); do
+        # Truncating the last run's output is not this run's work.
+        rm -f "$scratch/out.mml"
         t0=$(now)
         cat "$in" >/dev/null
         t1=$(now)

@@ -55,17 +55,18 @@ inline void readch()
 // Character classes of the ASCII letters, digits and white space; bytes
 // 0x80 and above are none of them.
 enum : unsigned char { CLASS_LETTER = 1, CLASS_DIGIT = 2, CLASS_WHITE = 4 };
+// Indexed by the byte value plus one: the end of input, -1, has no class.
 struct char_class_table {
-    unsigned char of[256];
+    unsigned char of[257];
     constexpr char_class_table() : of()
     {
         for (int c = 'a'; c <= 'z'; ++c)
-            of[c] = of[c - 'a' + 'A'] = CLASS_LETTER;
+            of[c + 1] = of[c - 'a' + 'A' + 1] = CLASS_LETTER;
         for (int c = '0'; c <= '9'; ++c)
-            of[c] = CLASS_DIGIT;
+            of[c + 1] = CLASS_DIGIT;
         const unsigned char white[] = {' ', '\t', '\n', '\v', '\f', '\r'};
         for (unsigned char c : white)
-            of[c] = CLASS_WHITE;
+            of[c + 1] = CLASS_WHITE;
     }
 };
 constexpr char_class_table char_classes;
@@ -73,7 +74,7 @@ constexpr char_class_table char_classes;
 // `c` is a byte value or -1 (end of input).
 inline bool in_class(int c, unsigned char classes)
 {
-    return c >= 0 && c < 256 && (char_classes.of[c] & classes);
+    return char_classes.of[c + 1] & classes;
 }
 
 inline bool is_white(int c)
