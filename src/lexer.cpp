@@ -26,6 +26,7 @@ bool copied_as_is[256];
 literal_text literal_char_text[256];
 literal_text lone_char_text[256];
 bool text_start[256];
+unsigned char text_class[257];
 
 namespace {
 // Characters with a descriptor that the tokeniser takes alone, whatever
@@ -355,6 +356,23 @@ void initialize_lexer()
     const cmd_entry *line_feed = lookup_char('\n');
     plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
     text_start['\n'] = plain_line_feed;
+    for (int c = 0; c < 256; ++c) {
+        unsigned char kind = TEXT_STOP;
+        if (is_word_char(c))
+            kind = TEXT_WORD;
+        else if (c == ' ' || c == '\t')
+            kind = TEXT_BLANK;
+        else if (plain_punctuation[c])
+            kind = TEXT_PUNCT;
+        else if ((c == '\n' || c == '\r') && plain_line_feed)
+            kind = TEXT_LINE_END;
+        else if (literal_char_text[c].text)
+            kind = TEXT_FIXED;
+        else if (lone_char_text[c].text)
+            kind = TEXT_LONE;
+        text_class[c + 1] = kind;
+    }
+    text_class[0] = TEXT_STOP;
     build_nibble_tables();
     copy_as_is = copy_bytewise;
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -130,6 +130,19 @@ extern literal_text literal_char_text[256];
 // their kind ("--", "``", "''"), for when one stands alone.
 extern literal_text lone_char_text[256];
 
+// How a byte converts within a run of text; indexed by the byte plus one,
+// the end of input having no class of its own.
+enum : unsigned char {
+    TEXT_STOP,      // ends the run: a token follows
+    TEXT_WORD,      // a letter or digit
+    TEXT_BLANK,     // a blank or tab
+    TEXT_PUNCT,     // plain punctuation
+    TEXT_LINE_END,  // a line feed or CR that only ends the line
+    TEXT_FIXED,     // a character of fixed text (`literal_char_text`)
+    TEXT_LONE,      // a character that may pair with its kind (`lone_char_text`)
+};
+extern unsigned char text_class[257];
+
 // True for the bytes that begin text converted without a token: words,
 // blanks, plain punctuation, characters of fixed text and a line feed that
 // only ends the line.

@@ -323,9 +323,22 @@ const para_format *get_para_format(const char *tag)
 {
     if (!tag)
         return nullptr;
+    // The same tags come back again and again, mostly from the same
+    // strings: the rows last found are kept by where their tag text was.
+    struct found {
+        const char *tag;
+        para_format *row;
+    };
+    static found recent[16];
+    found &last = recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
+    if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
+        last.row->used = 1;
+        return last.row;
+    }
     static const para_index index;
     if (para_format *p = index.find(tag)) {
         p->used = 1;
+        last = {tag, p};
         return p;
     }
     report("paragraph tag %s not registered", tag);
@@ -336,9 +349,17 @@ const char_format *get_char_format(const para_format *para)
 {
     if (!para)
         return nullptr;
+    static const para_format *last_para;
+    static char_format *last_row;
+    if (para == last_para) {
+        last_row->used = 1;
+        return last_row;
+    }
     for (char_format *c = chfmttable; c->tag; ++c)
         if (c->tag == para->char_tag) {
             c->used = 1;
+            last_para = para;
+            last_row = c;
             return c;
         }
     report("char tag %s not registered", para->char_tag);
@@ -739,6 +760,15 @@ inline const literal_text *fixed_text(int c, const unsigned char *in, const unsi
     return nullptr;
 }
 
+// Adds fixed text to the line kept at `pos`, as its template would.
+inline void add_fixed_text(size_t &pos, int &last, const literal_text &fixed)
+{
+    obpos = pos;
+    addtext(fixed.text, fixed.length);
+    pos = obpos;
+    last = 0;
+}
+
 // A line end, as its "%n" token would: the line feed is passed, then the
 // line is written.  CR LF is one line feed; a lone CR is left to the
 // tokeniser (returns false).
@@ -798,7 +828,8 @@ void copy_text_run(input_cursor &input)
     size_t length = 0;  // of the current word, which keeps 255 characters
     int c = ch;
     for (;;) {
-        if (is_word_char(c)) {
+        const unsigned char kind = text_class[c + 1];
+        if (kind == TEXT_WORD) {
             if (length++ < 255) {
                 bring_font();
                 addchar_at(pos, c);
@@ -806,30 +837,37 @@ void copy_text_run(input_cursor &input)
             }
         } else {
             length = 0;
-            if (c == ' ' || c == '\t') {
+            const literal_text *fixed = nullptr;
+            switch (kind) {
+            case TEXT_BLANK:
                 if (!blank_dropped(pos, last)) {
                     bring_font();
                     addchar_at(pos, ' ');
                     last = ' ';
                 }
-            } else if (c >= 0 && plain_punctuation[c]) {
+                break;
+            case TEXT_PUNCT:
                 bring_font();
                 add_punctuation(pos, c);
                 last = c;
-            } else if ((c == '\n' || c == '\r') && plain_line_feed) {
+                break;
+            case TEXT_LINE_END:
                 if (!pass_line_end(c, in, end, pos, last))
-                    break;
+                    goto done;
                 synced = false;
-            } else if (const literal_text *fixed = fixed_text(c, in, end)) {
+                break;
+            case TEXT_FIXED:
+            case TEXT_LONE:
+                fixed = fixed_text(c, in, end);
+                if (!fixed)
+                    goto done;
                 if (fixed->length) {
                     bring_font();
-                    obpos = pos;
-                    addtext(fixed->text, fixed->length);
-                    pos = obpos;
-                    last = 0;
+                    add_fixed_text(pos, last, *fixed);
                 }
-            } else {
                 break;
+            default:
+                goto done;
             }
         }
         // What follows in the buffer and stands as it is goes in at once,
@@ -858,6 +896,7 @@ void copy_text_run(input_cursor &input)
         }
         c = next_input_byte(in, end, input);
     }
+done:
     input.in = in;
     obpos = pos;
     lastch = last;
@@ -896,38 +935,46 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             nextfont = entry_font;
             continue;
         }
-        if (c == ' ' || c == '\t') {
+        const literal_text *fixed = nullptr;
+        switch (text_class[c + 1]) {
+        case TEXT_BLANK:
             if (copying && !blank_dropped(pos, last)) {
                 sync_font(pos);
                 addchar_at(pos, ' ');
                 last = ' ';
             }
-        } else if (c >= 0 && plain_punctuation[c]) {
+            break;
+        case TEXT_PUNCT:
             if (copying) {
                 sync_font(pos);
                 add_punctuation(pos, c);
                 last = c;
             }
-        } else if (const literal_text *fixed = fixed_text(c, in, end)) {
+            break;
+        case TEXT_FIXED:
+        case TEXT_LONE:
+            fixed = fixed_text(c, in, end);
+            if (!fixed)
+                goto done;
             if (copying && fixed->length) {
                 sync_font(pos);
-                obpos = pos;
-                addtext(fixed->text, fixed->length);
-                pos = obpos;
-                last = 0;
+                add_fixed_text(pos, last, *fixed);
             }
-        } else if ((c == '\n' || c == '\r') && plain_line_feed) {
+            break;
+        case TEXT_LINE_END:
             // The line is written even while output is suppressed, and the
             // tag it may register sets the font.
             if (!pass_line_end(c, in, end, pos, last))
-                break;
+                goto done;
             entry_family = nextfamily;
             entry_font = nextfont;
-        } else {
             break;
+        default:
+            goto done;
         }
         c = next_input_byte(in, end, input);
     }
+done:
     input.in = in;
     obpos = pos;
     lastch = last;
