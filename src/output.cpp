@@ -746,18 +746,20 @@ inline void add_punctuation(size_t &pos, int c)
     addchar_at(pos, c);
 }
 
-// The fixed text that character `c` converts to, followed by the input at
-// `in`, or null.  A character that pairs with its kind is taken alone only
-// when the buffer shows that the next byte differs.
-inline const literal_text *fixed_text(int c, const unsigned char *in, const unsigned char *end)
+// The class of byte `c` in a run, followed by the input at `in`: a
+// character that pairs with its kind is taken alone only when the buffer
+// shows that the next byte differs.
+inline unsigned char run_class(int c, const unsigned char *in, const unsigned char *end)
 {
-    if (c < 0)
-        return nullptr;
-    if (literal_char_text[c].text)
-        return &literal_char_text[c];
-    if (lone_char_text[c].text && in != end && *in != c)
-        return &lone_char_text[c];
-    return nullptr;
+    const unsigned char kind = text_class[c + 1];
+    if (kind == TEXT_LONE && (in == end || *in == c))
+        return TEXT_STOP;
+    return kind;
+}
+
+inline const literal_text &fixed_text(unsigned char kind, int c)
+{
+    return kind == TEXT_FIXED ? literal_char_text[c] : lone_char_text[c];
 }
 
 // Adds fixed text to the line kept at `pos`, as its template would.
@@ -828,7 +830,7 @@ void copy_text_run(input_cursor &input)
     size_t length = 0;  // of the current word, which keeps 255 characters
     int c = ch;
     for (;;) {
-        const unsigned char kind = text_class[c + 1];
+        const unsigned char kind = run_class(c, in, end);
         if (kind == TEXT_WORD) {
             if (length++ < 255) {
                 bring_font();
@@ -837,7 +839,6 @@ void copy_text_run(input_cursor &input)
             }
         } else {
             length = 0;
-            const literal_text *fixed = nullptr;
             switch (kind) {
             case TEXT_BLANK:
                 if (!blank_dropped(pos, last)) {
@@ -858,12 +859,9 @@ void copy_text_run(input_cursor &input)
                 break;
             case TEXT_FIXED:
             case TEXT_LONE:
-                fixed = fixed_text(c, in, end);
-                if (!fixed)
-                    goto done;
-                if (fixed->length) {
+                if (fixed_text(kind, c).length) {
                     bring_font();
-                    add_fixed_text(pos, last, *fixed);
+                    add_fixed_text(pos, last, fixed_text(kind, c));
                 }
                 break;
             default:
@@ -935,8 +933,8 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             nextfont = entry_font;
             continue;
         }
-        const literal_text *fixed = nullptr;
-        switch (text_class[c + 1]) {
+        const unsigned char kind = run_class(c, in, end);
+        switch (kind) {
         case TEXT_BLANK:
             if (copying && !blank_dropped(pos, last)) {
                 sync_font(pos);
@@ -953,12 +951,9 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             break;
         case TEXT_FIXED:
         case TEXT_LONE:
-            fixed = fixed_text(c, in, end);
-            if (!fixed)
-                goto done;
-            if (copying && fixed->length) {
+            if (copying && fixed_text(kind, c).length) {
                 sync_font(pos);
-                add_fixed_text(pos, last, *fixed);
+                add_fixed_text(pos, last, fixed_text(kind, c));
             }
             break;
         case TEXT_LINE_END:
