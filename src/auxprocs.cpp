@@ -208,7 +208,7 @@ unsigned AppendixProc(const char *)
 unsigned ItemProc(const char *arg)
 {
     newline();
-    GProc(arg);
+    run_row_template(arg);
     const char *kind = is(curr_env->name, "enumerate") ? "Enumerate>"
                        : is(curr_env->name, "itemize") ? "Bullet>"
                                                        : "Label>";
@@ -315,7 +315,7 @@ unsigned AccentProc(const char *arg)
     }
     if (letter) {
         if (const cmd_entry *row = accented_letter(letter, accent)) {
-            GProc(row->tmpl);
+            run_row_template(row->tmpl);
             if (*rest)
                 appendstring(rest);
         } else {

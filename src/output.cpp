@@ -11,6 +11,7 @@
 #include <ctime>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "auxprocs.h"
 #include "lexer.h"
@@ -25,6 +26,10 @@ int16_t nextsize;
 const char *prevtag;
 
 namespace {
+
+// Defined with the format state and with the templates, below.
+void register_para(const para_format *para);
+void reset_templates();
 
 // ---- format state --------------------------------------------------------
 
@@ -319,6 +324,12 @@ struct para_index {
     }
 };
 
+const para_index &para_index_of()
+{
+    static const para_index index;
+    return index;
+}
+
 const para_format *get_para_format(const char *tag)
 {
     if (!tag)
@@ -335,14 +346,25 @@ const para_format *get_para_format(const char *tag)
         last.row->used = 1;
         return last.row;
     }
-    static const para_index index;
-    if (para_format *p = index.find(tag)) {
+    if (para_format *p = para_index_of().find(tag)) {
         p->used = 1;
         last = {tag, p};
         return p;
     }
     report("paragraph tag %s not registered", tag);
     return nullptr;
+}
+
+// The paragraph format of a tag of `len` characters at `tag`, if any,
+// without marking it used.
+const para_format *find_para_format(const char *tag, size_t len)
+{
+    char text[128];
+    if (len >= sizeof text)
+        return nullptr;
+    memcpy(text, tag, len);
+    text[len] = '\0';
+    return para_index_of().find(text);
 }
 
 const char_format *get_char_format(const para_format *para)
@@ -374,27 +396,6 @@ inline bool is_tag(const char *tag, const char *text, size_t len)
         if (tag[i] != text[i])
             return false;
     return tag[len] == '\0';
-}
-
-// "%P": the size of the character format whose tag is the `len` characters
-// at `tag`, in plain Times.
-void set_font_size(const char *tag, size_t len)
-{
-    nextfamily = TIMESFAMILY;
-    nextfont = 0;
-    // Sub- and superscripts ask for the same size again and again.
-    static const char_format *last_row;
-    if (last_row && is_tag(last_row->tag, tag, len)) {
-        nextsize = last_row->size;
-        return;
-    }
-    for (const char_format *c = chfmttable; c->tag; ++c)
-        if (is_tag(c->tag, tag, len)) {
-            nextsize = c->size;
-            last_row = c;
-            return;
-        }
-    report("bad char format tag %.*s", static_cast<int>(len), tag);
 }
 
 int bitcnt(int x)
@@ -527,29 +528,6 @@ __attribute__((noinline)) void change_font()
 void unknown_code(int c)
 {
     fprintf(stderr, "Control code %c unknown\n", c);
-}
-
-// "%<" and "%P": the tag runs up to and including the first '>'.  Returns
-// where interpretation goes on, or null for a tag without its '>'.
-__attribute__((noinline)) const char *tag_code(int code, const char *p)
-{
-    const char *start = code == '<' ? p - 1 : p;
-    const char *close = strchr(p, '>');
-    char tag[128];
-    size_t len = close ? static_cast<size_t>(close + 1 - start) : 0;
-    if (!close || len >= sizeof tag) {
-        unknown_code(code);
-        return nullptr;
-    }
-    if (code == 'P') {
-        set_font_size(start, len);
-        return close + 1;
-    }
-    memcpy(tag, start, len);
-    tag[len] = '\0';
-    newline();
-    register_tag(tag);
-    return close + 1;
 }
 
 inline void addchar_at(size_t &pos, int c)
@@ -1069,9 +1047,14 @@ void flush_last_line()
 
 void register_tag(const char *tag)
 {
-    const para_format *para = get_para_format(tag);
-    if (!para)
-        return;
+    if (const para_format *para = get_para_format(tag))
+        register_para(para);
+}
+
+namespace {
+
+void register_para(const para_format *para)
+{
     paratag = prevtag = para->tag;
     const char_format *chr = get_char_format(para);
     if (!chr)
@@ -1080,6 +1063,8 @@ void register_tag(const char *tag)
     nextfamily = currentfamily = chr->family;
     nextsize = currentsize = chr->size;
 }
+
+}  // namespace
 
 // ---- temporary files -------------------------------------------------------
 
@@ -1128,6 +1113,7 @@ bool diversion_write_failed()
 
 void reset_output_state()
 {
+    reset_templates();
     for (line_sink &sink : sinks) {
         sink.file = nullptr;
         sink.len = 0;
@@ -1179,231 +1165,397 @@ struct second_char_codes {
 constexpr second_char_codes second_char;
 const bool (&takes_second)[256] = second_char.of;
 
-__attribute__((noinline)) unsigned interpret(const char *tmpl)
-{
-    const char *entry_family = nextfamily;
-    const int16_t entry_font = nextfont;
-    const int16_t entry_size = nextsize;
-    const int entry_mode = curr_matching_mode;
+// The format state and mode when a template began, which "%f0", "%&" and
+// "%@" go back to.
+struct template_entry {
+    const char *family;
+    int16_t font;
+    int16_t size;
+    int mode;
+    template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(curr_matching_mode) {}
+};
 
+// Runs a code other than a procedure's or a tag's.
+void run_code(int code, int second, bool plus, const template_entry &entry)
+{
+    switch (code) {
+    case '\b':
+        backup_white_space();
+        break;
+    case ' ':
+        while (is_white(ch))
+            readch();
+        break;
+    case '!': {
+        if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
+            nextfont = chr->font;
+            nextfamily = chr->family;
+            nextsize = chr->size;
+        }
+        break;
+    }
+    case '#':
+        run_date_code();
+        break;
+    case '&':
+        switch (curr_env->amp_code) {
+        case 'P':
+            register_tag(prevtag);
+            if (curr_env->mode != TABLE_MODE) {
+                nextfamily = entry.family;
+                nextfont = entry.font;
+                nextsize = entry.size;
+            }
+            break;
+        case 'H':
+            appendstring("\\x09 \n");
+            break;
+        default:
+            break;
+        }
+        break;
+    case '*':
+        if (ch == '*')
+            readch();
+        break;
+    case '+':
+        ++discard_output;
+        break;
+    case '-':
+        --discard_output;
+        break;
+    case '=':
+        switch (second) {
+        case 'm': curr_matching_mode = MATH_MODE; break;
+        case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
+        case 't': curr_matching_mode = TABLE_MODE; break;
+        default: report("unsupported code %c for matching mode", second); break;
+        }
+        break;
+    case '?':
+        switch (second) {
+        case 'a':
+            break;
+        case 'm':
+            if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
+                report("%s used outside math mode text", tokenbuffer);
+            break;
+        case 'p':
+            if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+                report("%s used inside math mode text", tokenbuffer);
+            break;
+        default:
+            report("unknown code %c for matching mode", second);
+            break;
+        }
+        break;
+    case '@':
+        curr_matching_mode = entry.mode;
+        break;
+    case 'D':
+        divert_to_buffer(second - '0', plus);
+        break;
+    case 'I':
+        insert_from_buffer(second - '0');
+        break;
+    case 'T':
+        newline();
+        register_tag(curr_env->paratag);
+        break;
+    case 'X':
+        obpos = 0;
+        break;
+    case 'b':
+        print_token(entry.family, entry.font);
+        break;
+    case 'f':
+        switch (second) {
+        case '0':
+            nextfamily = entry.family;
+            nextfont = entry.font;
+            nextsize = entry.size;
+            break;
+        case 'A': nextfamily = TIMESFAMILY; nextfont = 0x04; break;
+        case 'B': nextfamily = TIMESFAMILY; nextfont = 0x20; break;
+        case 'C': nextfamily = COURIERFAMILY; nextfont = 0; break;
+        case 'I': nextfamily = TIMESFAMILY; nextfont = 0x40; break;
+        case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
+        case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
+        case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
+        default: report("bad font code %c", second); break;
+        }
+        break;
+    case 'n':
+        newline();
+        break;
+    case 'o':
+        ++discard_output;
+        match_opt_arg();
+        --discard_output;
+        break;
+    case 'p':
+        match_one_unit();
+        break;
+    case 's':
+        switch (second) {
+        case 'H': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x01); break;
+        case 'L': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x02); break;
+        case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
+        case 'P': nextfont = 0; break;
+        case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
+        default: report("unknown style code %c", second); break;
+        }
+        break;
+    case 'x':
+        ++discard_output;
+        match_one_unit();
+        --discard_output;
+        break;
+    case 'z':
+        skip_arg();
+        break;
+    default:
+        unknown_code(code);
+        break;
+    }
+}
+
+// A template read into steps, in the order that the interpreter meets them;
+// a template ends with a step that stops.
+struct template_step {
+    enum kind_t : unsigned char { TEXT, CODE, PARA_TAG, SIZE_TAG, PROC, BAD_CODE, END } kind;
+    unsigned char code;
+    unsigned char second;
+    bool plus;           // "%D+"
+    const char *text;    // TEXT: the text; tags: the tag; PROC: its argument
+    size_t length;       // of the text or the tag
+    const void *row;     // PARA_TAG: its para_format, SIZE_TAG: its char_format, if any
+    proc_fn proc;        // PROC: null for an unknown letter, then in `code`
+};
+
+// The row of a tag of `len` characters at `tag`, without marking it used.
+const char_format *find_char_format(const char *tag, size_t len)
+{
+    for (const char_format *c = chfmttable; c->tag; ++c)
+        if (is_tag(c->tag, tag, len))
+            return c;
+    return nullptr;
+}
+
+// Reads a template as the interpreter would, without running it.
+std::vector<template_step> read_template(const char *tmpl)
+{
+    std::vector<template_step> steps;
+    auto stop = [&](template_step::kind_t kind, int code) {
+        steps.push_back({kind, static_cast<unsigned char>(code), 0, false, nullptr, 0, nullptr, nullptr});
+    };
     for (const char *p = tmpl;;) {
         int c = static_cast<unsigned char>(*p++);
         if (c == '\0')
-            return MATCH_NOTHING;
+            break;
         if (c != '%') {
-            // A run of ordinary characters goes in at once, as appendchar
-            // would add them one by one.
             const char *run = p - 1;
             while (*p && *p != '%')
                 ++p;
-            append_raw(run, static_cast<size_t>(p - run));
+            steps.push_back({template_step::TEXT, 0, 0, false, run, static_cast<size_t>(p - run), nullptr, nullptr});
             continue;
         }
         int code = static_cast<unsigned char>(*p);
         if (code == '\0') {
-            unknown_code('%');
-            return MATCH_NOTHING;
+            stop(template_step::BAD_CODE, '%');
+            return steps;
         }
         ++p;
         int second = 0;
+        bool plus = false;
         if (takes_second[code]) {
-            if (code == 'D' && *p == '+')
+            if (code == 'D' && *p == '+') {
                 ++p;
+                plus = true;
+            }
             second = static_cast<unsigned char>(*p);
             if (second == '\0') {
-                unknown_code(code);
-                return MATCH_NOTHING;
+                stop(template_step::BAD_CODE, code);
+                return steps;
             }
             ++p;
         }
-        switch (code) {
-        case '\b':
-            backup_white_space();
-            break;
-        case ' ':
-            while (is_white(ch))
-                readch();
-            break;
-        case '!': {
-            if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
-                nextfont = chr->font;
-                nextfamily = chr->family;
-                nextsize = chr->size;
-            }
-            break;
-        }
-        case '#':
-            run_date_code();
-            break;
-        case '&':
-            switch (curr_env->amp_code) {
-            case 'P':
-                register_tag(prevtag);
-                if (curr_env->mode != TABLE_MODE) {
-                    nextfamily = entry_family;
-                    nextfont = entry_font;
-                    nextsize = entry_size;
-                }
-                break;
-            case 'H':
-                appendstring("\\x09 \n");
-                break;
-            default:
-                break;
-            }
-            break;
-        case '(': {
+        if (code == '(') {
             int letter = static_cast<unsigned char>(*p);
             if (letter == '\0') {
-                unknown_code(code);
-                return MATCH_NOTHING;
+                stop(template_step::BAD_CODE, code);
+                return steps;
             }
             ++p;
             if (*p)
                 ++p;  // the closing parenthesis
-            proc_fn proc = procedure_for(letter);
-            if (!proc) {
-                fprintf(stderr, "Proc code %%(%c) unknown\n", letter);
+            steps.push_back({template_step::PROC, static_cast<unsigned char>(letter), 0, false, p, 0, nullptr,
+                             procedure_for(letter)});
+            return steps;
+        }
+        if (code == '<' || code == 'P') {
+            // The tag runs up to and including the first '>'.
+            const char *start = code == '<' ? p - 1 : p;
+            const char *close = strchr(p, '>');
+            size_t len = close ? static_cast<size_t>(close + 1 - start) : 0;
+            if (!close || len >= 128) {
+                stop(template_step::BAD_CODE, code);
+                return steps;
+            }
+            const bool para = code == '<';
+            const void *row = para ? static_cast<const void *>(find_para_format(start, len))
+                                   : static_cast<const void *>(find_char_format(start, len));
+            steps.push_back({para ? template_step::PARA_TAG : template_step::SIZE_TAG, static_cast<unsigned char>(code),
+                             0, false, start, len, row, nullptr});
+            p = close + 1;
+            continue;
+        }
+        steps.push_back({template_step::CODE, static_cast<unsigned char>(code), static_cast<unsigned char>(second),
+                         plus, nullptr, 0, nullptr, nullptr});
+    }
+    stop(template_step::END, 0);
+    return steps;
+}
+
+unsigned run_steps(const template_step *step)
+{
+    const template_entry entry;
+    for (;; ++step) {
+        switch (step->kind) {
+        case template_step::TEXT:
+            append_raw(step->text, step->length);
+            break;
+        case template_step::CODE:
+            run_code(step->code, step->second, step->plus, entry);
+            break;
+        case template_step::PARA_TAG:
+            newline();
+            if (step->row) {
+                para_format *para = const_cast<para_format *>(static_cast<const para_format *>(step->row));
+                para->used = 1;
+                register_para(para);
+            } else {
+                report("paragraph tag %.*s not registered", static_cast<int>(step->length), step->text);
+            }
+            break;
+        case template_step::SIZE_TAG:
+            nextfamily = TIMESFAMILY;
+            nextfont = 0;
+            if (step->row)
+                nextsize = static_cast<const char_format *>(step->row)->size;
+            else
+                report("bad char format tag %.*s", static_cast<int>(step->length), step->text);
+            break;
+        case template_step::PROC:
+            if (!step->proc) {
+                fprintf(stderr, "Proc code %%(%c) unknown\n", step->code);
                 return MATCH_NOTHING;
             }
-            return proc(p);
-        }
-        case '*':
-            if (ch == '*')
-                readch();
-            break;
-        case '+':
-            ++discard_output;
-            break;
-        case '-':
-            --discard_output;
-            break;
-        case '<':
-        case 'P': {
-            p = tag_code(code, p);
-            if (!p)
-                return MATCH_NOTHING;
-            break;
-        }
-        case '=':
-            switch (second) {
-            case 'm': curr_matching_mode = MATH_MODE; break;
-            case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
-            case 't': curr_matching_mode = TABLE_MODE; break;
-            default: report("unsupported code %c for matching mode", second); break;
-            }
-            break;
-        case '?':
-            switch (second) {
-            case 'a':
-                break;
-            case 'm':
-                if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
-                    report("%s used outside math mode text", tokenbuffer);
-                break;
-            case 'p':
-                if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
-                    report("%s used inside math mode text", tokenbuffer);
-                break;
-            default:
-                report("unknown code %c for matching mode", second);
-                break;
-            }
-            break;
-        case '@':
-            curr_matching_mode = entry_mode;
-            break;
-        case 'D':
-            divert_to_buffer(second - '0', p[-2] == '+');
-            break;
-        case 'I':
-            insert_from_buffer(second - '0');
-            break;
-        case 'T':
-            newline();
-            register_tag(curr_env->paratag);
-            break;
-        case 'X':
-            obpos = 0;
-            break;
-        case 'b':
-            print_token(entry_family, entry_font);
-            break;
-        case 'f':
-            switch (second) {
-            case '0':
-                nextfamily = entry_family;
-                nextfont = entry_font;
-                nextsize = entry_size;
-                break;
-            case 'A': nextfamily = TIMESFAMILY; nextfont = 0x04; break;
-            case 'B': nextfamily = TIMESFAMILY; nextfont = 0x20; break;
-            case 'C': nextfamily = COURIERFAMILY; nextfont = 0; break;
-            case 'I': nextfamily = TIMESFAMILY; nextfont = 0x40; break;
-            case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
-            case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
-            case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
-            default: report("bad font code %c", second); break;
-            }
-            break;
-        case 'n':
-            newline();
-            break;
-        case 'o':
-            ++discard_output;
-            match_opt_arg();
-            --discard_output;
-            break;
-        case 'p':
-            match_one_unit();
-            break;
-        case 's':
-            switch (second) {
-            case 'H': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x01); break;
-            case 'L': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x02); break;
-            case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
-            case 'P': nextfont = 0; break;
-            case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
-            default: report("unknown style code %c", second); break;
-            }
-            break;
-        case 'x':
-            ++discard_output;
-            match_one_unit();
-            --discard_output;
-            break;
-        case 'z':
-            skip_arg();
-            break;
-        default:
-            unknown_code(code);
-            break;
+            return step->proc(step->text);
+        case template_step::BAD_CODE:
+            unknown_code(step->code);
+            return MATCH_NOTHING;
+        case template_step::END:
+            return MATCH_NOTHING;
         }
     }
+}
+
+// Templates read this run, by where their text is.
+struct template_cache {
+    static constexpr size_t SLOTS = 4096;
+    const char *key[SLOTS];
+    const template_step *steps[SLOTS];
+    size_t used;
+    std::deque<std::vector<template_step>> store;
+
+    void clear()
+    {
+        memset(key, 0, sizeof key);
+        used = 0;
+        store.clear();
+    }
+    static size_t slot(const char *tmpl)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(tmpl) * 0x9E3779B97F4A7C15u) >> 52);
+    }
+    // Null when the cache is full.
+    const template_step *find(const char *tmpl)
+    {
+        size_t i = slot(tmpl);
+        for (; key[i]; i = (i + 1) % SLOTS)
+            if (key[i] == tmpl)
+                return steps[i];
+        return learn(tmpl, i);
+    }
+    __attribute__((noinline)) const template_step *learn(const char *tmpl, size_t i)
+    {
+        if (used >= SLOTS / 2)
+            return nullptr;
+        store.push_back(read_template(tmpl));
+        key[i] = tmpl;
+        steps[i] = store.back().data();
+        ++used;
+        return steps[i];
+    }
+};
+template_cache templates;
+
+// The most frequent templates need neither: words and unknown characters,
+// line ends, the empty ones and the result codes of delimiters.
+inline bool run_quick_template(const char *tmpl, unsigned &result)
+{
+    result = MATCH_NOTHING;
+    if (tmpl[0] == '%') {
+        if (tmpl[2] == '\0') {
+            if (tmpl[1] == 'b') {
+                print_token(nextfamily, nextfont);
+                return true;
+            }
+            if (tmpl[1] == 'n') {
+                newline();
+                return true;
+            }
+        } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {
+            result = DelimiterProc(tmpl + 4);
+            return true;
+        }
+        return false;
+    }
+    return tmpl[0] == '\0';
+}
+
+void reset_templates()
+{
+    templates.clear();
+}
+
+}  // namespace
+
+namespace {
+
+__attribute__((noinline)) unsigned run_template_once(const char *tmpl)
+{
+    const std::vector<template_step> steps = read_template(tmpl);
+    return run_steps(steps.data());
 }
 
 }  // namespace
 
 unsigned GProc(const char *tmpl)
 {
-    // The most frequent templates are done here: words and unknown
-    // characters, line ends, the empty ones and the result codes of
-    // delimiters.
-    if (tmpl[0] == '%') {
-        if (tmpl[2] == '\0') {
-            if (tmpl[1] == 'b') {
-                print_token(nextfamily, nextfont);
-                return MATCH_NOTHING;
-            }
-            if (tmpl[1] == 'n') {
-                newline();
-                return MATCH_NOTHING;
-            }
-        } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {
-            return DelimiterProc(tmpl + 4);
-        }
-    } else if (tmpl[0] == '\0') {
-        return MATCH_NOTHING;
-    }
-    return interpret(tmpl);
+    unsigned result;
+    if (run_quick_template(tmpl, result))
+        return result;
+    return run_template_once(tmpl);
+}
+
+unsigned run_row_template(const char *tmpl)
+{
+    unsigned result;
+    if (run_quick_template(tmpl, result))
+        return result;
+    if (const template_step *steps = templates.find(tmpl))
+        return run_steps(steps);
+    return run_template_once(tmpl);
 }

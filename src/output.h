@@ -21,6 +21,9 @@ extern const char *prevtag;
 void reset_output_state();
 
 unsigned GProc(const char *tmpl);
+// GProc for a template whose text stays as it is while the run lasts, as
+// those of the tables do: each is read once per run.
+unsigned run_row_template(const char *tmpl);
 
 void appendchar(int c);
 void appendstring(const char *text);

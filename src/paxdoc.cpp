@@ -160,7 +160,7 @@ void match_grouping(int closer)
             continue;
         }
         const cmd_entry *tok = get_token();
-        unsigned code = GProc(tok->tmpl);
+        unsigned code = run_row_template(tok->tmpl);
         switch (code) {
         case MATCH_OPEN_DISPLAY:
         case MATCH_OPEN_MATH:
@@ -224,7 +224,7 @@ void match_one_unit()
     if (nesting_full())
         return;
     ++nesting;
-    if (GProc(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    if (run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
     --nesting;
 }
@@ -310,15 +310,15 @@ void handle_environment(const env_entry *env, int closer)
     ++nesting;
 
     curr_env = env;
-    GProc(env->begin_tmpl);
+    run_row_template(env->begin_tmpl);
     curr_matching_mode = env->mode;
     if (env->mode == VERBATIM_MODE)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (GProc(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    else if (run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
-    GProc(env->end_tmpl);
+    run_row_template(env->end_tmpl);
 
     nextfamily = saved_family;
     nextfont = saved_font;
