@@ -28,11 +28,7 @@ literal_text lone_char_text[256];
 bool text_start[256];
 unsigned char text_class[257];
 
-namespace {
-// Characters with a descriptor that the tokeniser takes alone, whatever
-// follows them.
-bool standalone_char[256];
-}  // namespace
+const cmd_entry *standalone_token[256];
 
 const env_entry *math_env;
 const env_entry *displaymath_env;
@@ -338,7 +334,8 @@ void initialize_lexer()
                              !strchr(cmd->tmpl, '%');
         literal_char_text[c] = literal ? literal_text{cmd->tmpl, strlen(cmd->tmpl)} : literal_text{nullptr, 0};
         text_start[c] = plain_punctuation[c] || is_word_char(c) || c == ' ' || c == '\t' || literal;
-        standalone_char[c] = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && c != ' ' && c != '\t';
+        const bool standalone = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && c != ' ' && c != '\t';
+        standalone_token[c] = standalone ? cmd : nullptr;
     }
     // Alone, such a character is a token of its own: its descriptor's text,
     // or the character itself when it has none.
@@ -355,7 +352,7 @@ void initialize_lexer()
     }
     const cmd_entry *line_feed = lookup_char('\n');
     plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
-    text_start['\n'] = plain_line_feed;
+    text_start[unsigned{'\n'}] = plain_line_feed;
     for (int c = 0; c < 256; ++c) {
         unsigned char kind = TEXT_STOP;
         if (is_word_char(c))
@@ -434,15 +431,8 @@ const env_entry *lookup_env(const char *name)
     return &created_envs.back();
 }
 
-const cmd_entry *get_token()
+const cmd_entry *scan_token()
 {
-    // The most frequent tokens, braces among them: characters with a
-    // descriptor that need no look at what follows.
-    if (ch >= 0 && standalone_char[ch]) {
-        const int c = ch;
-        readch();
-        return lookup_char(c);
-    }
     tokenbuffer[0] = '\0';
     for (;;) {
         if (ch == -1)

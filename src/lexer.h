@@ -158,6 +158,24 @@ const cmd_entry *lookup_cmd(const char *name, size_t length);
 const cmd_entry *lookup_char(int c);
 const cmd_entry *lookup_slash_char(int c);
 const env_entry *lookup_env(const char *name);
-const cmd_entry *get_token();
+// The tokeniser's cases other than those of `standalone_token`.
+const cmd_entry *scan_token();
+
+// The descriptors of the characters that the tokeniser takes alone,
+// whatever follows them (braces among them, the most frequent tokens).
+extern const cmd_entry *standalone_token[256];
+
+inline const cmd_entry *get_token()
+{
+    if (static_cast<unsigned>(ch) < 256) {
+        if (const cmd_entry *token = standalone_token[ch]) {
+            tokenbuffer[0] = static_cast<char>(ch);
+            tokenbuffer[1] = '\0';
+            readch();
+            return token;
+        }
+    }
+    return scan_token();
+}
 
 #endif
