@@ -1175,162 +1175,25 @@ struct template_entry {
     template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(curr_matching_mode) {}
 };
 
-// Runs a code other than a procedure's or a tag's.
-void run_code(int code, int second, bool plus, const template_entry &entry)
-{
-    switch (code) {
-    case '\b':
-        backup_white_space();
-        break;
-    case ' ':
-        while (is_white(ch))
-            readch();
-        break;
-    case '!': {
-        if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
-            nextfont = chr->font;
-            nextfamily = chr->family;
-            nextsize = chr->size;
-        }
-        break;
-    }
-    case '#':
-        run_date_code();
-        break;
-    case '&':
-        switch (curr_env->amp_code) {
-        case 'P':
-            register_tag(prevtag);
-            if (curr_env->mode != TABLE_MODE) {
-                nextfamily = entry.family;
-                nextfont = entry.font;
-                nextsize = entry.size;
-            }
-            break;
-        case 'H':
-            appendstring("\\x09 \n");
-            break;
-        default:
-            break;
-        }
-        break;
-    case '*':
-        if (ch == '*')
-            readch();
-        break;
-    case '+':
-        ++discard_output;
-        break;
-    case '-':
-        --discard_output;
-        break;
-    case '=':
-        switch (second) {
-        case 'm': curr_matching_mode = MATH_MODE; break;
-        case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
-        case 't': curr_matching_mode = TABLE_MODE; break;
-        default: report("unsupported code %c for matching mode", second); break;
-        }
-        break;
-    case '?':
-        switch (second) {
-        case 'a':
-            break;
-        case 'm':
-            if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
-                report("%s used outside math mode text", tokenbuffer);
-            break;
-        case 'p':
-            if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
-                report("%s used inside math mode text", tokenbuffer);
-            break;
-        default:
-            report("unknown code %c for matching mode", second);
-            break;
-        }
-        break;
-    case '@':
-        curr_matching_mode = entry.mode;
-        break;
-    case 'D':
-        divert_to_buffer(second - '0', plus);
-        break;
-    case 'I':
-        insert_from_buffer(second - '0');
-        break;
-    case 'T':
-        newline();
-        register_tag(curr_env->paratag);
-        break;
-    case 'X':
-        obpos = 0;
-        break;
-    case 'b':
-        print_token(entry.family, entry.font);
-        break;
-    case 'f':
-        switch (second) {
-        case '0':
-            nextfamily = entry.family;
-            nextfont = entry.font;
-            nextsize = entry.size;
-            break;
-        case 'A': nextfamily = TIMESFAMILY; nextfont = 0x04; break;
-        case 'B': nextfamily = TIMESFAMILY; nextfont = 0x20; break;
-        case 'C': nextfamily = COURIERFAMILY; nextfont = 0; break;
-        case 'I': nextfamily = TIMESFAMILY; nextfont = 0x40; break;
-        case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
-        case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
-        case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
-        default: report("bad font code %c", second); break;
-        }
-        break;
-    case 'n':
-        newline();
-        break;
-    case 'o':
-        ++discard_output;
-        match_opt_arg();
-        --discard_output;
-        break;
-    case 'p':
-        match_one_unit();
-        break;
-    case 's':
-        switch (second) {
-        case 'H': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x01); break;
-        case 'L': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x02); break;
-        case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
-        case 'P': nextfont = 0; break;
-        case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
-        default: report("unknown style code %c", second); break;
-        }
-        break;
-    case 'x':
-        ++discard_output;
-        match_one_unit();
-        --discard_output;
-        break;
-    case 'z':
-        skip_arg();
-        break;
-    default:
-        unknown_code(code);
-        break;
-    }
-}
-
 // A template read into steps, in the order that the interpreter meets them;
-// a template ends with a step that stops.
+// a template ends with a step that stops.  A step is a code of the template
+// language, or one of these.
+enum : uint16_t {
+    STEP_TEXT = 256,  // text to add
+    STEP_PARA_TAG,    // "%<...>"
+    STEP_SIZE_TAG,    // "%P<...>"
+    STEP_PROC,        // "%(x)": the procedure ends the template
+    STEP_BAD_CODE,    // a code cut short, which ends the template
+    STEP_END,
+};
 struct template_step {
-    enum kind_t : unsigned char { TEXT, CODE, PARA_TAG, SIZE_TAG, PROC, BAD_CODE, END } kind;
-    unsigned char code;
-    unsigned char second;
-    bool plus;           // "%D+"
-    const char *text;    // TEXT: the text; tags: the tag; PROC: its argument
-    size_t length;       // of the text or the tag
-    const void *row;     // PARA_TAG: its para_format, SIZE_TAG: its char_format, if any
-    proc_fn proc;        // PROC: null for an unknown letter, then in `code`
+    uint16_t op;
+    unsigned char second;  // of a code that takes one; the letter of PROC
+    bool plus;             // "%D+"
+    const char *text;      // TEXT: the text; tags: the tag; PROC: its argument
+    size_t length;         // of the text or the tag
+    const void *row;       // PARA_TAG: its para_format, SIZE_TAG: its char_format, if any
+    proc_fn proc;          // PROC: null for an unknown letter
 };
 
 // The row of a tag of `len` characters at `tag`, without marking it used.
@@ -1346,8 +1209,8 @@ const char_format *find_char_format(const char *tag, size_t len)
 std::vector<template_step> read_template(const char *tmpl)
 {
     std::vector<template_step> steps;
-    auto stop = [&](template_step::kind_t kind, int code) {
-        steps.push_back({kind, static_cast<unsigned char>(code), 0, false, nullptr, 0, nullptr, nullptr});
+    auto stop = [&](uint16_t op, int code) {
+        steps.push_back({op, static_cast<unsigned char>(code), false, nullptr, 0, nullptr, nullptr});
     };
     for (const char *p = tmpl;;) {
         int c = static_cast<unsigned char>(*p++);
@@ -1357,12 +1220,12 @@ std::vector<template_step> read_template(const char *tmpl)
             const char *run = p - 1;
             while (*p && *p != '%')
                 ++p;
-            steps.push_back({template_step::TEXT, 0, 0, false, run, static_cast<size_t>(p - run), nullptr, nullptr});
+            steps.push_back({STEP_TEXT, 0, false, run, static_cast<size_t>(p - run), nullptr, nullptr});
             continue;
         }
         int code = static_cast<unsigned char>(*p);
         if (code == '\0') {
-            stop(template_step::BAD_CODE, '%');
+            stop(STEP_BAD_CODE, '%');
             return steps;
         }
         ++p;
@@ -1375,7 +1238,7 @@ std::vector<template_step> read_template(const char *tmpl)
             }
             second = static_cast<unsigned char>(*p);
             if (second == '\0') {
-                stop(template_step::BAD_CODE, code);
+                stop(STEP_BAD_CODE, code);
                 return steps;
             }
             ++p;
@@ -1383,14 +1246,13 @@ std::vector<template_step> read_template(const char *tmpl)
         if (code == '(') {
             int letter = static_cast<unsigned char>(*p);
             if (letter == '\0') {
-                stop(template_step::BAD_CODE, code);
+                stop(STEP_BAD_CODE, code);
                 return steps;
             }
             ++p;
             if (*p)
                 ++p;  // the closing parenthesis
-            steps.push_back({template_step::PROC, static_cast<unsigned char>(letter), 0, false, p, 0, nullptr,
-                             procedure_for(letter)});
+            steps.push_back({STEP_PROC, static_cast<unsigned char>(letter), false, p, 0, nullptr, procedure_for(letter)});
             return steps;
         }
         if (code == '<' || code == 'P') {
@@ -1399,21 +1261,20 @@ std::vector<template_step> read_template(const char *tmpl)
             const char *close = strchr(p, '>');
             size_t len = close ? static_cast<size_t>(close + 1 - start) : 0;
             if (!close || len >= 128) {
-                stop(template_step::BAD_CODE, code);
+                stop(STEP_BAD_CODE, code);
                 return steps;
             }
             const bool para = code == '<';
             const void *row = para ? static_cast<const void *>(find_para_format(start, len))
                                    : static_cast<const void *>(find_char_format(start, len));
-            steps.push_back({para ? template_step::PARA_TAG : template_step::SIZE_TAG, static_cast<unsigned char>(code),
-                             0, false, start, len, row, nullptr});
+            steps.push_back({para ? STEP_PARA_TAG : STEP_SIZE_TAG, 0, false, start, len, row, nullptr});
             p = close + 1;
             continue;
         }
-        steps.push_back({template_step::CODE, static_cast<unsigned char>(code), static_cast<unsigned char>(second),
-                         plus, nullptr, 0, nullptr, nullptr});
+        steps.push_back({static_cast<uint16_t>(code), static_cast<unsigned char>(second), plus, nullptr, 0, nullptr,
+                         nullptr});
     }
-    stop(template_step::END, 0);
+    stop(STEP_END, 0);
     return steps;
 }
 
@@ -1421,14 +1282,11 @@ unsigned run_steps(const template_step *step)
 {
     const template_entry entry;
     for (;; ++step) {
-        switch (step->kind) {
-        case template_step::TEXT:
+        switch (step->op) {
+        case STEP_TEXT:
             append_raw(step->text, step->length);
             break;
-        case template_step::CODE:
-            run_code(step->code, step->second, step->plus, entry);
-            break;
-        case template_step::PARA_TAG:
+        case STEP_PARA_TAG:
             newline();
             if (step->row) {
                 para_format *para = const_cast<para_format *>(static_cast<const para_format *>(step->row));
@@ -1438,7 +1296,7 @@ unsigned run_steps(const template_step *step)
                 report("paragraph tag %.*s not registered", static_cast<int>(step->length), step->text);
             }
             break;
-        case template_step::SIZE_TAG:
+        case STEP_SIZE_TAG:
             nextfamily = TIMESFAMILY;
             nextfont = 0;
             if (step->row)
@@ -1446,17 +1304,155 @@ unsigned run_steps(const template_step *step)
             else
                 report("bad char format tag %.*s", static_cast<int>(step->length), step->text);
             break;
-        case template_step::PROC:
+        case STEP_PROC:
             if (!step->proc) {
-                fprintf(stderr, "Proc code %%(%c) unknown\n", step->code);
+                fprintf(stderr, "Proc code %%(%c) unknown\n", step->second);
                 return MATCH_NOTHING;
             }
             return step->proc(step->text);
-        case template_step::BAD_CODE:
-            unknown_code(step->code);
+        case STEP_BAD_CODE:
+            unknown_code(step->second);
             return MATCH_NOTHING;
-        case template_step::END:
+        case STEP_END:
             return MATCH_NOTHING;
+        case '\b':
+            backup_white_space();
+            break;
+        case ' ':
+            while (is_white(ch))
+                readch();
+            break;
+        case '!': {
+            if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
+                nextfont = chr->font;
+                nextfamily = chr->family;
+                nextsize = chr->size;
+            }
+            break;
+        }
+        case '#':
+            run_date_code();
+            break;
+        case '&':
+            switch (curr_env->amp_code) {
+            case 'P':
+                register_tag(prevtag);
+                if (curr_env->mode != TABLE_MODE) {
+                    nextfamily = entry.family;
+                    nextfont = entry.font;
+                    nextsize = entry.size;
+                }
+                break;
+            case 'H':
+                appendstring("\\x09 \n");
+                break;
+            default:
+                break;
+            }
+            break;
+        case '*':
+            if (ch == '*')
+                readch();
+            break;
+        case '+':
+            ++discard_output;
+            break;
+        case '-':
+            --discard_output;
+            break;
+        case '=':
+            switch (step->second) {
+            case 'm': curr_matching_mode = MATH_MODE; break;
+            case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
+            case 't': curr_matching_mode = TABLE_MODE; break;
+            default: report("unsupported code %c for matching mode", step->second); break;
+            }
+            break;
+        case '?':
+            switch (step->second) {
+            case 'a':
+                break;
+            case 'm':
+                if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
+                    report("%s used outside math mode text", tokenbuffer);
+                break;
+            case 'p':
+                if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+                    report("%s used inside math mode text", tokenbuffer);
+                break;
+            default:
+                report("unknown code %c for matching mode", step->second);
+                break;
+            }
+            break;
+        case '@':
+            curr_matching_mode = entry.mode;
+            break;
+        case 'D':
+            divert_to_buffer(step->second - '0', step->plus);
+            break;
+        case 'I':
+            insert_from_buffer(step->second - '0');
+            break;
+        case 'T':
+            newline();
+            register_tag(curr_env->paratag);
+            break;
+        case 'X':
+            obpos = 0;
+            break;
+        case 'b':
+            print_token(entry.family, entry.font);
+            break;
+        case 'f':
+            switch (step->second) {
+            case '0':
+                nextfamily = entry.family;
+                nextfont = entry.font;
+                nextsize = entry.size;
+                break;
+            case 'A': nextfamily = TIMESFAMILY; nextfont = 0x04; break;
+            case 'B': nextfamily = TIMESFAMILY; nextfont = 0x20; break;
+            case 'C': nextfamily = COURIERFAMILY; nextfont = 0; break;
+            case 'I': nextfamily = TIMESFAMILY; nextfont = 0x40; break;
+            case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
+            case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
+            case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
+            default: report("bad font code %c", step->second); break;
+            }
+            break;
+        case 'n':
+            newline();
+            break;
+        case 'o':
+            ++discard_output;
+            match_opt_arg();
+            --discard_output;
+            break;
+        case 'p':
+            match_one_unit();
+            break;
+        case 's':
+            switch (step->second) {
+            case 'H': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x01); break;
+            case 'L': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x02); break;
+            case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
+            case 'P': nextfont = 0; break;
+            case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
+            default: report("unknown style code %c", step->second); break;
+            }
+            break;
+        case 'x':
+            ++discard_output;
+            match_one_unit();
+            --discard_output;
+            break;
+        case 'z':
+            skip_arg();
+            break;
+        default:
+            unknown_code(step->op);
+            break;
         }
     }
 }
