@@ -60,19 +60,31 @@ void reset_procedure_state()
 
 unsigned DelimiterProc(const char *arg)
 {
-    const int math = curr_matching_mode == MATH_MODE;
-    switch (arg[0]) {
-    case '$':
+    // The result by the argument's first character; a dollar sign depends
+    // on the mode and a backslash on the character after it.
+    struct results {
+        unsigned char of[256] = {};
+        constexpr results()
+        {
+            for (unsigned char &r : of)
+                r = MATCH_NOTHING;
+            of[static_cast<unsigned char>('E')] = MATCH_EOF;
+            of[static_cast<unsigned char>('[')] = MATCH_OPEN_BRACKET;
+            of[static_cast<unsigned char>(']')] = MATCH_CLOSE_BRACKET;
+            of[static_cast<unsigned char>('e')] = MATCH_END_ENV;
+            of[static_cast<unsigned char>('{')] = MATCH_OPEN_BRACE;
+            of[static_cast<unsigned char>('}')] = MATCH_CLOSE_BRACE;
+        }
+    };
+    static constexpr results by_first;
+    const unsigned char first = static_cast<unsigned char>(arg[0]);
+    if (first == '$') {
+        const int math = curr_matching_mode == MATH_MODE;
         if (arg[1] == '$')
             return math ? MATCH_CLOSE_DOLLARDOLLAR : MATCH_OPEN_DOLLARDOLLAR;
         return math ? MATCH_CLOSE_DOLLAR : MATCH_OPEN_DOLLAR;
-    case 'E': return MATCH_EOF;
-    case '[': return MATCH_OPEN_BRACKET;
-    case ']': return MATCH_CLOSE_BRACKET;
-    case 'e': return MATCH_END_ENV;
-    case '{': return MATCH_OPEN_BRACE;
-    case '}': return MATCH_CLOSE_BRACE;
-    case '\\':
+    }
+    if (first == '\\') {
         switch (arg[1]) {
         case '(': return MATCH_OPEN_MATH;
         case ')': return MATCH_CLOSE_MATH;
@@ -80,9 +92,8 @@ unsigned DelimiterProc(const char *arg)
         case ']': return MATCH_CLOSE_DISPLAY;
         default: return MATCH_NOTHING;
         }
-    default:
-        return MATCH_NOTHING;
     }
+    return by_first.of[first];
 }
 
 // ---- environments --------------------------------------------------------------

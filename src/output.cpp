@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -593,23 +594,24 @@ typedef unsigned (*proc_fn)(const char *);
 
 proc_fn procedure_for(int letter)
 {
-    switch (letter) {
-    case 'A': return AccentProc;
-    case 'B': return IndexProc;
-    case 'C': return CaptionProc;
-    case 'D': return DelimiterProc;
-    case 'E': return EnvProc;
-    case 'F': return DefProc;
-    case 'I': return ItemProc;
-    case 'L': return ListProc;
-    case 'N': return NewEnvProc;
-    case 'R': return ReadProc;
-    case 'S': return VSpaceProc;
-    case 'V': return VerbProc;
-    case 'X': return AppendixProc;
-    case 'Z': return DocStyleProc;
-    default: return nullptr;
-    }
+    struct letters {
+        proc_fn of[256] = {};
+        letters()
+        {
+            static const struct {
+                char letter;
+                proc_fn proc;
+            } procedures[] = {
+                {'A', AccentProc}, {'B', IndexProc},   {'C', CaptionProc}, {'D', DelimiterProc}, {'E', EnvProc},
+                {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
+                {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
+            };
+            for (const auto &p : procedures)
+                of[static_cast<unsigned char>(p.letter)] = p.proc;
+        }
+    };
+    static const letters procs;
+    return procs.of[static_cast<unsigned char>(letter)];
 }
 
 }  // namespace
@@ -1182,6 +1184,8 @@ enum : uint16_t {
     STEP_TEXT = 256,  // text to add
     STEP_PARA_TAG,    // "%<...>"
     STEP_SIZE_TAG,    // "%P<...>"
+    STEP_BAD_PARA_TAG,  // a tag without a format
+    STEP_BAD_SIZE_TAG,
     STEP_PROC,        // "%(x)": the procedure ends the template
     STEP_BAD_CODE,    // a code cut short, which ends the template
     STEP_END,
@@ -1190,10 +1194,12 @@ struct template_step {
     uint16_t op;
     unsigned char second;  // of a code that takes one; the letter of PROC
     bool plus;             // "%D+"
-    const char *text;      // TEXT: the text; tags: the tag; PROC: its argument
-    size_t length;         // of the text or the tag
-    const void *row;       // PARA_TAG: its para_format, SIZE_TAG: its char_format, if any
-    proc_fn proc;          // PROC: null for an unknown letter
+    uint32_t length;       // of the text
+    union {
+        const char *text;          // TEXT, unknown tags: the text; PROC: its argument
+        const para_format *para;   // PARA_TAG
+        const char_format *chr;    // SIZE_TAG
+    };
 };
 
 // The row of a tag of `len` characters at `tag`, without marking it used.
@@ -1209,9 +1215,12 @@ const char_format *find_char_format(const char *tag, size_t len)
 std::vector<template_step> read_template(const char *tmpl)
 {
     std::vector<template_step> steps;
-    auto stop = [&](uint16_t op, int code) {
-        steps.push_back({op, static_cast<unsigned char>(code), false, nullptr, 0, nullptr, nullptr});
+    auto add = [&](uint16_t op, int second, bool plus, const char *text, size_t length) {
+        template_step step{op, static_cast<unsigned char>(second), plus, static_cast<uint32_t>(length), {text}};
+        steps.push_back(step);
+        return &steps.back();
     };
+    auto stop = [&](uint16_t op, int code) { add(op, code, false, nullptr, 0); };
     for (const char *p = tmpl;;) {
         int c = static_cast<unsigned char>(*p++);
         if (c == '\0')
@@ -1220,7 +1229,7 @@ std::vector<template_step> read_template(const char *tmpl)
             const char *run = p - 1;
             while (*p && *p != '%')
                 ++p;
-            steps.push_back({STEP_TEXT, 0, false, run, static_cast<size_t>(p - run), nullptr, nullptr});
+            add(STEP_TEXT, 0, false, run, static_cast<size_t>(p - run));
             continue;
         }
         int code = static_cast<unsigned char>(*p);
@@ -1252,7 +1261,7 @@ std::vector<template_step> read_template(const char *tmpl)
             ++p;
             if (*p)
                 ++p;  // the closing parenthesis
-            steps.push_back({STEP_PROC, static_cast<unsigned char>(letter), false, p, 0, nullptr, procedure_for(letter)});
+            add(STEP_PROC, letter, false, p, 0);
             return steps;
         }
         if (code == '<' || code == 'P') {
@@ -1264,15 +1273,21 @@ std::vector<template_step> read_template(const char *tmpl)
                 stop(STEP_BAD_CODE, code);
                 return steps;
             }
-            const bool para = code == '<';
-            const void *row = para ? static_cast<const void *>(find_para_format(start, len))
-                                   : static_cast<const void *>(find_char_format(start, len));
-            steps.push_back({para ? STEP_PARA_TAG : STEP_SIZE_TAG, 0, false, start, len, row, nullptr});
+            if (code == '<') {
+                if (const para_format *para = find_para_format(start, len))
+                    add(STEP_PARA_TAG, 0, false, nullptr, 0)->para = para;
+                else
+                    add(STEP_BAD_PARA_TAG, 0, false, start, len);
+            } else {
+                if (const char_format *chr = find_char_format(start, len))
+                    add(STEP_SIZE_TAG, 0, false, nullptr, 0)->chr = chr;
+                else
+                    add(STEP_BAD_SIZE_TAG, 0, false, start, len);
+            }
             p = close + 1;
             continue;
         }
-        steps.push_back({static_cast<uint16_t>(code), static_cast<unsigned char>(second), plus, nullptr, 0, nullptr,
-                         nullptr});
+        add(static_cast<uint16_t>(code), second, plus, nullptr, 0);
     }
     stop(STEP_END, 0);
     return steps;
@@ -1288,28 +1303,28 @@ unsigned run_steps(const template_step *step)
             break;
         case STEP_PARA_TAG:
             newline();
-            if (step->row) {
-                para_format *para = const_cast<para_format *>(static_cast<const para_format *>(step->row));
-                para->used = 1;
-                register_para(para);
-            } else {
-                report("paragraph tag %.*s not registered", static_cast<int>(step->length), step->text);
-            }
+            const_cast<para_format *>(step->para)->used = 1;
+            register_para(step->para);
+            break;
+        case STEP_BAD_PARA_TAG:
+            newline();
+            report("paragraph tag %.*s not registered", static_cast<int>(step->length), step->text);
             break;
         case STEP_SIZE_TAG:
             nextfamily = TIMESFAMILY;
             nextfont = 0;
-            if (step->row)
-                nextsize = static_cast<const char_format *>(step->row)->size;
-            else
-                report("bad char format tag %.*s", static_cast<int>(step->length), step->text);
+            nextsize = step->chr->size;
+            break;
+        case STEP_BAD_SIZE_TAG:
+            nextfamily = TIMESFAMILY;
+            nextfont = 0;
+            report("bad char format tag %.*s", static_cast<int>(step->length), step->text);
             break;
         case STEP_PROC:
-            if (!step->proc) {
-                fprintf(stderr, "Proc code %%(%c) unknown\n", step->second);
-                return MATCH_NOTHING;
-            }
-            return step->proc(step->text);
+            if (proc_fn proc = procedure_for(step->second))
+                return proc(step->text);
+            fprintf(stderr, "Proc code %%(%c) unknown\n", step->second);
+            return MATCH_NOTHING;
         case STEP_BAD_CODE:
             unknown_code(step->second);
             return MATCH_NOTHING;
@@ -1463,13 +1478,19 @@ struct template_cache {
     const char *key[SLOTS];
     const template_step *steps[SLOTS];
     size_t used;
-    std::deque<std::vector<template_step>> store;
+    // The steps of all templates read, each template's in one piece, in
+    // blocks that stay where they are.
+    static constexpr size_t BLOCK = 4096;
+    std::vector<std::unique_ptr<template_step[]>> blocks;
+    size_t block_size = 0;
+    size_t block_used = 0;
 
     void clear()
     {
         memset(key, 0, sizeof key);
         used = 0;
-        store.clear();
+        blocks.clear();
+        block_size = block_used = 0;
     }
     static size_t slot(const char *tmpl)
     {
@@ -1488,9 +1509,17 @@ struct template_cache {
     {
         if (used >= SLOTS / 2)
             return nullptr;
-        store.push_back(read_template(tmpl));
+        const std::vector<template_step> read = read_template(tmpl);
+        if (read.size() > block_size - block_used) {
+            block_size = std::max(BLOCK, read.size());
+            blocks.emplace_back(new template_step[block_size]);
+            block_used = 0;
+        }
+        template_step *place = blocks.back().get() + block_used;
+        std::copy(read.begin(), read.end(), place);
+        block_used += read.size();
         key[i] = tmpl;
-        steps[i] = store.back().data();
+        steps[i] = place;
         ++used;
         return steps[i];
     }
