@@ -1474,9 +1474,12 @@ unsigned run_steps(const template_step *step)
 
 // Templates read this run, by where their text is.
 struct template_cache {
-    static constexpr size_t SLOTS = 4096;
-    const char *key[SLOTS];
-    const template_step *steps[SLOTS];
+    static constexpr size_t SLOTS = 2048;
+    struct entry {
+        const char *key;
+        const template_step *steps;
+    };
+    entry slots[SLOTS];
     size_t used;
     // The steps of all templates read, each template's in one piece, in
     // blocks that stay where they are.
@@ -1487,22 +1490,22 @@ struct template_cache {
 
     void clear()
     {
-        memset(key, 0, sizeof key);
+        memset(slots, 0, sizeof slots);
         used = 0;
         blocks.clear();
         block_size = block_used = 0;
     }
     static size_t slot(const char *tmpl)
     {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(tmpl) * 0x9E3779B97F4A7C15u) >> 52);
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(tmpl) * 0x9E3779B97F4A7C15u) >> 53);
     }
     // Null when the cache is full.
     const template_step *find(const char *tmpl)
     {
         size_t i = slot(tmpl);
-        for (; key[i]; i = (i + 1) % SLOTS)
-            if (key[i] == tmpl)
-                return steps[i];
+        for (; slots[i].key; i = (i + 1) % SLOTS)
+            if (slots[i].key == tmpl)
+                return slots[i].steps;
         return learn(tmpl, i);
     }
     __attribute__((noinline)) const template_step *learn(const char *tmpl, size_t i)
@@ -1518,10 +1521,9 @@ struct template_cache {
         template_step *place = blocks.back().get() + block_used;
         std::copy(read.begin(), read.end(), place);
         block_used += read.size();
-        key[i] = tmpl;
-        steps[i] = place;
+        slots[i] = {tmpl, place};
         ++used;
-        return steps[i];
+        return place;
     }
 };
 template_cache templates;
