@@ -303,18 +303,19 @@ int convert(int argc, char **argv)
             f->error = EBADF;
     }
     if (!f->error) {
+        write_body_in_background(body);
         checkFile(source_name.c_str());
         flush_last_line();
     }
     const int read_error = f->error;
     instream_close(f);
     f = nullptr;
+    close_tempfile();
     if (read_error) {
         fclose(body);
         return io_failure(source_name.c_str(), read_error);
     }
 
-    close_tempfile();
     outputfile = body;
     fflush(body);
     if (ferror(body) || diversion_write_failed()) {

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "auxprocs.h"
@@ -101,21 +105,106 @@ bool insertion_bound_reported;
 // Lines reach the files through buffers of ours, as a stream call per line
 // costs more than the copy: one for the diversion file and one for the file
 // written otherwise, so that moving between them costs nothing.
+constexpr size_t SINK_BLOCK = 1 << 16;
 struct line_sink {
     FILE *file;
     size_t len;
-    char buf[1 << 16];
+    char *buf;
 };
-line_sink sinks[2];  // [1]: the diversion file
+// Two blocks take turns for the body, so that one is filled while the other
+// is written; one serves the diversion file.
+char sink_blocks[3][SINK_BLOCK];
+line_sink sinks[2] = {{nullptr, 0, sink_blocks[0]}, {nullptr, 0, sink_blocks[2]}};  // [1]: the diversion file
 // The diversion file's length, lines still held included: it is only ever
 // written at its end.
 long tempfile_size;
 
+// Writes the body's blocks on a thread of its own while the conversion
+// goes on: the file system's share of the work need not wait for ours.
+struct block_writer {
+    FILE *file;
+    std::mutex lock;
+    std::condition_variable changed;
+    const char *block = nullptr;  // the block being written, if any
+    size_t len = 0;
+    bool stopping = false;
+    int error = 0;  // of the first write that failed
+    std::thread thread;
+
+    explicit block_writer(FILE *f) : file(f), thread([this] { run(); }) {}
+
+    void run()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [this] { return block || stopping; });
+            if (!block)
+                return;
+            held.unlock();
+            const bool failed = fwrite(block, 1, len, file) != len;
+            const int why = errno;
+            held.lock();
+            if (failed && !error)
+                error = why ? why : EIO;
+            block = nullptr;
+            changed.notify_all();
+        }
+    }
+    void wait_idle()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [this] { return !block; });
+    }
+    // Hands a block over, once the one before is written.
+    void write(const char *data, size_t n)
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [this] { return !block; });
+        block = data;
+        len = n;
+        changed.notify_all();
+    }
+    void stop()
+    {
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [this] { return !block; });
+            stopping = true;
+            changed.notify_all();
+        }
+        thread.join();
+    }
+};
+block_writer *body_writer;
+
+bool written_in_background(const line_sink &sink)
+{
+    return body_writer && &sink == &sinks[0] && sink.file == body_writer->file;
+}
+
 void flush_sink(line_sink &sink)
 {
-    if (sink.len)
-        fwrite(sink.buf, 1, sink.len, sink.file);
+    if (sink.len) {
+        if (written_in_background(sink)) {
+            body_writer->write(sink.buf, sink.len);
+            sink.buf = sink.buf == sink_blocks[0] ? sink_blocks[1] : sink_blocks[0];
+        } else {
+            fwrite(sink.buf, 1, sink.len, sink.file);
+        }
+    }
     sink.len = 0;
+}
+
+void stop_body_writer()
+{
+    if (!body_writer)
+        return;
+    body_writer->stop();
+    // The failure is reported by whoever checks the file, with its reason.
+    if (body_writer->error)
+        errno = body_writer->error;
+    delete body_writer;
+    body_writer = nullptr;
 }
 
 }  // namespace
@@ -138,9 +227,11 @@ void emit(const char *text, size_t len)
         flush_sink(sink);
         sink.file = outputfile;
     }
-    if (sink.len + len > sizeof sink.buf) {
+    if (sink.len + len > SINK_BLOCK) {
         flush_sink(sink);
-        if (len > sizeof sink.buf) {
+        if (len > SINK_BLOCK) {
+            if (written_in_background(sink))
+                body_writer->wait_idle();
             fwrite(text, 1, len, sink.file);
             return;
         }
@@ -1094,9 +1185,19 @@ FILE *open_tempfile()
     return fp;
 }
 
+void write_body_in_background(FILE *body)
+{
+    try {
+        body_writer = new block_writer(body);
+    } catch (const std::exception &) {
+        body_writer = nullptr;  // no thread: the blocks are written in turn
+    }
+}
+
 void close_tempfile()
 {
     flush_lines();
+    stop_body_writer();
     if (!tempfile)
         return;
     fflush(tempfile);
@@ -1116,6 +1217,7 @@ bool diversion_write_failed()
 void reset_output_state()
 {
     reset_templates();
+    stop_body_writer();
     for (line_sink &sink : sinks) {
         sink.file = nullptr;
         sink.len = 0;

@@ -43,7 +43,11 @@ void register_tag(const char *tag);
 FILE *open_tempfile();
 // Writes out the lines held for the output file.
 void flush_lines();
-// Writes out the lines held, then closes the diversion file.
+// From now on the lines for `body` are written by a thread of their own,
+// until close_tempfile.
+void write_body_in_background(FILE *body);
+// Writes out the lines held and waits until they are written, then closes
+// the diversion file.
 void close_tempfile();
 // True when a write to the diversion file failed.
 bool diversion_write_failed();
