@@ -582,27 +582,38 @@ unsigned font_slot(const char *family, int16_t font, int16_t size)
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
 }
 
-// Works the markup out, emits it and remembers it where a row fits.
-__attribute__((noinline)) void learn_font_change(font_change &memo)
+inline bool remembers_next_font(const font_change &memo)
 {
-    char markup[sizeof memo.markup];
+    return memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize;
+}
+
+// Works the markup out, emits it and remembers it where a row fits.  Fonts
+// that fall on the same pair of slots take turns: the newest comes first.
+__attribute__((noinline)) void learn_font_change(font_change *pair)
+{
+    char markup[sizeof pair->markup];
     char_format *best = font_change_markup(markup);
     bufcat(markup);
     if (best) {
         best->used = 1;
-        memo = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
-        memcpy(memo.markup, markup, memo.length + 1);
+        pair[1] = pair[0];
+        pair[0] = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
+        memcpy(pair[0].markup, markup, pair[0].length + 1);
     }
 }
 
 // Emits the markup that brings the current font to the next font.
 __attribute__((noinline)) void change_font()
 {
-    font_change &memo = font_changes[font_slot(nextfamily, nextfont, nextsize)];
-    if (!(memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize)) {
-        learn_font_change(memo);
+    font_change *pair = &font_changes[font_slot(nextfamily, nextfont, nextsize) & ~1u];
+    const font_change *found = remembers_next_font(pair[0])   ? &pair[0]
+                               : remembers_next_font(pair[1]) ? &pair[1]
+                                                              : nullptr;
+    if (!found) {
+        learn_font_change(pair);
         return;
     }
+    const font_change &memo = *found;
     // Short markup goes in as one block; the line has room past its end.
     if (memo.length <= 32 && obpos + memo.length <= BUFSIZE) {
         memcpy(outputbuf + obpos, memo.markup, 32);
