@@ -1,0 +1,44 @@
+#!/bin/bash
+# The body reaches the output by the kernel's copy where it can and by plain
+# reads and writes where it cannot: every kind of destination must get the
+# same bytes.  A small document is checked against its expected result; a
+# large one, whose body passes many blocks, across the destinations.
+#   usage: destinations.sh PATH/TO/paxdoc EXAMPLES_DIR
+set -u
+bin=$(readlink -f "${1:-}")
+examples=$(readlink -f "${2:-}")
+[[ -x $bin && -d $examples ]] || { echo "usage: destinations.sh PATH/TO/paxdoc EXAMPLES_DIR" >&2; exit 2; }
+export TZ=UTC SOURCE_DATE_EPOCH=1000000000
+w=$(mktemp -d)
+trap 'rm -rf "$w"' EXIT
+export TMPDIR=$w
+fail=0
+
+# check NAME DOC: converts DOC.tex (in $w) to each destination.
+check() {
+  local name=$1 doc=$2
+  (cd "$w" && "$bin" <"$doc.tex" >"$name.file" 2>/dev/null)
+  (cd "$w" && "$bin" <"$doc.tex" 2>/dev/null | cat >"$name.pipe")
+  printf 'kept\n' >"$w/$name.append"
+  (cd "$w" && "$bin" <"$doc.tex" >>"$name.append" 2>/dev/null)
+  (cd "$w" && "$bin" "$doc" 2>/dev/null && mv "$doc.mml" "$name.named")
+  local kind
+  for kind in pipe named; do
+    cmp -s "$w/$name.file" "$w/$name.$kind" || { echo "FAIL $name: $kind differs from a file on standard output"; fail=1; }
+  done
+  { printf 'kept\n'; cat "$w/$name.file"; } | cmp -s - "$w/$name.append" ||
+    { echo "FAIL $name: appending to a file lost or changed bytes"; fail=1; }
+}
+
+cp "$examples/article.tex" "$w/small.tex"
+check small small
+cmp -s "$w/small.file" "$examples/article.mml" || { echo "FAIL small: output differs from article.mml"; fail=1; }
+
+# Some megabytes of the sample, again and again.
+sed -e '/\\end{document}/d' "$examples/article.tex" >"$w/part.tex"
+perl -e 'local $/; my $t = <STDIN>; print $t x 4000' <"$w/part.tex" >"$w/large.tex"
+check large large
+[[ $(wc -c <"$w/large.file") -gt 4000000 ]] || { echo "FAIL large: output shorter than expected"; fail=1; }
+
+((fail == 0)) && echo "all destinations agree"
+exit "$fail"
