@@ -271,7 +271,7 @@ size_t copy_while_as_is(char *dst, const unsigned char *src, const unsigned char
 
 instream *instream_open(FILE *fp)
 {
-    instream *s = new instream();  // zeroed: scans read past what was read
+    instream *s = new instream;
     s->fp = fp;
     s->pos = s->end = s->buf;
     s->at_eof = false;
@@ -291,6 +291,8 @@ bool instream_refill(instream *s)
     if (s->at_eof)
         return false;
     size_t n = fread(s->buf, 1, instream::READ_SIZE, s->fp);
+    // Scans may read a block past what was read: those bytes are defined.
+    memset(s->buf + n, 0, sizeof s->buf - instream::READ_SIZE);
     if (n == 0) {
         if (ferror(s->fp))
             s->error = errno ? errno : EIO;

@@ -17,7 +17,7 @@ struct instream {
     int error;  // errno of a failed read, else 0
     // Reads fill READ_SIZE bytes; the bytes past them let a scan load
     // whole blocks up to the end of what was read.
-    static constexpr size_t READ_SIZE = 1 << 16;
+    static constexpr size_t READ_SIZE = 1 << 18;
     unsigned char buf[READ_SIZE + 32];
 };
 

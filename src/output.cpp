@@ -105,7 +105,7 @@ bool insertion_bound_reported;
 // Lines reach the files through buffers of ours, as a stream call per line
 // costs more than the copy: one for the diversion file and one for the file
 // written otherwise, so that moving between them costs nothing.
-constexpr size_t SINK_BLOCK = 1 << 16;
+constexpr size_t SINK_BLOCK = 1 << 18;
 struct line_sink {
     FILE *file;
     size_t len;
