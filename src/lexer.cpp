@@ -23,8 +23,7 @@ unsigned long long input_bytes;
 bool plain_punctuation[256];
 bool plain_line_feed;
 bool copied_as_is[256];
-literal_text literal_char_text[256];
-literal_text lone_char_text[256];
+literal_text char_text[256];
 bool text_start[256];
 unsigned char text_class[257];
 
@@ -260,14 +259,9 @@ bool has_ssse3()
 }
 #endif
 
-size_t (*copy_as_is)(char *, const unsigned char *, const unsigned char *) = copy_bytewise;
-
 }  // namespace
 
-size_t copy_while_as_is(char *dst, const unsigned char *src, const unsigned char *limit)
-{
-    return copy_as_is(dst, src, limit);
-}
+size_t (*copy_while_as_is)(char *, const unsigned char *, const unsigned char *) = copy_bytewise;
 
 instream *instream_open(FILE *fp)
 {
@@ -328,55 +322,52 @@ void initialize_lexer()
     for (int c = 0; c < 256; ++c)
         plain_punctuation[c] = c > 0 && c < 0x80 && !chartab[c] && !is_word_char(c) && !is_white(c) &&
                                !strchr(special, c);
+    const cmd_entry *line_feed = lookup_char('\n');
+    plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
     for (int c = 0; c < 256; ++c) {
-        copied_as_is[c] = is_word_char(c) || c == ' ' || (plain_punctuation[c] && c != '<' && c != '>');
-        // A template without codes only adds its text.
         const cmd_entry *cmd = chartab[c];
-        const bool literal = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && !is_white(c) &&
-                             !strchr(cmd->tmpl, '%');
-        literal_char_text[c] = literal ? literal_text{cmd->tmpl, strlen(cmd->tmpl)} : literal_text{nullptr, 0};
-        text_start[c] = plain_punctuation[c] || is_word_char(c) || c == ' ' || c == '\t' || literal;
-        const bool standalone = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && c != ' ' && c != '\t';
-        standalone_token[c] = standalone ? cmd : nullptr;
+        const bool alone = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && c != ' ' && c != '\t';
+        standalone_token[c] = alone ? cmd : nullptr;
+        char_text[c] = {nullptr, 0};
+        unsigned char kind = TEXT_STOP;
+        if (is_word_char(c)) {
+            kind = TEXT_WORD;
+        } else if (c == ' ' || c == '\t') {
+            kind = TEXT_BLANK;
+        } else if (plain_punctuation[c]) {
+            kind = TEXT_PUNCT;
+        } else if ((c == '\n' || c == '\r') && plain_line_feed) {
+            kind = TEXT_LINE_END;
+        } else if (alone && !is_white(c) && !strchr(cmd->tmpl, '%')) {
+            // A template without codes only adds its text.
+            kind = TEXT_FIXED;
+            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
+        }
+        text_class[c + 1] = kind;
+        copied_as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
+        // A lone CR is the tokeniser's.
+        text_start[c] = kind != TEXT_STOP && c != '\r';
     }
-    // Alone, such a character is a token of its own: its descriptor's text,
-    // or the character itself when it has none.
+    text_class[0] = TEXT_STOP;
+    // Alone, a character that pairs with its kind is a token of its own:
+    // its descriptor's text, or the character itself when it has none.  As
+    // what follows decides, such a character begins no run.
     static const char lone_plain[][2] = {"-", "`", "'"};
     for (const char *pairing : lone_plain) {
         const unsigned char c = static_cast<unsigned char>(pairing[0]);
         const cmd_entry *cmd = chartab[c];
         if (!cmd)
-            lone_char_text[c] = {pairing, 1};
+            char_text[c] = {pairing, 1};
         else if (!strchr(cmd->tmpl, '%'))
-            lone_char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
-        else
-            lone_char_text[c] = {nullptr, 0};
+            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
+        if (char_text[c].text)
+            text_class[c + 1] = TEXT_LONE;
     }
-    const cmd_entry *line_feed = lookup_char('\n');
-    plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
-    text_start[unsigned{'\n'}] = plain_line_feed;
-    for (int c = 0; c < 256; ++c) {
-        unsigned char kind = TEXT_STOP;
-        if (is_word_char(c))
-            kind = TEXT_WORD;
-        else if (c == ' ' || c == '\t')
-            kind = TEXT_BLANK;
-        else if (plain_punctuation[c])
-            kind = TEXT_PUNCT;
-        else if ((c == '\n' || c == '\r') && plain_line_feed)
-            kind = TEXT_LINE_END;
-        else if (literal_char_text[c].text)
-            kind = TEXT_FIXED;
-        else if (lone_char_text[c].text)
-            kind = TEXT_LONE;
-        text_class[c + 1] = kind;
-    }
-    text_class[0] = TEXT_STOP;
     build_nibble_tables();
-    copy_as_is = copy_bytewise;
+    copy_while_as_is = copy_bytewise;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (nibble_tables_built && has_ssse3())
-        copy_as_is = copy_by_nibbles;
+        copy_while_as_is = copy_by_nibbles;
 #endif
     tokenbuffer[0] = '\0';
 }

@@ -116,19 +116,18 @@ extern bool copied_as_is[256];
 // line as they stand, and returns how many they are.  Blocks of the input
 // may be read, and stored to `dst`, up to 15 bytes past the count and past
 // `limit`, which must lie within an instream buffer.
-size_t copy_while_as_is(char *dst, const unsigned char *src, const unsigned char *limit);
+// Chosen for the processor when the tables are built.
+extern size_t (*copy_while_as_is)(char *dst, const unsigned char *src, const unsigned char *limit);
 
 // The fixed text of a character whose descriptor adds only that text (a
-// Latin-1 letter's hex escape, say), else null; with its length.
+// Latin-1 letter's hex escape, say), or of a character that the tokeniser
+// pairs with another of its kind ("--", "``", "''") for when one stands
+// alone; else null.  With its length.
 struct literal_text {
     const char *text;
     size_t length;
 };
-extern literal_text literal_char_text[256];
-
-// The same for the characters that the tokeniser pairs with another of
-// their kind ("--", "``", "''"), for when one stands alone.
-extern literal_text lone_char_text[256];
+extern literal_text char_text[256];
 
 // How a byte converts within a run of text; indexed by the byte plus one,
 // the end of input having no class of its own.
@@ -138,8 +137,8 @@ enum : unsigned char {
     TEXT_BLANK,     // a blank or tab
     TEXT_PUNCT,     // plain punctuation
     TEXT_LINE_END,  // a line feed or CR that only ends the line
-    TEXT_FIXED,     // a character of fixed text (`literal_char_text`)
-    TEXT_LONE,      // a character that may pair with its kind (`lone_char_text`)
+    TEXT_FIXED,     // a character of fixed text (`char_text`)
+    TEXT_LONE,      // a character that may pair with its kind (`char_text`)
 };
 extern unsigned char text_class[257];
 

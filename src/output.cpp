@@ -798,9 +798,13 @@ struct input_cursor {
         return *in++;
     }
 
-    // Leaves `c`, which ended the run, as the lookahead, as readch would.
-    void finish(int c)
+    // Ends a run read up to `at`, leaving the line at `pos` with `last`, and
+    // `c`, which ended the run, as the lookahead, as readch would.
+    void finish(unsigned char *at, size_t pos, int last, int c)
     {
+        in = at;
+        obpos = pos;
+        lastch = last;
         f->pos = in;
         if (c == '\r' && (f->pos != f->end || instream_refill(f)) && *f->pos == '\n')
             c = *f->pos++;
@@ -837,11 +841,6 @@ inline unsigned char run_class(int c, const unsigned char *in, const unsigned ch
     if (kind == TEXT_LONE && (in == end || *in == c))
         return TEXT_STOP;
     return kind;
-}
-
-inline const literal_text &fixed_text(unsigned char kind, int c)
-{
-    return kind == TEXT_FIXED ? literal_char_text[c] : lone_char_text[c];
 }
 
 // Adds fixed text to the line kept at `pos`, as its template would.
@@ -941,9 +940,9 @@ void copy_text_run(input_cursor &input)
                 break;
             case TEXT_FIXED:
             case TEXT_LONE:
-                if (fixed_text(kind, c).length) {
+                if (char_text[c].length) {
                     bring_font();
-                    add_fixed_text(pos, last, fixed_text(kind, c));
+                    add_fixed_text(pos, last, char_text[c]);
                 }
                 break;
             default:
@@ -977,10 +976,7 @@ void copy_text_run(input_cursor &input)
         c = next_input_byte(in, end, input);
     }
 done:
-    input.in = in;
-    obpos = pos;
-    lastch = last;
-    input.finish(c);
+    input.finish(in, pos, last, c);
 }
 
 // The same in formulas, where words that begin with a letter are set in
@@ -1033,9 +1029,9 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             break;
         case TEXT_FIXED:
         case TEXT_LONE:
-            if (copying && fixed_text(kind, c).length) {
+            if (copying && char_text[c].length) {
                 sync_font(pos);
-                add_fixed_text(pos, last, fixed_text(kind, c));
+                add_fixed_text(pos, last, char_text[c]);
             }
             break;
         case TEXT_LINE_END:
@@ -1052,10 +1048,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         c = next_input_byte(in, end, input);
     }
 done:
-    input.in = in;
-    obpos = pos;
-    lastch = last;
-    input.finish(c);
+    input.finish(in, pos, last, c);
 }
 
 }  // namespace
