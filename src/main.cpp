@@ -10,6 +10,7 @@
 #include <sys/sendfile.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,9 @@ std::string output_destination(const std::string &name)
     return name.substr(0, slash + 1) + target;
 }
 
+// Bytes on their way from one file or place to another.
+char chunk[1 << 16];
+
 // Copies the rest of file `in` to `out`; returns 0, or the errno of a
 // failed read or write.  The kernel copies where it can; a copy it refuses
 // goes on in this process from where it stopped.
@@ -120,7 +124,6 @@ int copy_body(int in, int out)
 #else
     (void)most;
 #endif
-    static char chunk[1 << 16];
     for (;;) {
         ssize_t n = read(in, chunk, sizeof chunk);
         if (n == 0)
@@ -139,6 +142,45 @@ int copy_body(int in, int out)
             done += w;
         }
     }
+}
+
+// Writes `n` bytes at `at` in file `fd`; returns 0 or the errno.
+int write_at(int fd, const char *data, size_t n, off_t at)
+{
+    for (size_t done = 0; done < n;) {
+        ssize_t w = pwrite(fd, data + done, n - done, at + static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return w < 0 ? errno : EIO;
+        done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// Moves `len` bytes of file `fd` from `from` to `to`, where the two ranges
+// may overlap: piece by piece from the end when they go forward, from the
+// start when they go back, so that no byte is overwritten before it is
+// read.  Returns 0, or the errno of a failed read or write.
+int move_in_file(int fd, off_t from, off_t len, off_t to)
+{
+    const bool forward = to > from;
+    for (off_t moved = 0; moved < len;) {
+        const size_t n = static_cast<size_t>(std::min<off_t>(len - moved, sizeof chunk));
+        const off_t offset = forward ? len - moved - static_cast<off_t>(n) : moved;
+        for (size_t got = 0; got < n;) {
+            ssize_t r = pread(fd, chunk + got, n - got, from + offset + static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                return r < 0 ? errno : EIO;
+            got += static_cast<size_t>(r);
+        }
+        if (int err = write_at(fd, chunk, n, to + offset))
+            return err;
+        moved += static_cast<off_t>(n);
+    }
+    return 0;
 }
 
 FILE *open_final_output(const std::string &destination)
@@ -302,8 +344,18 @@ int convert(int argc, char **argv)
         if (!stdin_open)
             f->error = EBADF;
     }
+    // A named output is a file of our own from the start, which the body
+    // can go into as it is converted; if it cannot be made now, it is
+    // tried again at the end, which reports why.
+    std::string outputfilename = "<<stdout>>";
+    std::string destination;
+    if (source) {
+        outputfilename = setsuffix(source, ".mml");
+        destination = output_destination(outputfilename);
+        open_final_output(destination);
+    }
     if (!f->error) {
-        write_body_in_background(body);
+        write_body_in_background(body, partial_stream ? fileno(partial_stream) : -1, all_definitions);
         checkFile(source_name.c_str());
         flush_last_line();
     }
@@ -313,6 +365,7 @@ int convert(int argc, char **argv)
     close_tempfile();
     if (read_error) {
         fclose(body);
+        discard_partial_output();
         return io_failure(source_name.c_str(), read_error);
     }
 
@@ -321,24 +374,37 @@ int convert(int argc, char **argv)
     if (ferror(body) || diversion_write_failed()) {
         int err = errno;
         fclose(body);
+        discard_partial_output();
         return io_failure("cannot write temp file", err);
     }
     rewind(body);
 
     FILE *out = stdout;
-    std::string outputfilename = "<<stdout>>";
-    std::string destination;
     if (source) {
-        outputfilename = setsuffix(source, ".mml");
-        destination = output_destination(outputfilename);
-        out = open_final_output(destination);
+        out = partial_stream ? partial_stream : open_final_output(destination);
         if (!out)
             OOPS(outputfilename.c_str());
     }
-    write_header(out);
-    write_defs(out, all_definitions);
-    int err = 0;
-    if (fflush(out) != 0 || ferror(out))
+    // The tail of the body may be in the output already, after the room
+    // foreseen for what precedes it; it is moved if that room is wrong.
+    const placed_tail tail = body_tail();
+    int err = tail.error;
+    if (!err && tail.len) {
+        const long preamble = preamble_length(all_definitions);
+        if (preamble < 0)
+            err = ENOMEM;
+        else if (preamble != tail.room)
+            err = move_in_file(fileno(out), tail.room + tail.head_len, tail.len, preamble + tail.head_len);
+        // Moved back, the tail leaves its old last bytes behind it.
+        const off_t end = preamble + tail.head_len + tail.len;
+        if (!err && preamble < tail.room && ftruncate(fileno(out), end) != 0)
+            err = errno;
+    }
+    if (!err) {
+        write_header(out);
+        write_defs(out, all_definitions);
+    }
+    if (!err && (fflush(out) != 0 || ferror(out)))
         err = errno ? errno : EIO;
     if (!err)
         err = copy_body(fileno(body), fileno(out));

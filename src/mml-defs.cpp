@@ -1,6 +1,7 @@
 // The header line and the definitions of the formats the body used.
 #include "mml-defs.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tables.h"
@@ -25,7 +26,7 @@ void write_font_def(FILE *file, const char_format &c)
     fputs("\n>\n", file);
 }
 
-void write_tab_stops(FILE *file, const char *stops)
+void write_tab_stops(FILE *file, const char *stops, bool complain)
 {
     int items = 0;
     bool type_seen = false;
@@ -49,7 +50,8 @@ void write_tab_stops(FILE *file, const char *stops)
             fprintf(file, "<TabStop %.*s\">", static_cast<int>(run), p);
             p += run;
         } else {
-            fprintf(stderr, "bad character in tab settings string: %s\n", stops);
+            if (complain)
+                fprintf(stderr, "bad character in tab settings string: %s\n", stops);
             break;
         }
     }
@@ -58,7 +60,7 @@ void write_tab_stops(FILE *file, const char *stops)
     fputs(">\n", file);
 }
 
-void write_para_def(FILE *file, const para_format &p)
+void write_para_def(FILE *file, const para_format &p, bool complain)
 {
     fprintf(file, "<!DefinePar %s\n\t%s\n", strip_angle_brackets(p.tag), p.char_tag);
     fprintf(file, "\t<Alignment %s>\n\t<LeftIndent %.2f\">\n", p.alignment, p.left_indent);
@@ -71,8 +73,18 @@ void write_para_def(FILE *file, const para_format &p)
         fputs("\t<Autonumber No>\n", file);
     fprintf(file, "\t<Hyphenate %s>\n", p.hyphenate ? "Yes" : "No");
     if (p.tab_stops)
-        write_tab_stops(file, p.tab_stops);
+        write_tab_stops(file, p.tab_stops, complain);
     fputs(">\n", file);
+}
+
+void write_used_defs(FILE *file, unsigned char all, bool complain)
+{
+    for (const char_format *c = chfmttable; c->tag; ++c)
+        if (all || c->used)
+            write_font_def(file, *c);
+    for (const para_format *p = paratable; p->tag; ++p)
+        if (all || p->used)
+            write_para_def(file, *p, complain);
 }
 
 }  // namespace
@@ -94,10 +106,19 @@ const char *strip_angle_brackets(const char *tag)
 
 void write_defs(FILE *file, unsigned char all)
 {
-    for (const char_format *c = chfmttable; c->tag; ++c)
-        if (all || c->used)
-            write_font_def(file, *c);
-    for (const para_format *p = paratable; p->tag; ++p)
-        if (all || p->used)
-            write_para_def(file, *p);
+    write_used_defs(file, all, true);
+}
+
+long preamble_length(unsigned char all)
+{
+    char *text = nullptr;
+    size_t len = 0;
+    FILE *measure = open_memstream(&text, &len);
+    if (!measure)
+        return -1;
+    write_header(measure);
+    write_used_defs(measure, all, false);
+    const bool failed = fclose(measure) != 0;
+    free(text);
+    return failed ? -1 : static_cast<long>(len);
 }

@@ -20,6 +20,7 @@
 
 #include "auxprocs.h"
 #include "lexer.h"
+#include "mml-defs.h"
 #include "paxdoc.h"
 
 FILE *outputfile;
@@ -119,56 +120,97 @@ line_sink sinks[2] = {{nullptr, 0, sink_blocks[0]}, {nullptr, 0, sink_blocks[2]}
 // written at its end.
 long tempfile_size;
 
+// A block of the body and where it goes: to the body file, or to the
+// final output at a given place.
+struct body_block {
+    const char *data;
+    size_t len;
+    FILE *file;      // the body file, or nullptr
+    long long at;    // else the place in the final output
+};
+
+// Once the body passes HEAD_BYTES, the rest of it may be written straight
+// into the final output, after as much room as the header and definitions
+// take at that moment: for most documents the formats they define are all
+// in use by then, and only the body's head has to be copied at the end.
+constexpr long long HEAD_BYTES = 4 << 20;
+struct {
+    FILE *body;          // the body file
+    int output;          // the final output's descriptor, or -1
+    unsigned char all;   // whether every definition is written
+    long long head_len;  // bytes sent to the body file
+    bool placing;        // the tail is going into the final output
+    long long room;      // left for the header and the definitions
+    long long tail_len;  // bytes sent to the final output
+    int body_error;      // of the first write to the body file that failed
+    int error;           // of the first write to the final output that failed
+} placement;
+
+// Writes one block where it goes; a failure is noted, to be reported by
+// whoever checks the file with its reason.
+void write_body_block(const body_block &b)
+{
+    if (b.file) {
+        if (fwrite(b.data, 1, b.len, b.file) != b.len && !placement.body_error)
+            placement.body_error = errno ? errno : EIO;
+        return;
+    }
+    for (size_t done = 0; done < b.len;) {
+        ssize_t n = pwrite(placement.output, b.data + done, b.len - done, static_cast<off_t>(b.at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (!placement.error)
+                placement.error = n < 0 ? errno : EIO;
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
 // Writes the body's blocks on a thread of its own while the conversion
 // goes on: the file system's share of the work need not wait for ours.
 struct block_writer {
-    FILE *file;
     std::mutex lock;
     std::condition_variable changed;
-    const char *block = nullptr;  // the block being written, if any
-    size_t len = 0;
+    body_block block = {};  // the block being written, if its data is set
     bool stopping = false;
-    int error = 0;  // of the first write that failed
     std::thread thread;
 
-    explicit block_writer(FILE *f) : file(f), thread([this] { run(); }) {}
+    block_writer() : thread([this] { run(); }) {}
 
     void run()
     {
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            changed.wait(held, [this] { return block || stopping; });
-            if (!block)
+            changed.wait(held, [this] { return block.data || stopping; });
+            if (!block.data)
                 return;
             held.unlock();
-            const bool failed = fwrite(block, 1, len, file) != len;
-            const int why = errno;
+            write_body_block(block);
             held.lock();
-            if (failed && !error)
-                error = why ? why : EIO;
-            block = nullptr;
+            block.data = nullptr;
             changed.notify_all();
         }
     }
     void wait_idle()
     {
         std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [this] { return !block; });
+        changed.wait(held, [this] { return !block.data; });
     }
     // Hands a block over, once the one before is written.
-    void write(const char *data, size_t n)
+    void write(const body_block &b)
     {
         std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [this] { return !block; });
-        block = data;
-        len = n;
+        changed.wait(held, [this] { return !block.data; });
+        block = b;
         changed.notify_all();
     }
     void stop()
     {
         {
             std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [this] { return !block; });
+            changed.wait(held, [this] { return !block.data; });
             stopping = true;
             changed.notify_all();
         }
@@ -177,16 +219,42 @@ struct block_writer {
 };
 block_writer *body_writer;
 
-bool written_in_background(const line_sink &sink)
+bool is_body(const line_sink &sink)
 {
-    return body_writer && &sink == &sinks[0] && sink.file == body_writer->file;
+    return placement.body && &sink == &sinks[0] && sink.file == placement.body;
+}
+
+// Sends `len` bytes of the body on their way; unless `lasting`, they are
+// written before this returns.
+void send_body(const char *data, size_t len, bool lasting)
+{
+    if (!placement.placing && placement.output >= 0 && placement.head_len >= HEAD_BYTES) {
+        placement.room = preamble_length(placement.all);
+        placement.placing = placement.room >= 0;
+    }
+    body_block b = {data, len, placement.body, 0};
+    if (placement.placing) {
+        b.file = nullptr;
+        b.at = placement.room + placement.head_len + placement.tail_len;
+        placement.tail_len += static_cast<long long>(len);
+    } else {
+        placement.head_len += static_cast<long long>(len);
+    }
+    if (!body_writer) {
+        write_body_block(b);
+        return;
+    }
+    body_writer->write(b);
+    if (!lasting)
+        body_writer->wait_idle();
 }
 
 void flush_sink(line_sink &sink)
 {
     if (sink.len) {
-        if (written_in_background(sink)) {
-            body_writer->write(sink.buf, sink.len);
+        if (is_body(sink)) {
+            send_body(sink.buf, sink.len, true);
+            // The block stays untouched while the writer has it.
             sink.buf = sink.buf == sink_blocks[0] ? sink_blocks[1] : sink_blocks[0];
         } else {
             fwrite(sink.buf, 1, sink.len, sink.file);
@@ -200,11 +268,11 @@ void stop_body_writer()
     if (!body_writer)
         return;
     body_writer->stop();
-    // The failure is reported by whoever checks the file, with its reason.
-    if (body_writer->error)
-        errno = body_writer->error;
     delete body_writer;
     body_writer = nullptr;
+    // The failure is reported by whoever checks the file, with its reason.
+    if (placement.body_error)
+        errno = placement.body_error;
 }
 
 }  // namespace
@@ -230,9 +298,10 @@ void emit(const char *text, size_t len)
     if (sink.len + len > SINK_BLOCK) {
         flush_sink(sink);
         if (len > SINK_BLOCK) {
-            if (written_in_background(sink))
-                body_writer->wait_idle();
-            fwrite(text, 1, len, sink.file);
+            if (is_body(sink))
+                send_body(text, len, false);
+            else
+                fwrite(text, 1, len, sink.file);
             return;
         }
     }
@@ -1189,13 +1258,28 @@ FILE *open_tempfile()
     return fp;
 }
 
-void write_body_in_background(FILE *body)
+void write_body_in_background(FILE *body, int output, unsigned char all_definitions)
 {
+    flush_lines();
+    placement.body = body;
+    placement.output = output;
+    placement.all = all_definitions;
+    // The body file is unbuffered: its position is what it holds.
+    placement.head_len = ftell(body);
+    if (placement.head_len < 0)
+        placement.output = -1;
     try {
-        body_writer = new block_writer(body);
+        body_writer = new block_writer();
     } catch (const std::exception &) {
         body_writer = nullptr;  // no thread: the blocks are written in turn
     }
+}
+
+placed_tail body_tail()
+{
+    if (!placement.placing)
+        return {0, 0, 0, 0};
+    return {placement.room, placement.head_len, placement.tail_len, placement.error};
 }
 
 void close_tempfile()
@@ -1222,6 +1306,8 @@ void reset_output_state()
 {
     reset_templates();
     stop_body_writer();
+    placement = {};
+    placement.output = -1;
     for (line_sink &sink : sinks) {
         sink.file = nullptr;
         sink.len = 0;

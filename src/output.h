@@ -44,8 +44,22 @@ FILE *open_tempfile();
 // Writes out the lines held for the output file.
 void flush_lines();
 // From now on the lines for `body` are written by a thread of their own,
-// until close_tempfile.
-void write_body_in_background(FILE *body);
+// until close_tempfile.  When `output` is the descriptor of the final
+// output, a regular file of our own, the body's tail may be written straight
+// into it: see body_tail.
+void write_body_in_background(FILE *body, int output, unsigned char all_definitions);
+// Where the body's tail went in the final output: after `room` bytes left
+// for the header and the definitions and `head_len` for the body's head,
+// which is what the body file holds, come `len` bytes of the tail.  All is 0
+// when the whole body is in the body file; `error` is that of the first
+// write to the output that failed.
+struct placed_tail {
+    long long room;
+    long long head_len;
+    long long len;
+    int error;
+};
+placed_tail body_tail();
 // Writes out the lines held and waits until they are written, then closes
 // the diversion file.
 void close_tempfile();

@@ -1,8 +1,11 @@
 #!/bin/bash
 # The body reaches the output by the kernel's copy where it can and by plain
-# reads and writes where it cannot: every kind of destination must get the
-# same bytes.  A small document is checked against its expected result; a
-# large one, whose body passes many blocks, across the destinations.
+# reads and writes where it cannot, and a named output gets the tail of a
+# long body written in place as it is converted: every kind of destination
+# must get the same bytes.  A small document is checked against its expected
+# result; large ones, whose bodies pass many blocks, across the destinations:
+# one whose formats are all in use early, and one that first uses formats
+# near its end, so that the tail written in place has to move.
 #   usage: destinations.sh PATH/TO/paxdoc EXAMPLES_DIR
 set -u
 bin=$(readlink -f "${1:-}")
@@ -34,11 +37,20 @@ cp "$examples/article.tex" "$w/small.tex"
 check small small
 cmp -s "$w/small.file" "$examples/article.mml" || { echo "FAIL small: output differs from article.mml"; fail=1; }
 
-# Some megabytes of the sample, again and again.
-sed -e '/\\end{document}/d' "$examples/article.tex" >"$w/part.tex"
-perl -e 'local $/; my $t = <STDIN>; print $t x 4000' <"$w/part.tex" >"$w/large.tex"
+# Some megabytes of the sample's body, again and again.
+sed -n '/^\\begin{document}/p' "$examples/article.tex" >"$w/large.tex"
+sed -e '1,/^\\begin{document}/d' -e '/^\\maketitle/d' -e '/^\\end{document}/d' "$examples/article.tex" >"$w/part.tex"
+perl -e 'local $/; my $t = <STDIN>; print $t x 8000' <"$w/part.tex" >>"$w/large.tex"
+cp "$w/large.tex" "$w/late.tex"
+echo '\end{document}' >>"$w/large.tex"
 check large large
-[[ $(wc -c <"$w/large.file") -gt 4000000 ]] || { echo "FAIL large: output shorter than expected"; fail=1; }
+[[ $(wc -c <"$w/large.file") -gt 8000000 ]] || { echo "FAIL large: output shorter than expected"; fail=1; }
+
+printf '\\part{Late}\n\\begin{letter}{Someone}\n\\opening{Dear Someone,}\nText.\n\\end{letter}\n\\end{document}\n' >>"$w/late.tex"
+check late late
+for tag in Part FlushL FlushR; do
+  grep -q "^<!DefinePar $tag\$" "$w/late.file" || { echo "FAIL late: $tag not defined"; fail=1; }
+done
 
 ((fail == 0)) && echo "all destinations agree"
 exit "$fail"

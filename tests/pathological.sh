@@ -79,6 +79,7 @@ gen_stdout_full()    { printf 'text\n' >doc.tex; }
 gen_stdin_closed()   { :; }
 gen_stdin_big()      { rep $'line of text\n' "$(big 1000000)"; }
 gen_body_too_large() { rep $'line of text\n' 200000; }
+gen_output_too_large() { rep $'line of text\n' 600000; }
 gen_diversion_too_large() { rep $'line of text\n' 200000 '}\maketitle'; sed -i '1s/^/\title{/' doc.tex; }
 
 # ---- the table --------------------------------------------------------------
@@ -137,6 +138,7 @@ cases=(
   "stdin_big          |0|stdin|-|line of text"
   "body_too_large     |1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
   "diversion_too_large|1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
+  "output_too_large   |1|!ulimit -f 6000; trap '' XFSZ; run paxdoc doc|doc.mml: File too large|-"
 )
 
 # Environment of the runs: a search path of "." and, for long_texinputs, a
