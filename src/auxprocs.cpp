@@ -31,9 +31,10 @@ std::string class_name;
 std::deque<std::string> rewritten_templates;
 std::vector<std::pair<cmd_entry *, const char *>> replaced_templates;
 
-bool is(const char *a, const char *b)
+// Names mostly differ in their first byte.
+inline bool is(const char *a, const char *b)
 {
-    return strcmp(a, b) == 0;
+    return a[0] == b[0] && strcmp(a, b) == 0;
 }
 
 void skip_white_space()
@@ -310,17 +311,17 @@ unsigned AccentProc(const char *arg)
     char rest[256];
     rest[0] = '\0';
     bool fallback = false;
-    if (is(tok->name, "\\imath") || is(tok->name, "\\i")) {
-        letter = 'i';
-    } else if (is(tok->name, "\\jmath") || is(tok->name, "\\j")) {
-        letter = 'j';
-    } else if (tok == &other) {
+    if (tok == &other) {
         if (is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
             letter = static_cast<unsigned char>(tokenbuffer[0]);
             strcpy(rest, tokenbuffer + 1);
         } else {
             fallback = true;
         }
+    } else if (is(tok->name, "\\imath") || is(tok->name, "\\i")) {
+        letter = 'i';
+    } else if (is(tok->name, "\\jmath") || is(tok->name, "\\j")) {
+        letter = 'j';
     } else {
         misuse = true;
     }

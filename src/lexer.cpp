@@ -172,6 +172,24 @@ size_t scan_word(size_t len)
 
 size_t scan_letters(size_t len)
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Most control words end within the next 16 bytes, which are looked at
+    // at once; the bytes past a read are zeros, which are not letters.
+    unsigned char *const p = f->pos;
+    if (p != f->end && len + 16 <= 255) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+        const __m128i from_a = _mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(128 - 'a')));
+        const __m128i letters = _mm_cmplt_epi8(from_a, _mm_set1_epi8(static_cast<char>(-128 + 26)));
+        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xffffu;
+        const size_t n = others ? static_cast<size_t>(__builtin_ctz(others)) : 16;
+        if (n < 16 && p + n != f->end) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(tokenbuffer + len), bytes);
+            f->pos = p + n;
+            return len + n;
+        }
+    }
+#endif
     return scan_class<is_letter>(len);
 }
 
