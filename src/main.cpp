@@ -10,7 +10,6 @@
 #include <sys/sendfile.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -95,9 +94,6 @@ std::string output_destination(const std::string &name)
     return name.substr(0, slash + 1) + target;
 }
 
-// Bytes on their way from one file or place to another.
-char chunk[1 << 16];
-
 // Copies the rest of file `in` to `out`; returns 0, or the errno of a
 // failed read or write.  The kernel copies where it can; a copy it refuses
 // goes on in this process from where it stopped.
@@ -124,6 +120,7 @@ int copy_body(int in, int out)
 #else
     (void)most;
 #endif
+    static char chunk[1 << 16];
     for (;;) {
         ssize_t n = read(in, chunk, sizeof chunk);
         if (n == 0)
@@ -142,45 +139,6 @@ int copy_body(int in, int out)
             done += w;
         }
     }
-}
-
-// Writes `n` bytes at `at` in file `fd`; returns 0 or the errno.
-int write_at(int fd, const char *data, size_t n, off_t at)
-{
-    for (size_t done = 0; done < n;) {
-        ssize_t w = pwrite(fd, data + done, n - done, at + static_cast<off_t>(done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return w < 0 ? errno : EIO;
-        done += static_cast<size_t>(w);
-    }
-    return 0;
-}
-
-// Moves `len` bytes of file `fd` from `from` to `to`, where the two ranges
-// may overlap: piece by piece from the end when they go forward, from the
-// start when they go back, so that no byte is overwritten before it is
-// read.  Returns 0, or the errno of a failed read or write.
-int move_in_file(int fd, off_t from, off_t len, off_t to)
-{
-    const bool forward = to > from;
-    for (off_t moved = 0; moved < len;) {
-        const size_t n = static_cast<size_t>(std::min<off_t>(len - moved, sizeof chunk));
-        const off_t offset = forward ? len - moved - static_cast<off_t>(n) : moved;
-        for (size_t got = 0; got < n;) {
-            ssize_t r = pread(fd, chunk + got, n - got, from + offset + static_cast<off_t>(got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                return r < 0 ? errno : EIO;
-            got += static_cast<size_t>(r);
-        }
-        if (int err = write_at(fd, chunk, n, to + offset))
-            return err;
-        moved += static_cast<off_t>(n);
-    }
-    return 0;
 }
 
 FILE *open_final_output(const std::string &destination)
@@ -362,6 +320,8 @@ int convert(int argc, char **argv)
     const int read_error = f->error;
     instream_close(f);
     f = nullptr;
+    if (!read_error)
+        settle_body_tail();
     close_tempfile();
     if (read_error) {
         fclose(body);
@@ -385,21 +345,8 @@ int convert(int argc, char **argv)
         if (!out)
             OOPS(outputfilename.c_str());
     }
-    // The tail of the body may be in the output already, after the room
-    // foreseen for what precedes it; it is moved if that room is wrong.
-    const placed_tail tail = body_tail();
-    int err = tail.error;
-    if (!err && tail.len) {
-        const long preamble = preamble_length(all_definitions);
-        if (preamble < 0)
-            err = ENOMEM;
-        else if (preamble != tail.room)
-            err = move_in_file(fileno(out), tail.room + tail.head_len, tail.len, preamble + tail.head_len);
-        // Moved back, the tail leaves its old last bytes behind it.
-        const off_t end = preamble + tail.head_len + tail.len;
-        if (!err && preamble < tail.room && ftruncate(fileno(out), end) != 0)
-            err = errno;
-    }
+    // The tail of the body may be in the output already, at its place.
+    int err = body_tail_error();
     if (!err) {
         write_header(out);
         write_defs(out, all_definitions);

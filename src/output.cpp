@@ -144,6 +144,7 @@ struct {
     long long tail_len;  // bytes sent to the final output
     int body_error;      // of the first write to the body file that failed
     int error;           // of the first write to the final output that failed
+    int move_error;      // of a failure while the tail was moved into place
 } placement;
 
 // Writes one block where it goes; a failure is noted, to be reported by
@@ -1275,11 +1276,54 @@ void write_body_in_background(FILE *body, int output, unsigned char all_definiti
     }
 }
 
-placed_tail body_tail()
+void settle_body_tail()
 {
+    flush_lines();
     if (!placement.placing)
-        return {0, 0, 0, 0};
-    return {placement.room, placement.head_len, placement.tail_len, placement.error};
+        return;
+    const long preamble = preamble_length(placement.all);
+    if (preamble < 0) {
+        placement.move_error = ENOMEM;
+        return;
+    }
+    if (preamble == placement.room)
+        return;
+    // The tail moves piece by piece, from its end when it goes forward and
+    // from its start when it goes back, so that no byte is overwritten
+    // before it is read.  Handing the pieces to the writer costs more than
+    // it saves.
+    if (body_writer)
+        body_writer->wait_idle();
+    const long long from = placement.room + placement.head_len;
+    const long long to = preamble + placement.head_len;
+    const long long len = placement.tail_len;
+    const bool forward = to > from;
+    char *const piece = sinks[0].buf;
+    for (long long moved = 0; moved < len;) {
+        const size_t n = static_cast<size_t>(std::min<long long>(len - moved, SINK_BLOCK));
+        const long long offset = forward ? len - moved - static_cast<long long>(n) : moved;
+        for (size_t got = 0; got < n;) {
+            ssize_t r = pread(placement.output, piece + got, n - got, static_cast<off_t>(from + offset + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0) {
+                placement.move_error = r < 0 ? errno : EIO;
+                return;
+            }
+            got += static_cast<size_t>(r);
+        }
+        write_body_block({piece, n, nullptr, to + offset});
+        moved += static_cast<long long>(n);
+    }
+    // Moved back, the tail leaves its old last bytes behind it.
+    if (preamble < placement.room && ftruncate(placement.output, static_cast<off_t>(to + len)) != 0)
+        placement.move_error = errno;
+    placement.room = preamble;
+}
+
+int body_tail_error()
+{
+    return placement.error ? placement.error : placement.move_error;
 }
 
 void close_tempfile()

@@ -46,20 +46,15 @@ void flush_lines();
 // From now on the lines for `body` are written by a thread of their own,
 // until close_tempfile.  When `output` is the descriptor of the final
 // output, a regular file of our own, the body's tail may be written straight
-// into it: see body_tail.
+// into it, past the room for the header, the definitions and the body's
+// head, which is what the body file holds: see settle_body_tail.
 void write_body_in_background(FILE *body, int output, unsigned char all_definitions);
-// Where the body's tail went in the final output: after `room` bytes left
-// for the header and the definitions and `head_len` for the body's head,
-// which is what the body file holds, come `len` bytes of the tail.  All is 0
-// when the whole body is in the body file; `error` is that of the first
-// write to the output that failed.
-struct placed_tail {
-    long long room;
-    long long head_len;
-    long long len;
-    int error;
-};
-placed_tail body_tail();
+// Once the body is complete: moves its tail, if it went into the final
+// output, to where the header and the definitions written now leave it.
+void settle_body_tail();
+// The errno of the first write of the body's tail into the final output
+// that failed, or 0.
+int body_tail_error();
 // Writes out the lines held and waits until they are written, then closes
 // the diversion file.
 void close_tempfile();
