@@ -8,6 +8,8 @@
 #include "paxdoc.h"
 #include "tables.h"
 
+struct read_ahead;
+
 // A buffered source file.  Reading folds each CR LF pair into one line feed.
 struct instream {
     FILE *fp;
@@ -18,7 +20,14 @@ struct instream {
     // Reads fill READ_SIZE bytes; the bytes past them let a scan load
     // whole blocks up to the end of what was read.
     static constexpr size_t READ_SIZE = 1 << 18;
-    unsigned char buf[READ_SIZE + 32];
+    static constexpr size_t BUFFER_SIZE = READ_SIZE + 32;
+    unsigned char *buf;  // the block being converted
+    // A source longer than a block has the next one read meanwhile, into
+    // a second buffer, by a reader of its own.
+    unsigned char *next;
+    read_ahead *reader;
+    bool reading_ahead;  // the reader is reading the next block
+    unsigned char first[BUFFER_SIZE];
 };
 
 instream *instream_open(FILE *fp);
