@@ -290,8 +290,7 @@ struct read_ahead {
     FILE *fp;
     std::mutex lock;
     std::condition_variable changed;
-    unsigned char *into = nullptr;  // the buffer of the read asked for
-    bool reading = false;
+    unsigned char *into = nullptr;  // the buffer of the read under way
     bool stopping = false;
     size_t got = 0;
     int error = 0;  // errno of a failed read
@@ -306,14 +305,14 @@ struct read_ahead {
             changed.wait(held, [this] { return into || stopping; });
             if (!into)
                 return;
+            unsigned char *const buffer = into;
             held.unlock();
-            const size_t n = fread(into, 1, instream::READ_SIZE, fp);
+            const size_t n = fread(buffer, 1, instream::READ_SIZE, fp);
             const int why = n == 0 && ferror(fp) ? (errno ? errno : EIO) : 0;
             held.lock();
             got = n;
             error = why;
             into = nullptr;
-            reading = false;
             changed.notify_all();
         }
     }
@@ -321,14 +320,13 @@ struct read_ahead {
     {
         std::lock_guard<std::mutex> held(lock);
         into = buffer;
-        reading = true;
         changed.notify_all();
     }
     // The outcome of the read started last.
     size_t finish(int &why)
     {
         std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [this] { return !reading; });
+        changed.wait(held, [this] { return !into; });
         why = error;
         return got;
     }
@@ -336,7 +334,7 @@ struct read_ahead {
     {
         {
             std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [this] { return !reading; });
+            changed.wait(held, [this] { return !into; });
             stopping = true;
             changed.notify_all();
         }

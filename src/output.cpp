@@ -1145,18 +1145,9 @@ void backup_white_space()
 // An empty line, then the tag on a line of its own.
 static void write_tag_line(const char *tag)
 {
-    char line[160];
-    const size_t len = strlen(tag);
-    if (len + 2 > sizeof line) {
-        emit("\n", 1);
-        emit(tag, len);
-        emit("\n", 1);
-        return;
-    }
-    line[0] = '\n';
-    memcpy(line + 1, tag, len);
-    line[len + 1] = '\n';
-    emit(line, len + 2);
+    emit("\n", 1);
+    emit(tag, strlen(tag));
+    emit("\n", 1);
 }
 
 void newline()
@@ -1792,10 +1783,6 @@ void reset_templates()
 {
     templates.clear();
 }
-
-}  // namespace
-
-namespace {
 
 __attribute__((noinline)) unsigned run_template_once(const char *tmpl)
 {
