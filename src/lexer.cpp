@@ -17,7 +17,9 @@
 #include <thread>
 #include <unordered_map>
 
+#include "macros.h"
 #include "paxdoc.h"
+#include "pushback.h"
 
 instream *f;
 int ch;
@@ -152,7 +154,9 @@ const cmd_entry *german_command(const char *name)
 
 // Adds the characters of a class that follow in the input to a token text
 // of `len` characters, straight from the input buffer; at most 255 are kept.
-template <bool in_class(int)>
+// A name ends with the pushed text it stands in, as a macro's body is
+// made of whole tokens.
+template <bool in_class(int), bool name>
 size_t scan_class(size_t len)
 {
     for (;;) {
@@ -164,14 +168,14 @@ size_t scan_class(size_t len)
             ++p;
         }
         f->pos = p;
-        if (p != end || !instream_refill(f))
+        if (p != end || (name && reading_pushed_text(f)) || !instream_refill(f))
             return len;
     }
 }
 
 size_t scan_word(size_t len)
 {
-    return scan_class<is_word_char>(len);
+    return scan_class<is_word_char, false>(len);
 }
 
 size_t scan_letters(size_t len)
@@ -194,7 +198,7 @@ size_t scan_letters(size_t len)
         }
     }
 #endif
-    return scan_class<is_letter>(len);
+    return scan_class<is_letter, true>(len);
 }
 
 // The bytes that end a run copied as it stands, in the form of a lookup by
@@ -358,6 +362,7 @@ instream *instream_open(FILE *fp)
 
 void instream_close(instream *s)
 {
+    forget_pushed_text(s);
     delete s->reader;
     // The buffers take turns: the second is whichever is not the first.
     delete[] (s->buf == s->first ? s->next : s->buf);
@@ -389,6 +394,8 @@ void read_next_block_meanwhile(instream *s)
 
 bool instream_refill(instream *s)
 {
+    if (reading_pushed_text(s) && pop_pushed_text(s))
+        return true;
     if (s->at_eof)
         return false;
     size_t n;
@@ -492,13 +499,19 @@ void initialize_lexer()
 
 namespace {
 
-const cmd_entry *find_cmd(const char *name, size_t length, uint64_t head)
+const cmd_entry *find_cmd_quietly(const char *name, size_t length, uint64_t head)
 {
     for (unsigned i = cmdhash(head, length); cmdhashtab[i].cmd; i = (i + 1) % CMD_SLOTS)
         if (same_name(cmdhashtab[i], name, length, head))
             return cmdhashtab[i].cmd;
-    if (unknowns)
-        report("unknown command: %s", name);
+    return nullptr;
+}
+
+const cmd_entry *find_cmd(const char *name, size_t length, uint64_t head)
+{
+    if (const cmd_entry *cmd = find_cmd_quietly(name, length, head))
+        return cmd;
+    report_unknown_command(name);
     return nullptr;
 }
 
@@ -514,6 +527,17 @@ const cmd_entry *lookup_control_word(size_t length)
 }
 
 }  // namespace
+
+void report_unknown_command(const char *name)
+{
+    if (unknowns)
+        report("unknown command: %s", name);
+}
+
+const cmd_entry *find_command(const char *name, size_t length)
+{
+    return find_cmd_quietly(name, length, name_head(name, length));
+}
 
 const cmd_entry *lookup_cmd(const char *name, size_t length)
 {
@@ -545,6 +569,9 @@ const env_entry *lookup_env(const char *name)
 const cmd_entry *scan_token()
 {
     tokenbuffer[0] = '\0';
+    // Under -x a macro of the document comes before the vocabulary: its
+    // text takes its place, or it stands for a token.
+    const cmd_entry *meant = nullptr;
     for (;;) {
         if (ch == -1)
             return &endoffile;
@@ -572,6 +599,13 @@ const cmd_entry *scan_token()
             len = scan_letters(len);
             ch = 0;  // no line feed was passed
             readch();
+            if (options.extended) {
+                switch (expand_control_sequence(std::string_view(tokenbuffer, len), &meant)) {
+                case MACRO_TOKEN: return meant;
+                case MACRO_EXPANDED: continue;
+                case MACRO_NONE: break;
+                }
+            }
             bool starred = ch == '*' && len < 255;
             if (starred)
                 tokenbuffer[len++] = '*';
@@ -647,6 +681,14 @@ const cmd_entry *scan_token()
                 return &other;
             }
             readch();
+            if (options.extended) {
+                const char name[2] = {'\\', static_cast<char>(d)};
+                switch (expand_control_sequence(std::string_view(name, 2), &meant)) {
+                case MACRO_TOKEN: return meant;
+                case MACRO_EXPANDED: continue;
+                case MACRO_NONE: break;
+                }
+            }
             return lookup_slash_char(d);
         }
         if (is_letter(c) || is_digit(c)) {

@@ -163,6 +163,10 @@ inline bool starts_text(int c)
 
 void initialize_lexer();
 const cmd_entry *lookup_cmd(const char *name, size_t length);
+// The same without reporting a name that the vocabulary lacks.
+const cmd_entry *find_command(const char *name, size_t length);
+// With -U, reports a command that has no conversion.
+void report_unknown_command(const char *name);
 const cmd_entry *lookup_char(int c);
 const cmd_entry *lookup_slash_char(int c);
 const env_entry *lookup_env(const char *name);

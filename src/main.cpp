@@ -16,9 +16,11 @@
 
 #include "auxprocs.h"
 #include "lexer.h"
+#include "macros.h"
 #include "mml-defs.h"
 #include "output.h"
 #include "paxdoc.h"
+#include "pushback.h"
 
 #ifndef PAXDOC_VERSION
 #error "PAXDOC_VERSION must be defined by the build"
@@ -35,11 +37,12 @@ FILE *partial_stream;
 
 [[noreturn]] void usage()
 {
-    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [filename]\n", pgmname);
+    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [filename]\n", pgmname);
     fputs("    -a\tprocess as article\n", stderr);
     fputs("    -b\tprocess as book\n", stderr);
     fputs("    -r\tprocess as report\n", stderr);
     fputs("    -U\tlist unconverted LaTeX commands on stderr\n", stderr);
+    fputs("    -x\textended conversion: expand the document's own macros\n", stderr);
     fprintf(stderr, "*or*\n        %s -v\n", pgmname);
     fputs("    Display version number and exit\n", stderr);
     exit(1);
@@ -178,6 +181,8 @@ void reset_run_state()
     reset_driver_state();
     reset_output_state();
     reset_procedure_state();
+    reset_macro_state();
+    reset_pushback_state();
     initialize_lexer();
 }
 
@@ -268,6 +273,7 @@ int convert(int argc, char **argv)
         case 'r': docstyle = "report"; break;
         case 'A': all_definitions = 1; break;
         case 'U': unknowns = 1; break;
+        case 'x': options.extended = 1; break;
         case 'v':
             fprintf(stderr, "paxdoc Version %s\n", PAXDOC_VERSION);
             return 0;

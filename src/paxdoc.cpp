@@ -9,6 +9,7 @@
 
 #include "auxprocs.h"
 #include "lexer.h"
+#include "macros.h"
 #include "main.h"
 #include "output.h"
 
@@ -19,6 +20,7 @@ unsigned char filenameprinted;
 // included in turn, wrote one.
 static unsigned long file_lines_written;
 unsigned char unknowns;
+run_options options;
 const char *docstyle = "";
 
 const env_entry *curr_env = &bad_env;
@@ -69,6 +71,7 @@ void reset_driver_state()
     filenameprinted = 0;
     file_lines_written = 0;
     unknowns = 0;
+    options = run_options();
     docstyle = "";
     curr_env = &bad_env;
     curr_matching_mode = PARA_OR_LR_MODE;
@@ -143,6 +146,7 @@ void match_grouping(int closer)
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
     const bool deepest = ++nesting >= MAX_NESTING;
+    const int macro_group = closer == MATCH_CLOSE_BRACE ? begin_macro_group() : 0;
     auto restore_font = [&] {
         nextfamily = saved_family;
         nextfont = saved_font;
@@ -151,6 +155,7 @@ void match_grouping(int closer)
     auto leave = [&] {
         if (deepest)
             memset(flattened, 0, sizeof flattened);
+        end_macro_group(macro_group);
         --nesting;
     };
 
@@ -308,6 +313,7 @@ void handle_environment(const env_entry *env, int closer)
     const int16_t saved_size = nextsize;
     const int begin_line = linenum;
     ++nesting;
+    const int macro_group = begin_macro_group();
 
     curr_env = env;
     run_row_template(env->begin_tmpl);
@@ -327,5 +333,6 @@ void handle_environment(const env_entry *env, int closer)
         register_tag(saved_env->paratag);
     curr_matching_mode = saved_mode;
     curr_env = saved_env;
+    end_macro_group(macro_group);
     --nesting;
 }
