@@ -142,8 +142,10 @@ struct macro_state {
     std::vector<open_environment> environments;  // the document's environments open
     bool environments_defined = false;
     bool at_letter = false;  // \makeatletter: '@' is a letter in names
-    unsigned long long expanded_bytes = 0;
-    bool exhausted = false;  // the bound on expanded text was passed
+    unsigned long long expanded_bytes = 0;  // in this run
+    bool exhausted = false;  // the run's bound on expanded text was passed
+    unsigned long long use_bytes = 0;  // expanded for the use under way
+    unsigned long long use_bound = 0;
     std::unordered_set<std::string> reported;  // macros reported as not expanded
 };
 macro_state macros;
@@ -222,6 +224,8 @@ struct raw_token {
 struct raw_reader {
     std::string text;       // comments dropped, line feeds as CRs
     bool skipping = false;  // blanks here follow a control word or a comment
+    bool ran_out = false;   // the input ended within a group
+    const int line = linenum;  // where reading began
 
     bool name_char(int c) const { return is_letter(c) || (macros.at_letter && c == '@'); }
 
@@ -319,6 +323,7 @@ struct raw_reader {
             const size_t before = text.size();
             switch (next(t)) {
             case RAW_END:
+                ran_out = true;
                 return false;
             case RAW_OPEN:
                 ++depth;
@@ -428,14 +433,30 @@ struct raw_reader {
     }
 };
 
+bool within_bounds(size_t length, const std::string &what);
+
 // Puts what was read back before the input, to be converted as it would
-// have been.
-macro_outcome give_back(raw_reader &r, bool counted)
+// have been.  What a use read in vain counts as expanded text, so that
+// uses that read far and fail again and again stop.
+macro_outcome give_back(raw_reader &r, const std::string &what = std::string())
 {
-    if (counted)
-        macros.expanded_bytes += r.text.size();
+    if (!what.empty())
+        within_bounds(r.text.size(), what);
     push_text(r.text, false);
     return MACRO_NONE;
+}
+
+// A definition whose body the input ends in is dropped with it, as the
+// conversion without -x drops it.
+macro_outcome give_back_or_drop(raw_reader &r)
+{
+    if (!r.ran_out)
+        return give_back(r);
+    const int now = linenum;
+    linenum = r.line;
+    report("construct unclosed when end-of-file reached");
+    linenum = now;
+    return MACRO_EXPANDED;
 }
 
 // The reason a definition is not expanded, or nothing.
@@ -580,14 +601,14 @@ macro_outcome define_command(raw_reader &r, const std::string &command, bool pro
     if (braced)
         r.next(t);
     if (r.next_nonspace(t) != RAW_CS)
-        return give_back(r, false);
+        return give_back(r);
     const std::string name = t.name;
     if (braced && r.next_nonspace(t) != RAW_CLOSE)
-        return give_back(r, false);
+        return give_back(r);
     macro_def def;
     std::string body;
     if (!read_param_count(r, def) || !r.argument(body))
-        return give_back(r, false);
+        return give_back_or_drop(r);
     const meaning *now = find_meaning(name);
     const bool defined = (now && now->kind != meaning::NONE) || meaning_of(name).kind != meaning::UNKNOWN;
     if (!(provide && defined))
@@ -595,23 +616,25 @@ macro_outcome define_command(raw_reader &r, const std::string &command, bool pro
     return MACRO_EXPANDED;
 }
 
-// The braced name of an environment.
+// The braced name of an environment: a word of at most 255 characters,
+// read no further, as every \begin and \end is looked at.
 bool environment_name(raw_reader &r, std::string &name)
 {
     r.skip_spaces();
-    raw_token t;
     if (ch != '{')
         return false;
-    r.next(t);
-    if (!r.group(&name))
+    r.take();
+    r.skip_spaces();
+    while (ch != -1 && ch != '}' && ch != '{' && ch != '%' && ch != '\\' && !is_space_char(ch) && name.size() < 255) {
+        name += static_cast<char>(ch);
+        r.take();
+    }
+    r.skip_spaces();
+    if (ch != '}' || name.empty())
         return false;
-    while (!name.empty() && is_space_char(static_cast<unsigned char>(name.back())))
-        name.pop_back();
-    size_t lead = 0;
-    while (lead < name.size() && is_space_char(static_cast<unsigned char>(name[lead])))
-        ++lead;
-    name.erase(0, lead);
-    return !name.empty();
+    r.take();
+    r.skipping = false;
+    return true;
 }
 
 // \newenvironment and \renewenvironment.
@@ -625,7 +648,7 @@ macro_outcome define_environment(raw_reader &r)
     std::string begin_code, end_code;
     if (!environment_name(r, name) || !read_param_count(r, def) || !r.argument(begin_code) ||
         !r.argument(end_code))
-        return give_back(r, false);
+        return give_back_or_drop(r);
     record("{" + name, name, std::move(def), begin_code, end_code, true, true);
     macros.environments_defined = true;
     return MACRO_EXPANDED;
@@ -638,18 +661,19 @@ macro_outcome define_def(raw_reader &r, bool global)
         report("\\def command used inside math mode");
     raw_token t;
     if (r.next_nonspace(t) != RAW_CS)
-        return give_back(r, false);
+        return give_back(r);
     const std::string name = t.name;
     macro_def def;
-    for (;;) {
+    // A parameter text is short; a long one is no definition to take.
+    for (int tokens = 0; tokens < 64; ++tokens) {
         switch (r.next(t)) {
         case RAW_END:
         case RAW_CLOSE:
-            return give_back(r, false);
+            return give_back(r);
         case RAW_OPEN: {
             std::string body;
             if (!r.group(&body))
-                return give_back(r, false);
+                return give_back_or_drop(r);
             record(name, name, std::move(def), body, std::string(), false, global);
             return MACRO_EXPANDED;
         }
@@ -661,7 +685,7 @@ macro_outcome define_def(raw_reader &r, bool global)
             if (t.name == "#") {
                 // Parameters are numbered in order; "#{" is not taken.
                 if (ch != '1' + def.params || def.params == 9)
-                    return give_back(r, false);
+                    return give_back(r);
                 r.take();
                 ++def.params;
                 def.delimiters.emplace_back();
@@ -673,6 +697,7 @@ macro_outcome define_def(raw_reader &r, bool global)
         }
         def.delimiters.back().push_back(t.name);
     }
+    return give_back(r);
 }
 
 // \let\a\b, \let\a=\b, \let\a=c.
@@ -680,7 +705,7 @@ macro_outcome define_let(raw_reader &r, bool global)
 {
     raw_token t;
     if (r.next_nonspace(t) != RAW_CS)
-        return give_back(r, false);
+        return give_back(r);
     const std::string name = t.name;
     while (is_space_char(ch))
         r.take();
@@ -692,7 +717,7 @@ macro_outcome define_let(raw_reader &r, bool global)
     meaning m;
     switch (r.next(t)) {
     case RAW_END:
-        return give_back(r, false);
+        return give_back(r);
     case RAW_CS:
     case RAW_PAR:
         m = meaning_of(t.name);
@@ -712,10 +737,10 @@ macro_outcome define_with_prefix(raw_reader &r, bool global)
     raw_token t;
     for (;;) {
         if (r.next_nonspace(t) != RAW_CS)
-            return give_back(r, false);
+            return give_back(r);
         const meaning *m = find_meaning(t.name);
         if (!m || m->kind != meaning::DEFINER)
-            return give_back(r, false);
+            return give_back(r);
         switch (m->what) {
         case GLOBAL:
             global = true;
@@ -728,25 +753,35 @@ macro_outcome define_with_prefix(raw_reader &r, bool global)
         case LET:
             return define_let(r, global);
         default:
-            return give_back(r, false);
+            return give_back(r);
         }
     }
 }
 
-// Within the bound on expanded text, which is that of inserted text.
-// `what` names the macro.
-bool within_bound(size_t length, const std::string &what)
+// Within the bounds on expanded text: that of the run, which is the bound
+// on inserted text, and that of one use with the expansions within it,
+// which stops a macro that runs away long before.  `what` names the macro.
+bool within_bounds(size_t length, const std::string &what)
 {
-    const unsigned long long bound = (4ull << 20) + 16 * input_bytes;
     const unsigned long long cost = length + EXPANSION_COST;
-    if (!macros.exhausted && macros.expanded_bytes + cost <= bound) {
-        macros.expanded_bytes += cost;
-        return true;
+    if (pushed_depth() == 0) {
+        macros.use_bytes = 0;
+        macros.use_bound = (1ull << 20) + 16 * cost;
     }
-    if (!macros.exhausted)
-        report_not_expanded(what, "expanded text would pass " + std::to_string(bound) + " bytes");
-    macros.exhausted = true;
-    return false;
+    const unsigned long long run_bound = (4ull << 20) + 16 * input_bytes;
+    if (macros.expanded_bytes + cost > run_bound) {
+        if (!macros.exhausted)
+            report("%s not expanded: expanded text would pass %llu bytes", what.c_str(), run_bound);
+        macros.exhausted = true;
+        return false;
+    }
+    if (macros.use_bytes + cost > macros.use_bound) {
+        report_not_expanded(what, "expanded text would pass " + std::to_string(macros.use_bound) + " bytes");
+        return false;
+    }
+    macros.expanded_bytes += cost;
+    macros.use_bytes += cost;
+    return true;
 }
 
 // Reads the arguments of a use of `def`.
@@ -784,22 +819,24 @@ bool read_arguments(raw_reader &r, const macro_def &def, std::vector<std::string
 macro_outcome put_in_place(raw_reader &r, const std::string &what, const std::string &text,
                            void (*done)(int) = nullptr, int arg = 0)
 {
-    if (!within_bound(text.size(), what)) {
-        if (expansion_depth() > 0) {
+    // A use within expanded text is part of the expansion that ran away.
+    const bool within_expansion = pushed_depth() > 0 && macros.use_bytes > 0;
+    if (!within_bounds(text.size(), what)) {
+        if (within_expansion) {
             drop_pushed_text();
             return MACRO_EXPANDED;
         }
-        return give_back(r, false);
+        return give_back(r);
     }
     push_text(text, true, done, arg);
     return MACRO_EXPANDED;
 }
 
 // True, after the expansion under way is dropped, when one more would
-// nest too deep.
+// nest too deep: each brings its text and the lookahead after it.
 bool too_deep(const std::string &what)
 {
-    if (expansion_depth() < MAX_EXPANSION_DEPTH)
+    if (pushed_depth() < 2 * MAX_EXPANSION_DEPTH)
         return false;
     report_not_expanded(what, "expansion nested more than " + std::to_string(MAX_EXPANSION_DEPTH) + " deep");
     drop_pushed_text();
@@ -817,7 +854,7 @@ macro_outcome expand_macro(const std::string &name, const macro_def &def)
     std::vector<std::string> args;
     if (!read_arguments(r, def, args)) {
         report("use of %s does not match its definition", name.c_str());
-        return give_back(r, true);
+        return give_back(r, "macro " + name);
     }
     return put_in_place(r, "macro " + name, substitute(def.body, args));
 }
@@ -827,10 +864,10 @@ macro_outcome expand_environment(raw_reader &r, bool begin)
 {
     std::string name;
     if (!environment_name(r, name))
-        return give_back(r, false);
+        return give_back(r);
     const meaning *m = find_meaning("{" + name);
     if (!m || m->kind != meaning::ENVIRONMENT)
-        return give_back(r, false);
+        return give_back(r);
     const std::shared_ptr<const macro_def> def = m->def;
     const std::string shown = (begin ? "\\begin{" : "\\end{") + name + "}";
     const std::string what = "environment " + name;
@@ -840,7 +877,7 @@ macro_outcome expand_environment(raw_reader &r, bool begin)
         std::vector<std::string> args;
         if (!read_arguments(r, *def, args)) {
             report("use of %s does not match its definition", shown.c_str());
-            return give_back(r, true);
+            return give_back(r, what);
         }
         const int level = ++macros.level;
         macros.environments.push_back({name, level});

@@ -93,6 +93,11 @@ int expansion_depth()
     return pushback.expansions;
 }
 
+int pushed_depth()
+{
+    return static_cast<int>(pushback.pieces.size());
+}
+
 bool reading_pushed_text(const instream *s)
 {
     return on_top(s);
@@ -118,6 +123,9 @@ void drop_pushed_text()
     const size_t keep = first < pushback.pieces.size() && pushback.pieces[first].lookahead ? first + 1 : first;
     while (pushback.pieces.size() > keep)
         pop_piece();
+    // The lookahead may be `ch` already: it is read again.
+    if (keep > first)
+        f->pos = pushback.pieces.back().bytes.get();
     ch = 0;
     readch();
 }

@@ -18,6 +18,8 @@ void push_text(const std::string &text, bool expansion, void (*done)(int) = null
 
 // The number of expansions being read.
 int expansion_depth();
+// The number of pieces of text being read, expansions and lookaheads.
+int pushed_depth();
 
 // True when `s` is reading pushed text: a control word ends where it ends.
 bool reading_pushed_text(const instream *s);
