@@ -30,8 +30,14 @@ repo=$(cd "$here/.." && pwd)
 build=${1:-$repo/build-release}
 # PAXDOC_BENCH_SIZES="1 5" overrides the two sizes (for a quick try);
 # PAXDOC_BENCH_DENSE=1 generates the formula- and markup-heavy mix;
-# PAXDOC_BENCH_STDOUT=1 converts standard input to standard output.
+# PAXDOC_BENCH_STDOUT=1 converts standard input to standard output;
+# PAXDOC_BENCH_OPTIONS="-x" passes options to paxdoc; with -x the document
+# uses macros of its own (gen.py --macros) and the target is 100 MB/s.
 read -r -a sizes <<<"${PAXDOC_BENCH_SIZES:-10 200}"
+read -r -a options <<<"${PAXDOC_BENCH_OPTIONS:-}"
+target=150
+macros=
+case " ${options[*]:-} " in *" -x "*) target=100 macros=--macros ;; esac
 runs=5
 
 say() { printf '%s\n' "$*"; }
@@ -78,9 +84,9 @@ convert_with() {
     local doc=$1
     shift
     if [ -n "${PAXDOC_BENCH_STDOUT:-}" ]; then
-        (cd "$scratch" && exec "$@" <"$doc.tex" >"$doc.mml")
+        (cd "$scratch" && exec "$@" ${options[@]+"${options[@]}"} <"$doc.tex" >"$doc.mml")
     else
-        (cd "$scratch" && exec "$@" "$doc")
+        (cd "$scratch" && exec "$@" ${options[@]+"${options[@]}"} "$doc")
     fi
 }
 
@@ -131,16 +137,16 @@ say "paxdoc benchmark: $paxdoc (build type ${build_type:-unset})"
 say "cores (nproc): $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null)"
 say "scratch folder: $scratch   peak memory via: $rss_tool"
 if [ -n "${PAXDOC_BENCH_STDOUT:-}" ]; then
-    say "conversion: paxdoc <docN.tex >docN.mml"
+    say "conversion: paxdoc ${options[*]:-}${options[*]:+ }<docN.tex >docN.mml"
 else
-    say "conversion: paxdoc docN (writes docN.mml)"
+    say "conversion: paxdoc ${options[*]:-}${options[*]:+ }docN (writes docN.mml)"
 fi
 
 declare -A t_pax t_cat rss bytes
 for mb in "${sizes[@]}"; do
     doc=doc$mb
     in=$scratch/$doc.tex
-    python3 "$here/gen.py" "$mb" -o "$in" ${PAXDOC_BENCH_DENSE:+--dense} || { say "gen.py failed"; exit 1; }
+    python3 "$here/gen.py" "$mb" -o "$in" ${PAXDOC_BENCH_DENSE:+--dense} $macros || { say "gen.py failed"; exit 1; }
     bytes[$mb]=$(wc -c <"$in")
 
     cat "$in" >/dev/null                      # warm the page cache
@@ -191,12 +197,12 @@ done
 small=${sizes[0]}
 large=${sizes[${#sizes[@]}-1]}
 awk -v a="${rss[$small]}" -v b="${rss[$large]}" -v n="${bytes[$large]}" -v tp="${t_pax[$large]}" \
-    -v s="$small" -v l="$large" 'BEGIN {
+    -v s="$small" -v l="$large" -v target="$target" 'BEGIN {
         d = (b - a) / 1024
         tput = n / 1048576 / tp
         printf "\npeak RSS difference, %s MB minus %s MB: %+.2f MB\n", l, s, d
-        printf "targets: >= 150 MB/s on %s MB: %s (%.1f MB/s); RSS difference <= 2 MB: %s\n",
-            l, (tput >= 150 ? "met" : "missed"), tput, (d <= 2 ? "met" : "missed")
+        printf "targets: >= %d MB/s on %s MB: %s (%.1f MB/s); RSS difference <= 2 MB: %s\n",
+            target, l, (tput >= target ? "met" : "missed"), tput, (d <= 2 ? "met" : "missed")
     }'
 say "best of $runs runs each; timings are only as steady as the machine is quiet."
 exit 0

@@ -682,7 +682,7 @@ const cmd_entry *scan_token()
             }
             readch();
             if (options.extended) {
-                const char name[2] = {'\\', static_cast<char>(d)};
+                const char name[8] = {'\\', static_cast<char>(d)};
                 switch (expand_control_sequence(std::string_view(name, 2), &meant)) {
                 case MACRO_TOKEN: return meant;
                 case MACRO_EXPANDED: continue;

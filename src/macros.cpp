@@ -9,6 +9,7 @@
 // of the use.
 #include "macros.h"
 
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -51,6 +52,8 @@ enum definer {
     NEWENVIRONMENT,
     DEF,
     GDEF,
+    EDEF,
+    XDEF,
     LET,
     GLOBAL,
     LONG,
@@ -73,9 +76,9 @@ const struct {
     {"\\newenvironment",      NEWENVIRONMENT},
     {"\\renewenvironment",    NEWENVIRONMENT},
     {"\\def",                 DEF},
-    {"\\edef",                DEF},
     {"\\gdef",                GDEF},
-    {"\\xdef",                GDEF},
+    {"\\edef",                EDEF},
+    {"\\xdef",                XDEF},
     {"\\let",                 LET},
     {"\\global",              GLOBAL},
     {"\\long",                LONG},
@@ -93,12 +96,13 @@ const struct {
 // definition that uses one is not expanded.  Names that begin with \if are
 // conditionals too (\iff is a relation).
 const char *const primitives[] = {
-    "\\afterassignment", "\\aftergroup", "\\advance",   "\\catcode",    "\\count",      "\\csname",
-    "\\detokenize",      "\\dimen",      "\\divide",    "\\else",       "\\endcsname",  "\\expandafter",
-    "\\fi",              "\\futurelet",  "\\lccode",    "\\loop",       "\\lowercase",  "\\makeatletter",
-    "\\makeatother",     "\\mathcode",   "\\meaning",   "\\multiply",   "\\newif",      "\\noexpand",
-    "\\number",          "\\or",         "\\repeat",    "\\romannumeral", "\\scantokens", "\\sfcode",
-    "\\skip",            "\\string",     "\\the",       "\\toks",       "\\uccode",     "\\unexpanded",
+    "\\afterassignment", "\\aftergroup",  "\\advance",    "\\catcode",      "\\char",       "\\chardef",
+    "\\count",           "\\countdef",    "\\csname",     "\\detokenize",   "\\dimen",      "\\dimendef",
+    "\\divide",          "\\else",        "\\endcsname",  "\\expandafter",  "\\fi",         "\\futurelet",
+    "\\lccode",          "\\loop",        "\\lowercase",  "\\makeatletter", "\\makeatother", "\\mathchar",
+    "\\mathchardef",     "\\mathcode",    "\\meaning",    "\\multiply",     "\\newif",      "\\noexpand",
+    "\\number",          "\\or",          "\\repeat",     "\\romannumeral", "\\scantokens", "\\sfcode",
+    "\\skip",            "\\string",      "\\the",        "\\toks",         "\\uccode",     "\\unexpanded",
     "\\unless",          "\\uppercase",
 };
 
@@ -133,9 +137,14 @@ struct open_environment {
     int level;  // of the group it began
 };
 
+// A bit for each name that has a meaning, by a hash of its length and head,
+// so that most control words are passed over without a lookup.
+constexpr size_t NAME_BITS = 1 << 16;
+
 struct macro_state {
     std::deque<std::string> names;  // the keys of `meanings`, which stay in place
     std::unordered_map<std::string_view, meaning> meanings;
+    std::vector<uint64_t> named = std::vector<uint64_t>(NAME_BITS / 64);
     std::vector<saved_meaning> saved;          // innermost group last
     int level = 0;                             // groups open
     std::vector<int> begingroups;              // levels opened by \begingroup
@@ -150,8 +159,28 @@ struct macro_state {
 };
 macro_state macros;
 
+size_t bit_of(uint64_t head, size_t length)
+{
+    return static_cast<size_t>(((head ^ length) * 0x9E3779B97F4A7C15u) >> 48);
+}
+
+// The bit of a name: its first eight bytes, zeros past its end.
+size_t name_bit(std::string_view name)
+{
+    uint64_t head = 0;
+    memcpy(&head, name.data(), name.size() < 8 ? name.size() : 8);
+    return bit_of(head, name.size());
+}
+
+bool has_bit(size_t bit)
+{
+    return macros.named[bit / 64] >> (bit % 64) & 1;
+}
+
 meaning *find_meaning(std::string_view name)
 {
+    if (!has_bit(name_bit(name)))
+        return nullptr;
     auto it = macros.meanings.find(name);
     return it == macros.meanings.end() ? nullptr : &it->second;
 }
@@ -164,6 +193,8 @@ void define(std::string_view name, meaning m, bool global)
     if (it == macros.meanings.end()) {
         macros.names.emplace_back(name);
         it = macros.meanings.emplace(macros.names.back(), meaning()).first;
+        const size_t bit = name_bit(name);
+        macros.named[bit / 64] |= uint64_t(1) << (bit % 64);
     }
     meaning &now = it->second;
     if (global || macros.level == 0) {
@@ -459,12 +490,16 @@ macro_outcome give_back_or_drop(raw_reader &r)
     return MACRO_EXPANDED;
 }
 
-// The reason a definition is not expanded, or nothing.
-std::string refusal(const std::string &name, const std::string &text)
+// The reason a definition is not expanded, or nothing.  An \edef read as
+// \def cannot use the meaning its name had.
+std::string refusal(const std::string &name, const std::string &text, bool edef)
 {
     if (name.find('@') != std::string::npos)
         return "uses \\makeatletter";
     for (size_t i = 0; i < text.size(); ++i) {
+        // A character code, as in \char`\{, is a number to TeX.
+        if (text[i] == '`' && i + 1 < text.size() && text[i + 1] == '\\')
+            return "uses " + text.substr(i, 3);
         if (text[i] != '\\')
             continue;
         // Names with @ are the internal commands of packages, meant to be
@@ -483,6 +518,8 @@ std::string refusal(const std::string &name, const std::string &text)
             primitive = primitive || word == p;
         if (primitive)
             return "uses " + word;
+        if (edef && word == name)
+            return "\\edef uses " + word;
         i = j - 1;
     }
     return std::string();
@@ -525,11 +562,11 @@ std::string substitute(const std::vector<body_piece> &body, const std::vector<st
 // Records a definition; one that uses primitives is reported once and
 // leaves its uses as they were converted without it.
 void record(const std::string &key, const std::string &name, macro_def def, const std::string &body,
-            const std::string &end_body, bool environment, bool global)
+            const std::string &end_body, bool environment, bool global, bool edef = false)
 {
-    std::string why = refusal(name, body);
+    std::string why = refusal(name, body, edef);
     if (why.empty())
-        why = refusal(name, end_body);
+        why = refusal(name, end_body, false);
     meaning m;
     if (!why.empty()) {
         report_not_expanded(environment ? "environment " + name : "macro " + name, why);
@@ -655,7 +692,7 @@ macro_outcome define_environment(raw_reader &r)
 }
 
 // \def and its kin: the name, the parameter text, the body.
-macro_outcome define_def(raw_reader &r, bool global)
+macro_outcome define_def(raw_reader &r, bool global, bool edef)
 {
     if (in_math())
         report("\\def command used inside math mode");
@@ -674,7 +711,7 @@ macro_outcome define_def(raw_reader &r, bool global)
             std::string body;
             if (!r.group(&body))
                 return give_back_or_drop(r);
-            record(name, name, std::move(def), body, std::string(), false, global);
+            record(name, name, std::move(def), body, std::string(), false, global, edef);
             return MACRO_EXPANDED;
         }
         case RAW_SPACE:
@@ -749,7 +786,9 @@ macro_outcome define_with_prefix(raw_reader &r, bool global)
             continue;
         case DEF:
         case GDEF:
-            return define_def(r, global || m->what == GDEF);
+        case EDEF:
+        case XDEF:
+            return define_def(r, global || m->what == GDEF || m->what == XDEF, m->what == EDEF || m->what == XDEF);
         case LET:
             return define_let(r, global);
         default:
@@ -903,7 +942,9 @@ macro_outcome run_definer(definer what, const std::string &command)
         return define_environment(r);
     case DEF:
     case GDEF:
-        return define_def(r, what == GDEF);
+    case EDEF:
+    case XDEF:
+        return define_def(r, what == GDEF || what == XDEF, what == EDEF || what == XDEF);
     case LET:
         return define_let(r, false);
     case GLOBAL:
@@ -937,6 +978,18 @@ macro_outcome run_definer(definer what, const std::string &command)
 
 macro_outcome expand_control_sequence(std::string_view name, const cmd_entry **token)
 {
+    // Eight bytes are there to read: the name's head is read in one piece.
+    uint64_t head;
+    memcpy(&head, name.data(), 8);
+    if (name.size() < 8) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        head &= ~(~uint64_t(0) >> (8 * name.size()));
+#else
+        head &= (uint64_t(1) << (8 * name.size())) - 1;
+#endif
+    }
+    if (!has_bit(bit_of(head, name.size())))
+        return MACRO_NONE;
     const meaning *found = find_meaning(name);
     if (!found)
         return MACRO_NONE;

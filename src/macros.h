@@ -15,8 +15,9 @@ enum macro_outcome {
 };
 
 // For the control sequence `name` (with its backslash) that the tokeniser
-// has just read, `ch` being what follows it.  With MACRO_TOKEN, *token is
-// the descriptor and tokenbuffer holds its text.
+// has just read, `ch` being what follows it; eight bytes from the name's
+// start may be read.  With MACRO_TOKEN, *token is the descriptor and
+// tokenbuffer holds its text.
 macro_outcome expand_control_sequence(std::string_view name, const cmd_entry **token);
 
 // A group begins, whose local definitions end with it; returns its level,

@@ -120,7 +120,22 @@ void drop_pushed_text()
         --first;
     if (first == pushback.pieces.size())
         return;
-    const size_t keep = first < pushback.pieces.size() && pushback.pieces[first].lookahead ? first + 1 : first;
+    const size_t keep = pushback.pieces[first].lookahead ? first + 1 : first;
+    // The braces of the text dropped stay, innermost piece first, so that
+    // the groups it opened are closed.
+    std::string braces;
+    const unsigned char *from = f->pos;
+    for (size_t i = pushback.pieces.size(); i-- > keep;) {
+        const pushed_piece &piece = pushback.pieces[i];
+        const unsigned char *end = i + 1 < pushback.pieces.size() ? pushback.pieces[i + 1].saved_end : f->end;
+        for (const unsigned char *p = from; p < end; ++p) {
+            if (*p == '\\')
+                ++p;
+            else if (*p == '{' || *p == '}')
+                braces += static_cast<char>(*p);
+        }
+        from = piece.saved_pos;
+    }
     while (pushback.pieces.size() > keep)
         pop_piece();
     // The lookahead may be `ch` already: it is read again.
@@ -128,6 +143,7 @@ void drop_pushed_text()
         f->pos = pushback.pieces.back().bytes.get();
     ch = 0;
     readch();
+    push_text(braces, false);
 }
 
 void forget_pushed_text(const instream *s)
