@@ -597,10 +597,12 @@ const cmd_entry *scan_token()
             tokenbuffer[0] = '\\';
             tokenbuffer[len++] = static_cast<char>(ch);
             len = scan_letters(len);
+            // Blanks after a macro's name are dropped only where it stands.
+            const bool name_ends_text = options.extended && f->pos == f->end && reading_pushed_text(f);
             ch = 0;  // no line feed was passed
             readch();
             if (options.extended) {
-                switch (expand_control_sequence(std::string_view(tokenbuffer, len), &meant)) {
+                switch (expand_control_sequence(std::string_view(tokenbuffer, len), name_ends_text, &meant)) {
                 case MACRO_TOKEN: return meant;
                 case MACRO_EXPANDED: continue;
                 case MACRO_NONE: break;
@@ -683,7 +685,7 @@ const cmd_entry *scan_token()
             readch();
             if (options.extended) {
                 const char name[8] = {'\\', static_cast<char>(d)};
-                switch (expand_control_sequence(std::string_view(name, 2), &meant)) {
+                switch (expand_control_sequence(std::string_view(name, 2), false, &meant)) {
                 case MACRO_TOKEN: return meant;
                 case MACRO_EXPANDED: continue;
                 case MACRO_NONE: break;

@@ -456,6 +456,9 @@ struct raw_reader {
                 arg = text.substr(start, end - start);
                 if (units.size() == n + 1 && units[0] == "{}")
                     arg = arg.substr(1, arg.size() - 2);
+                // The line end before a blank line is a blank of its own.
+                if (units[units.size() - n] == "\\par" && text[end] != '\\')
+                    arg += ' ';
                 return true;
             }
             if (kind == RAW_PAR)
@@ -882,9 +885,9 @@ bool too_deep(const std::string &what)
     return true;
 }
 
-macro_outcome expand_macro(const std::string &name, const macro_def &def)
+macro_outcome expand_macro(const std::string &name, const macro_def &def, bool name_ends_text)
 {
-    const bool word = is_letter(static_cast<unsigned char>(name[1])) || name[1] == '@';
+    const bool word = !name_ends_text && (is_letter(static_cast<unsigned char>(name[1])) || name[1] == '@');
     raw_reader r;
     r.skipping = word;
     if (word && def.params == 0 && def.delimiters[0].empty())
@@ -976,7 +979,7 @@ macro_outcome run_definer(definer what, const std::string &command)
 
 }  // namespace
 
-macro_outcome expand_control_sequence(std::string_view name, const cmd_entry **token)
+macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token)
 {
     // Eight bytes are there to read: the name's head is read in one piece.
     uint64_t head;
@@ -1007,7 +1010,7 @@ macro_outcome expand_control_sequence(std::string_view name, const cmd_entry **t
     case meaning::MACRO:
         if (macros.exhausted)
             return MACRO_NONE;
-        outcome = too_deep("macro " + own) ? MACRO_EXPANDED : expand_macro(own, *m.def);
+        outcome = too_deep("macro " + own) ? MACRO_EXPANDED : expand_macro(own, *m.def, name_ends_text);
         break;
     case meaning::BUILTIN:
         memcpy(tokenbuffer, m.text.c_str(), m.text.size() + 1);

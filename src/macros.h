@@ -16,9 +16,10 @@ enum macro_outcome {
 
 // For the control sequence `name` (with its backslash) that the tokeniser
 // has just read, `ch` being what follows it; eight bytes from the name's
-// start may be read.  With MACRO_TOKEN, *token is the descriptor and
-// tokenbuffer holds its text.
-macro_outcome expand_control_sequence(std::string_view name, const cmd_entry **token);
+// start may be read.  `name_ends_text`: the name was the end of pushed
+// text, and `ch` is not in the same text.  With MACRO_TOKEN, *token is the
+// descriptor and tokenbuffer holds its text.
+macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token);
 
 // A group begins, whose local definitions end with it; returns its level,
 // for end_macro_group.  0 when macros are not expanded.

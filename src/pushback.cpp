@@ -75,9 +75,12 @@ void push_text(const std::string &text, bool expansion, void (*done)(int), int a
     // in another one does not nest deeper.
     while (on_top(f) && f->pos == f->end)
         pop_piece();
+    // Whoever waits for the text's end is told once its last token has been
+    // taken, when the lookahead after it is read past.
     if (ch != -1) {
         const char lookahead = static_cast<char>(ch);
-        add_piece(&lookahead, 1, false, true, nullptr, 0);
+        add_piece(&lookahead, 1, false, true, done, arg);
+        done = nullptr;
     }
     // A line end as the last byte would join a line feed that follows.
     std::string bytes = text;
@@ -124,6 +127,8 @@ void drop_pushed_text()
     // The braces of the text dropped stay, innermost piece first, so that
     // the groups it opened are closed.
     std::string braces;
+    if (pushback.pieces.size() > keep && (ch == '{' || ch == '}'))
+        braces += static_cast<char>(ch);  // read from the text dropped
     const unsigned char *from = f->pos;
     for (size_t i = pushback.pieces.size(); i-- > keep;) {
         const pushed_piece &piece = pushback.pieces[i];

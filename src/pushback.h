@@ -12,7 +12,8 @@ struct instream;
 // Makes `text` the next input of the source being read, before the
 // lookahead `ch`, which follows it; `ch` becomes the first byte of `text`.
 // The text holds no line feed, so line numbers stay those of the source.
-// `done`, when given, is called with `arg` once the text has been read.
+// `done`, when given, is called with `arg` once the text has been read
+// and the lookahead after it is read past.
 // An expansion counts towards the nesting depth.
 void push_text(const std::string &text, bool expansion, void (*done)(int) = nullptr, int arg = 0);
 
