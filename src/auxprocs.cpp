@@ -243,14 +243,18 @@ unsigned ListProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-unsigned CaptionProc(const char *)
+// The argument "p" converts the caption's text; else it is copied as it stands.
+unsigned CaptionProc(const char *arg)
 {
     const bool figure = is(curr_env->name, "figure") || is(curr_env->name, "figure*");
     if (figure)
         register_tag(in_appendix ? "<CAFigure>" : "<CMFigure>");
     else
         register_tag(in_appendix ? "<CATable>" : "<CMTable>");
-    read_index_entry();
+    if (arg[0] == 'p')
+        match_one_unit();
+    else
+        read_index_entry();
     return MATCH_NOTHING;
 }
 
@@ -355,31 +359,50 @@ unsigned AccentProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-unsigned VerbProc(const char *)
+// The argument "{" reads a braced argument instead when a brace follows,
+// up to the brace that closes it; "{-" reads it with output suppressed.
+// What follows in the argument is then run as a template.
+unsigned VerbProc(const char *arg)
 {
     const int begin_line = linenum;
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
-    const bool starred = ch == '*';
+    const bool braced = arg[0] == '{';
+    const bool hidden = braced && arg[1] == '-';
+    const char *after = arg + braced + hidden;
+    if (braced)
+        skip_white_space();
+    const bool starred = ch == '*' && !braced;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
+    discard_output += hidden;
     if (is_white(ch)) {
         report("`\\verb%s' must not be followed by white space", suffix);
     } else {
-        const int delimiter = ch;
+        const int delimiter = braced && ch == '{' ? '}' : ch;
+        int depth = 0;
         readch();
         nextfamily = COURIERFAMILY;
         nextfont = 0;
         for (;;) {
             if (ch == -1) {
                 linenum = begin_line;
-                report("unterminated \\verb%s construct", suffix);
+                if (delimiter == '}')
+                    report("construct unclosed when end-of-file reached");
+                else
+                    report("unterminated \\verb%s construct", suffix);
                 break;
             }
-            if (ch == delimiter) {
+            if (ch == delimiter && depth == 0) {
                 readch();
                 break;
+            }
+            if (delimiter == '}')
+                depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+            if (utf8_input && ch >= 0x80) {
+                GProc(read_utf8_char()->tmpl);
+                continue;
             }
             if (ch == '\n')
                 newline();
@@ -390,9 +413,12 @@ unsigned VerbProc(const char *)
             readch();
         }
     }
+    discard_output -= hidden;
     nextfamily = saved_family;
     nextfont = saved_font;
-    return MATCH_NOTHING;
+    if (!*after)
+        return MATCH_NOTHING;
+    return GProc(after);
 }
 
 unsigned VSpaceProc(const char *)

@@ -42,6 +42,8 @@ extern int ch;       // lookahead character, -1 at the end of input
 constexpr size_t TOKEN_BUFFER_SIZE = 256 + 8;
 extern char tokenbuffer[TOKEN_BUFFER_SIZE];
 extern unsigned char german;
+// The source is read as UTF-8 (-x), else as Latin-1.
+extern unsigned char utf8_input;
 extern unsigned long long input_bytes;  // read from all sources in this run
 
 inline int instream_get(instream *s)
@@ -166,6 +168,20 @@ const cmd_entry *lookup_cmd(const char *name, size_t length);
 const cmd_entry *lookup_char(int c);
 const cmd_entry *lookup_slash_char(int c);
 const env_entry *lookup_env(const char *name);
+// With -x: reads the first block of the main source and, when it declares
+// UTF-8 or is UTF-8 without declaring an encoding, reads every source of
+// the run as UTF-8 from then on.
+void choose_input_encoding(instream *s);
+// The descriptor of the UTF-8 character that `lead` begins, its other bytes
+// read from the input; a broken sequence is reported and read as Latin-1.
+const cmd_entry *utf8_char(int lead);
+// The same for the character that begins at `ch`.
+inline const cmd_entry *read_utf8_char()
+{
+    const int lead = ch;
+    readch();
+    return utf8_char(lead);
+}
 // The tokeniser's cases other than those of `standalone_token`.
 const cmd_entry *scan_token();
 

@@ -35,11 +35,12 @@ FILE *partial_stream;
 
 [[noreturn]] void usage()
 {
-    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [filename]\n", pgmname);
+    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [filename]\n", pgmname);
     fputs("    -a\tprocess as article\n", stderr);
     fputs("    -b\tprocess as book\n", stderr);
     fputs("    -r\tprocess as report\n", stderr);
     fputs("    -U\tlist unconverted LaTeX commands on stderr\n", stderr);
+    fputs("    -x\tconvert today's LaTeX: LaTeX2e commands, verbatim packages, UTF-8\n", stderr);
     fprintf(stderr, "*or*\n        %s -v\n", pgmname);
     fputs("    Display version number and exit\n", stderr);
     exit(1);
@@ -268,12 +269,16 @@ int convert(int argc, char **argv)
         case 'r': docstyle = "report"; break;
         case 'A': all_definitions = 1; break;
         case 'U': unknowns = 1; break;
+        case 'x': options.extended = 1; break;
         case 'v':
             fprintf(stderr, "paxdoc Version %s\n", PAXDOC_VERSION);
             return 0;
         default: usage();
         }
     }
+    // The vocabulary depends on the options.
+    if (options.extended)
+        initialize_lexer();
 
     FILE *body = open_tempfile();
     if (!body)
@@ -312,6 +317,8 @@ int convert(int argc, char **argv)
         destination = output_destination(outputfilename);
         open_final_output(destination);
     }
+    if (options.extended && !f->error)
+        choose_input_encoding(f);
     if (!f->error) {
         write_body_in_background(body, partial_stream ? fileno(partial_stream) : -1, all_definitions);
         checkFile(source_name.c_str());

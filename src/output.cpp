@@ -1643,6 +1643,11 @@ unsigned run_steps(const template_step *step)
         case 'X':
             obpos = 0;
             break;
+        case 'L':
+            // The rest of the input line, up to its line feed.
+            while (ch != '\n' && ch != -1)
+                readch();
+            break;
         case 'b':
             print_token(entry.family, entry.font);
             break;
@@ -1660,6 +1665,10 @@ unsigned run_steps(const template_step *step)
             case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
             case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
             case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
+            // The family alone, the style kept: fonts of today's LaTeX combine.
+            case 'r': nextfamily = TIMESFAMILY; break;
+            case 's': nextfamily = HELVETICAFAMILY; break;
+            case 't': nextfamily = COURIERFAMILY; break;
             default: report("bad font code %c", step->second); break;
             }
             break;
@@ -1681,6 +1690,14 @@ unsigned run_steps(const template_step *step)
             case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
             case 'P': nextfont = 0; break;
             case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
+            // One attribute of the style, the others kept.
+            case 'B': nextfont = static_cast<int16_t>(nextfont | 0x20); break;
+            case 'M': nextfont = static_cast<int16_t>(nextfont & ~0x20); break;
+            case 'I': nextfont = static_cast<int16_t>((nextfont & ~0x04) | 0x40); break;
+            case 'A': nextfont = static_cast<int16_t>((nextfont & ~0x40) | 0x04); break;
+            case 'R': nextfont = static_cast<int16_t>(nextfont & ~0x44); break;
+            // Emphasis turns slanted text upright and upright text italic.
+            case 'E': nextfont = static_cast<int16_t>(nextfont & 0x44 ? nextfont & ~0x44 : nextfont | 0x40); break;
             default: report("unknown style code %c", step->second); break;
             }
             break;

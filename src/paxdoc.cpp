@@ -19,6 +19,7 @@ unsigned char filenameprinted;
 // included in turn, wrote one.
 static unsigned long file_lines_written;
 unsigned char unknowns;
+run_options options;
 const char *docstyle = "";
 
 const env_entry *curr_env = &bad_env;
@@ -69,6 +70,7 @@ void reset_driver_state()
     filenameprinted = 0;
     file_lines_written = 0;
     unknowns = 0;
+    options = run_options();
     docstyle = "";
     curr_env = &bad_env;
     curr_matching_mode = PARA_OR_LR_MODE;
@@ -286,6 +288,10 @@ void verbatim_scanner(const env_entry *env, int begin_line)
             linenum = begin_line;
             report("unclosed \\begin{verbatim} command");
             return;
+        }
+        if (utf8_input && ch >= 0x80) {
+            GProc(read_utf8_char()->tmpl);
+            continue;
         }
         if (ch == '\n')
             newline();

@@ -41,6 +41,13 @@ extern const char *filename;
 extern int linenum;
 extern unsigned char filenameprinted;
 extern unsigned char unknowns;
+
+// What the command line asks of the conversion.
+struct run_options {
+    // -x: the vocabulary of today's LaTeX, verbatim packages, UTF-8 sources.
+    unsigned char extended;
+};
+extern run_options options;
 extern const char *docstyle;
 
 extern const env_entry *curr_env;
