@@ -380,7 +380,8 @@ unsigned VerbProc(const char *arg)
     if (is_white(ch)) {
         report("`\\verb%s' must not be followed by white space", suffix);
     } else {
-        const int delimiter = braced && ch == '{' ? '}' : ch;
+        const bool paired = braced && ch == '{';
+        const int delimiter = paired ? '}' : ch;
         int depth = 0;
         readch();
         nextfamily = COURIERFAMILY;
@@ -388,7 +389,7 @@ unsigned VerbProc(const char *arg)
         for (;;) {
             if (ch == -1) {
                 linenum = begin_line;
-                if (delimiter == '}')
+                if (paired)
                     report("construct unclosed when end-of-file reached");
                 else
                     report("unterminated \\verb%s construct", suffix);
@@ -398,7 +399,7 @@ unsigned VerbProc(const char *arg)
                 readch();
                 break;
             }
-            if (delimiter == '}')
+            if (paired)
                 depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
             if (utf8_input && ch >= 0x80) {
                 GProc(read_utf8_char()->tmpl);

@@ -103,6 +103,7 @@ TEST(Extended, VerbatimPackagesReadToTheirOwnEnd)
         {"\\begin{Verbatim}\n%x\n\\end{Verbatim}", "<B2Text>\n<Code>%x\n<Code>\n"},
         {"\\begin{minted}{python}\n{x}\n\\end{minted}", "<B2Text>\n<Code>{x}\n<Code>\n"},
         {"a\\begin{comment}\nb \\end{document}\n\\end{comment}c", "<B2Text>a\n\n<B2Text>\nc\n"},
+        {"\\verb}a{b} c", "\n<B2Text>\n<tt>a{b<rm> c\n"},
         {"\\lstinline!a b! \\lstinline{f{x}%}", "\n<B2Text>\n<tt>a\\x11  b<rm> <tt>f{x}%\n"},
     };
     check(cases, sizeof cases / sizeof cases[0]);
@@ -144,6 +145,8 @@ TEST(Extended, WithoutTheOptionNothingChanges)
     const body_case cases[] = {
         {"\\emph{a} \\textbf{b}", "\n<B2Text>\n\\\\emph a \\\\textbf b\n"},
         {"caf\xc3\xa9", "\n<B2Text>\ncaf\\xcc \\xa9 \n"},
+        // \verb keeps its own delimiter, a closing brace too
+        {"\\verb}a{b} c", "\n<B2Text>\n<tt>a{b<rm> c\n"},
         {"\\begin{comment}\nb\n\\end{comment}", "\n<B2Text>\nb\n"},
     };
     check(cases, sizeof cases / sizeof cases[0], false);
