@@ -73,6 +73,13 @@ gen_input_long_name() { printf '\\input{%s} needle\n' "$(perl -e 'print "n" x 40
 gen_input_many()     { rep '\input{nothere} ' "$(big 100000)" 'needle'; }
 gen_input_empty()    { : >e.tex; rep '\input{e}' "$(big 100000)" 'needle'; }
 gen_long_texinputs() { printf 'a\\input{inc}b\n' >doc.tex; mkdir inc; printf 'needle\n' >inc/inc.tex; }
+# -x: UTF-8 sources and the vocabulary of today's LaTeX.
+gen_x_random_bytes() { gen_random_bytes; }
+gen_x_utf8_chars()   { perl -CO -e 'print map { chr(0x4e00 + $_ % 20000), chr(0x10000 + $_ % 60000), $_ % 100 ? "" : "\n" } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
+gen_x_utf8_broken()  { perl -e 'print "\\usepackage[utf8]{inputenc}\n", map { chr(0xc0 + $_ % 64) . chr(0xe0 + $_ % 16) . chr(0x80 + $_ % 64) . ($_ % 100 ? "x" : "\n") } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
+gen_x_nested_emph()  { rep '\emph{\textbf{' "$(big 100000)" 'needle'; }
+gen_x_open_url()     { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\url{/' doc.tex; }
+gen_x_open_listing() { rep 'v \end{lstlistin ' "$(big 1000000)"; sed -i '1s/^/\\begin{lstlisting}[x]\n/' doc.tex; }
 gen_source_missing() { :; }
 gen_output_is_dir()  { printf 'text\n' >doc.tex; mkdir doc.mml; }
 gen_stdout_full()    { printf 'text\n' >doc.tex; }
@@ -131,6 +138,12 @@ cases=(
   "input_many         |0|file|Unable to find file: nothere.tex|needle"
   "input_empty        |0|file|-|needle"
   "long_texinputs     |0|file|-|needle"
+  "x_random_bytes     |0|file -x|-|-"
+  "x_utf8_chars       |0|file -x|unknown character: U+|needle"
+  "x_utf8_broken      |0|file -x|invalid UTF-8 sequence|needle"
+  "x_nested_emph      |0|file -x|construct unclosed when end-of-file reached|needle"
+  "x_open_url         |0|file -x|construct unclosed when end-of-file reached|-"
+  "x_open_listing     |0|file -x|unclosed \\begin{verbatim} command|\\end{lstlistin"
   "source_missing     |1|ghost/doc|ghost/doc.tex: No such file or directory|-"
   "output_is_dir      |1|doc|doc.mml: Is a directory|-"
   "stdout_full        |1|<doc.tex >/dev/full|<<stdout>>: No space left on device|-"
