@@ -13,14 +13,15 @@
 #
 #   PAXDOC_COMPARE_JOBS   parallel conversions (default 4)
 #   PAXDOC_COMPARE_GEN    "SEED:MB ..." generated documents (default below;
-#                         empty for none); "d" after the size means --dense
+#                         empty for none); "d" after the size means --dense,
+#                         "c" CR LF line ends
 #   PAXDOC_COMPARE_REAL   0 to skip the real documents
 set -uo pipefail
 old=$(readlink -f "$1") new=$(readlink -f "$2")
 list=${3:-${REALDOCS_LIST:-/work/realdocs/list}}
 here=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${PAXDOC_COMPARE_JOBS:-4}
-gen=${PAXDOC_COMPARE_GEN-"1:1 2:3 3:1d 4:8 5:2d 6:20 7:5d"}
+gen=${PAXDOC_COMPARE_GEN-"1:1 2:3 3:1d 4:8 5:2d 6:20 7:5d 8:2c 9:1dc"}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/paxdoc-compare.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -69,10 +70,12 @@ if [[ ${PAXDOC_COMPARE_REAL:-1} != 0 && -f $list ]]; then
 fi
 mkdir -p "$scratch/gen"
 for spec in $gen; do
-  seed=${spec%%:*} size=${spec#*:} dense=
+  seed=${spec%%:*} size=${spec#*:} dense= crlf=
+  [[ $size == *c ]] && crlf=1 size=${size%c}
   [[ $size == *d ]] && dense=--dense size=${size%d}
-  doc=$scratch/gen/gen-$seed-$size${dense:+-dense}.tex
+  doc=$scratch/gen/gen-$seed-$size${dense:+-dense}${crlf:+-crlf}.tex
   python3 "$here/bench/gen.py" "$size" -o "$doc" --seed "$seed" $dense
+  [[ -n $crlf ]] && sed -i 's/$/\r/' "$doc"
   printf '%s\t%s\t%s\n' "$doc" "$scratch/gen" "g$seed" >>"$listing"
 done
 

@@ -1,5 +1,7 @@
-// The procedures that templates call by a letter code.
-#include "auxprocs.h"
+// The named procedures that templates call by a letter code, and their
+// letter table: environments, lists, captions, accents, verbatim, index
+// markers, includes.
+#include "procs.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,13 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "diag.h"
+#include "formats.h"
 #include "lexer.h"
-#include "main.h"
-#include "output.h"
-#include "paxdoc.h"
+#include "linebuf.h"
+#include "paths.h"
+#include "recursion.h"
+#include "source.h"
 
 unsigned char in_appendix;
 int list_level;
+const char *docstyle = "";
 
 namespace {
 
@@ -48,6 +54,7 @@ void skip_white_space()
 void reset_procedure_state()
 {
     in_appendix = 0;
+    docstyle = "";
     list_level = 0;
     inclusion_depth = 0;
     class_name.clear();
@@ -55,6 +62,30 @@ void reset_procedure_state()
         r.first->tmpl = r.second;
     replaced_templates.clear();
     rewritten_templates.clear();
+}
+
+// ---- the letter table ----------------------------------------------------------
+
+proc_fn procedure_for(int letter)
+{
+    struct letters {
+        proc_fn of[256] = {};
+        letters()
+        {
+            static const struct {
+                char letter;
+                proc_fn proc;
+            } procedures[] = {
+                {'A', AccentProc}, {'B', IndexProc},   {'C', CaptionProc}, {'D', DelimiterProc}, {'E', EnvProc},
+                {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
+                {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
+            };
+            for (const auto &p : procedures)
+                of[static_cast<unsigned char>(p.letter)] = p.proc;
+        }
+    };
+    static const letters procs;
+    return procs.of[static_cast<unsigned char>(letter)];
 }
 
 // ---- result codes ------------------------------------------------------------
