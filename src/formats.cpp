@@ -16,6 +16,7 @@ int16_t currentfont;
 int16_t currentsize;
 const char *paratag;
 const char *prevtag;
+int marker_depth;
 
 namespace {
 
@@ -271,6 +272,9 @@ void register_tag(const char *tag)
 
 void register_para(const para_format *para)
 {
+    // A marker's text starts no paragraph.
+    if (marker_depth > 0)
+        return;
     paratag = prevtag = para->tag;
     const char_format *chr = get_char_format(para);
     if (!chr)
@@ -282,6 +286,7 @@ void register_para(const para_format *para)
 
 void reset_format_state()
 {
+    marker_depth = 0;
     nextfamily = currentfamily = nullptr;
     nextfont = currentfont = 0;
     nextsize = currentsize = 0;

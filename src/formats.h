@@ -25,6 +25,10 @@ extern const char *prevtag;
 
 void reset_format_state();
 
+// Above 0 while the text of an index marker goes into the line: it holds
+// text only, so no paragraph tag is registered and the font stays as it is.
+extern int marker_depth;
+
 // The markup that brings the current font to the next font.
 struct font_change {
     const char *family;

@@ -4,6 +4,7 @@
 #include "linebuf.h"
 
 #include <cstring>
+#include <string>
 
 #include "body_sink.h"
 #include "diag.h"
@@ -33,6 +34,24 @@ inline void addchar(int c)
         overflow = true;
 }
 
+// Adds a character of the source so that the importer reads it as it is:
+// '<', '>' and the backslash escaped, a byte above 0x7F as body text has it
+// (its character's hex escape, or a blank where it has none).
+inline void add_text_char(int c)
+{
+    if (c >= 0x80) {
+        const cmd_entry *latin = lookup_char(c);
+        if (latin != &other && !strchr(latin->tmpl, '%'))
+            addtext(latin->tmpl, strlen(latin->tmpl));
+        else
+            addchar(' ');
+        return;
+    }
+    if (c == '<' || c == '>' || c == '\\')
+        addchar('\\');
+    addchar(c);
+}
+
 // Adds one text character with MML escaping and the blank rules; output is
 // known not to be suppressed.
 inline void copy_text_char(int c)
@@ -41,9 +60,7 @@ inline void copy_text_char(int c)
         return;
     check_font_and_family();
     lastch = c;
-    if (c == '<' || c == '>' || c == '\\')
-        addchar('\\');
-    addchar(c);
+    add_text_char(c);
 }
 
 }  // namespace
@@ -73,6 +90,8 @@ void addtext(const char *text, size_t len)
 
 __attribute__((noinline)) void change_font()
 {
+    if (marker_depth > 0)
+        return;
     const font_change &memo = font_change_to_next();
     // Short markup goes in as one block; the line has room past its end.
     if (memo.length <= 32 && obpos + memo.length <= BUFSIZE) {
@@ -106,6 +125,100 @@ void append_raw(const char *text, size_t len)
 void appendstring(const char *text)
 {
     append_raw(text, strlen(text));
+}
+
+void append_text(const char *text)
+{
+    if (discard_output > 0)
+        return;
+    check_font_and_family();
+    for (; *text; ++text)
+        add_text_char(static_cast<unsigned char>(*text));
+    lastch = 0;
+}
+
+size_t begin_marker_text()
+{
+    ++marker_depth;
+    return obpos;
+}
+
+namespace {
+
+// Adds a character as the marker's MIF string must hold it.  The importer
+// passes the marker on with its escapes resolved, "\\", "\<" and "\>" with
+// their backslash; so '\' and '>' go in as those, and the other escapes of
+// the string, or a character code where it has none, behind a backslash
+// written as "\x5c ".
+void add_marker_char(int c)
+{
+    const char *mif = nullptr;
+    switch (c) {
+    case '\\': mif = "\\\\"; break;
+    case '>': mif = "\\>"; break;
+    case '\'': mif = "\\x5c q"; break;
+    case '`': mif = "\\x5c Q"; break;
+    case '\t': mif = "\\x5c t"; break;
+    default:
+        if (c != '<' && c >= 0x20 && c < 0x7f) {
+            addchar(c);
+            return;
+        }
+    }
+    if (mif) {
+        addtext(mif, strlen(mif));
+        return;
+    }
+    static const char hex[] = "0123456789abcdef";
+    const char code[] = {'\\', 'x', '5', 'c', ' ', 'x', hex[c >> 4], hex[c & 15], ' '};
+    addtext(code, sizeof code);
+}
+
+}  // namespace
+
+void end_marker_text(size_t start)
+{
+    --marker_depth;
+    if (start >= obpos)
+        return;
+    // Read the text as the importer would, dropping statements (nested
+    // markers, anything a template put in), and write it again.
+    const std::string mml(outputbuf + start, obpos - start);
+    obpos = start;
+    int statements = 0;
+    for (size_t i = 0; i < mml.size(); ++i) {
+        int c = static_cast<unsigned char>(mml[i]);
+        if (c == '\\' && i + 1 < mml.size()) {
+            c = static_cast<unsigned char>(mml[++i]);
+            if (c == 'x') {
+                // Two digits and the blank that ends the escape.
+                c = 0;
+                for (int digits = 0; digits < 2 && i + 1 < mml.size(); ++digits) {
+                    const int d = static_cast<unsigned char>(mml[i + 1]);
+                    const int low = d | 0x20;
+                    const int value = is_digit(d) ? d - '0' : low >= 'a' && low <= 'f' ? low - 'a' + 10 : -1;
+                    if (value < 0)
+                        break;
+                    c = c * 16 + value;
+                    ++i;
+                }
+                if (i + 1 < mml.size() && mml[i + 1] == ' ')
+                    ++i;
+            } else if (c == 't') {
+                c = '\t';
+            }
+        } else if (c == '<') {
+            ++statements;
+            continue;
+        } else if (c == '>') {
+            statements -= statements > 0;
+            continue;
+        } else if (c == '\n') {
+            c = ' ';
+        }
+        if (statements == 0)
+            add_marker_char(c);
+    }
 }
 
 void copychar(int c)
@@ -161,6 +274,12 @@ static void write_tag_line(const char *tag)
 
 void newline()
 {
+    if (marker_depth > 0) {
+        // Within a marker's text a line end is a blank.
+        if (discard_output <= 0)
+            addchar(' ');
+        return;
+    }
     if (discard_output > 0 && obpos == 0)
         return;
     // The buffer is written as a C string: it ends at its first NUL.  The

@@ -68,7 +68,17 @@ inline bool blank_dropped(size_t pos, int last)
 void appendchar(int c);
 void append_raw(const char *text, size_t len);
 void appendstring(const char *text);
-// Text, with MML escaping and the blank rules.
+// Text of the source as it stands, escaped so that the importer reads it
+// so: '<', '>' and backslashes escaped, bytes above 0x7F as body text has
+// them.
+void append_text(const char *text);
+// What goes into the line from begin_marker_text (which returns where it
+// starts) to end_marker_text is the text of an index marker: text only,
+// written again as its MIF string must hold it.
+size_t begin_marker_text();
+void end_marker_text(size_t start);
+// Text, with MML escaping and the blank rules; bytes above 0x7F as body
+// text has them.
 void copychar(int c);
 void copystring(const char *text);
 void backup_white_space();

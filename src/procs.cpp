@@ -367,15 +367,14 @@ unsigned AccentProc(const char *arg)
     }
     if (fallback) {
         // The accent command as the source has it, in plain Times; the token
-        // text is appended unchanged, never read as template codes.
+        // text is text, never read as template codes.
         const char *family = nextfamily;
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
-        const char opening[] = {'\\', '\\', static_cast<char>(accent), '{', '\0'};
-        appendstring(opening);
-        appendstring(tokenbuffer);
-        appendstring("}");
+        char command[sizeof tokenbuffer + 8];
+        snprintf(command, sizeof command, "\\%c{%s}", accent, tokenbuffer);
+        append_text(command);
         nextfamily = family;
         nextfont = font;
     }
@@ -493,14 +492,26 @@ void read_index_entry()
         const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
         if (quoting) {
             quoting = false;
-            appendstring(is(text, "\"") ? "\"\"" : text);
+            append_text(is(text, "\"") ? "\"\"" : text);
         } else if (is(text, "\"")) {
             quoting = true;
         } else {
-            appendstring(is(text, "!") ? ":" : text);
+            append_text(is(text, "!") ? ":" : text);
         }
     }
 }
+
+namespace {
+
+// A part of a marker's text, read by `read`: in the marker string's escapes.
+void marker_text(void (*read)())
+{
+    const size_t start = begin_marker_text();
+    read();
+    end_marker_text(start);
+}
+
+}  // namespace
 
 unsigned IndexProc(const char *arg)
 {
@@ -522,23 +533,23 @@ unsigned IndexProc(const char *arg)
     appendstring(opening);
     switch (kind) {
     case 'a':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring("\\<Italic\\>see also\\<Default Para Font\\> ");
-        match_one_unit();
+        marker_text(match_one_unit);
         break;
     case 'n':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring("\\<Italic\\> (");
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring(")");
         break;
     case 's':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring(", \\<Italic\\>see \\<Default Para Font\\> ");
-        match_one_unit();
+        marker_text(match_one_unit);
         break;
     default:
-        read_index_entry();
+        marker_text(read_index_entry);
         break;
     }
     appendstring("'> >");
