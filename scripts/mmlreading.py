@@ -117,8 +117,8 @@ def main(argv):
         if not found:
             continue
         bad += 1
+        per_kind.update({kind for kind, _, _ in found})
         for kind, n, lines in found:
-            per_kind[kind] += 1
             if not quiet:
                 where = f' (lines {", ".join(map(str, lines))})' if lines else ''
                 print(f'{report["file"]}: {n} x {kind}{where}')
