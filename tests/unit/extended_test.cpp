@@ -1,7 +1,7 @@
 // Whole conversions with -x: each row is a source and the body that -x makes
 // of it; the same sources without -x keep the body the default defines.
 
-#include "main.h"
+#include "driver.h"
 
 #include <gtest/gtest.h>
 
