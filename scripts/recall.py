@@ -101,7 +101,8 @@ def mml_text(paxdoc, options, doc):
                 lines.append(ast.literal_eval(m.group(1) + m.group(2) + m.group(1)))
             except (SyntaxError, ValueError):
                 lines.append(m.group(2))
-    return "\n".join(lines)
+    # Symbol-font characters are shown as "[Symbol nn]": signs, not words.
+    return re.sub(r"\[Symbol [0-9a-fA-F]+\]", " ", "\n".join(lines))
 
 
 def compare(printed, mml):

@@ -222,6 +222,8 @@ const cmd_entry extended_commands[] = {
     {nullptr, nullptr},
 };
 
+const cmd_entry extended_untranslated = {"", ""};
+
 const env_entry extended_environments[] = {
     // amsmath displays, converted as eqnarray; the pieces inside a display
     // keep its paragraph

@@ -522,7 +522,7 @@ const cmd_entry *scan_token()
                 if (const cmd_entry *cmd = lookup_control_word(--len))
                     return cmd;
             }
-            return &untranslated;
+            return options.extended ? &extended_untranslated : &untranslated;
         }
         case '-':
             if (ch != '-')

@@ -96,6 +96,15 @@ TEST(Extended, LayoutCommandsAreDropped)
     check(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST(Extended, UnknownCommandsWriteTheirArgumentsOnly)
+{
+    const body_case cases[] = {
+        {"a \\foo{b} c", "\n<B2Text>\na b c\n"},
+        {"$\\foo x$ \\bar*", "\n<B2Text>\n<em>x<rm> *\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST(Extended, VerbatimPackagesReadToTheirOwnEnd)
 {
     const body_case cases[] = {
