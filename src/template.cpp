@@ -317,7 +317,7 @@ unsigned run_steps(const template_step *step)
             register_tag(curr_env->paratag);
             break;
         case 'X':
-            obpos = 0;
+            drop_line();
             break;
         case 'b':
             print_token(entry.family, entry.font);
