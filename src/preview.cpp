@@ -294,6 +294,13 @@ int find_word(const char *const *list, const std::string &word)
 void report(run &r, long line, const std::string &text, const char *label = "\xe2\x9a\xa0")
 {
     ++r.problem_count;
+    if (r.options->list_problems) {
+        if (!r.file_line_written) {
+            fprintf(stderr, "File %s:\n", r.options->source_name);
+            r.file_line_written = true;
+        }
+        fprintf(stderr, "%4ld:\t%s\n", line, text.c_str());
+    }
     if (r.problems.size() >= MAX_LISTED)
         return;
     r.problems.push_back({line, text});
@@ -304,13 +311,6 @@ void report(run &r, long line, const std::string &text, const char *label = "\xe
     mark += label;
     mark += "</span>";
     put(r.body, mark);
-    if (r.options->list_problems) {
-        if (!r.file_line_written) {
-            fprintf(stderr, "File %s:\n", r.options->source_name);
-            r.file_line_written = true;
-        }
-        fprintf(stderr, "%4ld:\t%s\n", line, text.c_str());
-    }
 }
 
 void report(run &r, const std::string &text, const char *label = "\xe2\x9a\xa0") { report(r, r.stmt_line, text, label); }

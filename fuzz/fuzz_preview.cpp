@@ -1,0 +1,45 @@
+// libFuzzer target: previews each input as an MML file.
+//
+// The input is handed to the preview as a stream and the page is gathered
+// in memory. Every input must give a complete page (the doctype first, the
+// closing tag last) with no stream error; a breach aborts, so libFuzzer
+// keeps the input. The body's scratch file goes to TMPDIR.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "preview.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FILE *in = tmpfile();
+    if (!in || fwrite(data, 1, size, in) != size) {
+        perror("paxdoc fuzz: tmpfile");
+        abort();
+    }
+    rewind(in);
+    char *page = nullptr;
+    size_t length = 0;
+    FILE *out = open_memstream(&page, &length);
+    if (!out) {
+        perror("paxdoc fuzz: open_memstream");
+        abort();
+    }
+    preview_options options;
+    preview_result r = preview_convert(in, out, options);
+    fclose(in);
+    fclose(out);
+    static const char head[] = "<!DOCTYPE html>\n";
+    static const char tail[] = "</html>\n";
+    if (r.read_error || r.write_error || r.scratch_error || length < sizeof head + sizeof tail
+        || memcmp(page, head, sizeof head - 1) != 0
+        || memcmp(page + length - (sizeof tail - 1), tail, sizeof tail - 1) != 0) {
+        fprintf(stderr, "paxdoc fuzz: incomplete page (%zu bytes; errors %d %d %d)\n", length,
+                r.read_error, r.write_error, r.scratch_error);
+        abort();
+    }
+    free(page);
+    return 0;
+}
