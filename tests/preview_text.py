@@ -8,8 +8,7 @@ checker reads them.
 Each <p> of the page's <main> gives its tag (title) and its text, without
 the autonumbers, marker labels and problem marks that the preview adds; a
 <br> is a hard return and a Symbol-font character (data-sy) is written as
-the checker shows it. Blanks are compared as single blanks, as the page
-shows them. Prints the first differences and exits 1 when there are any.
+the checker shows it. Blanks of every width are compared as single blanks. Prints the first differences and exits 1 when there are any.
 """
 import html.parser
 import importlib.util
@@ -84,6 +83,12 @@ def main(argv):
     spec = importlib.util.spec_from_file_location('mmlcheck', argv[1])
     check = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(check)
+    # The checker shows the importer's own numeric, hard, thin, en and em
+    # spaces and its hard hyphen (0x10 to 0x15) as nothing; the page shows
+    # them as the characters they are.
+    plain = check.frameroman
+    own = {0x10: '\u2007', 0x11: '\u00a0', 0x12: '\u2009', 0x13: '\u2002', 0x14: '\u2003', 0x15: '\u2011'}
+    check.frameroman = lambda c: own.get(c) or plain(c)
     checked = check.check_file(argv[2], keep_text=True)
     expected = [(tag, normal(text)) for tag, text in checked.paras]
     page = Page()
