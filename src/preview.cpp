@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -44,13 +46,15 @@ struct par_state {
     int alignment = 6;                              // index into preview_par_alignments
     bool flag[PB_COUNT] = {false, true, false, false, true};  // PB_ order
     std::string number_format;                      // escapes read, as the importer keeps it
-    std::vector<double> tabs;                       // tab stops, points from the column's edge
+    size_t tab_count = 0;                           // tab stops
+    double tabs[MAX_TABS];                          // points from the column's edge
 };
 
 // A paragraph format: the paragraph properties and its font.
 struct par_format {
     par_state par;
     font_state font;
+    int css_class;   // the class of both, once a paragraph has used it
 };
 
 enum name_kind { NK_PRIMITIVE, NK_PREDEFINED, NK_MACRO, NK_FONT, NK_PARAGRAPH, NK_SKIPPED };
@@ -127,6 +131,7 @@ struct run {
     unsigned long long expanded = 0;      // bytes of texts pushed so far
     bool budget_reported = false;         // the expansion limit was reported
     long char_def[256];                   // body of a defined character, or -1
+    bool any_char_def = false;            // some character is defined
     bool has_back = false;                // a character was pushed back
     int back_c = 0;
     char_type back_t = REGULAR;
@@ -146,6 +151,8 @@ struct run {
     std::vector<open_block> blocks;       // definition blocks open, innermost last
     int tab_blocks = 0;                   // <TabStops> blocks among them
     std::vector<double> tabs;             // stops of the innermost <TabStops>
+    bool par_is_format = false;           // the paragraph properties are those of a format
+    size_t par_format_index = 0;          // which one
     // -- text
     bool paragraph_mode = false;          // a paragraph is open
     bool para_has_text = false;           // it holds text
@@ -160,6 +167,7 @@ struct run {
     writer body;                          // the scratch file that holds the body
     std::unordered_map<std::string, int> classes;  // CSS declarations to class numbers
     std::vector<const std::string *> class_css;    // and back
+    std::map<std::tuple<std::string, double, int>, std::pair<int, bool>> font_classes;  // font to class, Symbol
     int par_class = -1;                   // class of the current paragraph properties
     int par_font_class = -1;              // class of the open paragraph's own font
     int font_class = -1;                  // class of the current font
@@ -785,10 +793,15 @@ int class_of_css(run &r, const std::string &css)
 int current_font_class(run &r)
 {
     if (r.font_dirty) {
-        std::string css;
-        font_css(css, r.font);
-        r.font_class = class_of_css(r, css);
-        r.symbol = lower(r.font.family) == "symbol";
+        auto key = std::make_tuple(r.font.family, r.font.size, r.font.style);
+        auto it = r.font_classes.find(key);
+        if (it == r.font_classes.end()) {
+            std::string css;
+            font_css(css, r.font);
+            it = r.font_classes.emplace(key, std::make_pair(class_of_css(r, css), lower(r.font.family) == "symbol")).first;
+        }
+        r.font_class = it->second.first;
+        r.symbol = it->second.second;
         r.font_dirty = false;
     }
     return r.font_class;
@@ -796,6 +809,10 @@ int current_font_class(run &r)
 
 int current_par_class(run &r)
 {
+    if (r.par_dirty && r.par_is_format && r.pars[r.par_format_index].css_class >= 0) {
+        r.par_class = r.pars[r.par_format_index].css_class;
+        r.par_dirty = false;
+    }
     if (r.par_dirty) {
         const par_state &p = r.par;
         std::string css;
@@ -814,15 +831,17 @@ int current_par_class(run &r)
         css_number(css, std::fmax(1, shown_size(r.font) + p.measure[PM_LEADING]), "pt");
         // HTML has one tab width: the first interval of the stops.
         double tab = 36;
-        if (p.tabs.size() >= 2 && p.tabs[1] > p.tabs[0])
+        if (p.tab_count >= 2 && p.tabs[1] > p.tabs[0])
             tab = p.tabs[1] - p.tabs[0];
-        else if (!p.tabs.empty() && p.tabs[0] > 0)
+        else if (p.tab_count && p.tabs[0] > 0)
             tab = p.tabs[0];
         css += ";tab-size:";
         css_number(css, tab, "pt");
         css += p.flag[PB_HYPHENATE] ? ";hyphens:auto" : ";hyphens:manual";
         r.par_class = class_of_css(r, css);
         r.par_dirty = false;
+        if (r.par_is_format)
+            r.pars[r.par_format_index].css_class = r.par_class;
     }
     return r.par_class;
 }
@@ -831,6 +850,13 @@ void font_changed(run &r)
 {
     r.font_dirty = true;
     r.par_dirty = true;
+    r.par_is_format = false;
+}
+
+void par_changed(run &r)
+{
+    r.par_dirty = true;
+    r.par_is_format = false;
 }
 
 // ------------------------------------------------------------ autonumbers
@@ -1006,6 +1032,47 @@ void text_char(run &r, int c)
     put(r.body, s);
 }
 
+// Bytes that stand for themselves in text, with nothing to look at:
+// no markup, escape, blank, quote, control code or dropped byte.
+struct plain_bytes {
+    bool plain[256];
+    plain_bytes()
+    {
+        for (int c = 0; c < 256; ++c)
+            plain[c] = c > 0x20 && c != 0x7f && c != 0xff && !strchr("<>\\`'", c);
+    }
+};
+const plain_bytes plain_table;
+
+// The fast path of text: after a character of the file, the plain bytes
+// that follow it in the block read, and single blanks between them, go
+// straight to the page; the character-by-character reading gives the same.
+void copy_plain_run(run &r)
+{
+    if (r.has_back || !r.stack.empty() || r.symbol || r.any_char_def || !r.blocks.empty() || !r.paragraph_mode
+        || r.font_dirty || r.options->one_at_a_time)
+        return;
+    const unsigned char *b = r.buf.data();
+    size_t i = r.pos, n = r.len;
+    std::string &out = r.body.buf;
+    for (;;) {
+        if (i < n && plain_table.plain[b[i]]) {
+            out += pages.text[b[i]];
+            ++i;
+        } else if (i + 1 < n && b[i] == ' ' && plain_table.plain[b[i + 1]]) {
+            out += ' ';
+            out += pages.text[b[i + 1]];
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    r.consumed += i - r.pos;
+    r.pos = i;
+    if (out.size() >= WRITE_SIZE)
+        flush(r.body);
+}
+
 void font_cmd(run &r)
 {
     if (r.blocks.empty()) {
@@ -1033,7 +1100,7 @@ void par_cmd(run &r, const std::string &name)
             report(r, "<" + shown(name) + "> after text ends the paragraph there");
         finish_par(r);
     }
-    r.par_dirty = true;
+    par_changed(r);
 }
 
 // ------------------------------------------------------------ markers and frames
@@ -1244,7 +1311,7 @@ void close_def(run &r)
         r.fonts[b.index] = r.font;
         break;
     case BK_PAR:
-        r.pars[b.index] = {r.par, r.font};
+        r.pars[b.index] = {r.par, r.font, -1};
         break;
     case BK_TABS:
         --r.tab_blocks;
@@ -1252,8 +1319,9 @@ void close_def(run &r)
             report(r, b.line, "more than 40 tab stops (the importer: \"Tab buffer overflow\")");
             r.tabs.resize(MAX_TABS);
         }
-        r.par.tabs = r.tabs;
-        r.par_dirty = true;
+        r.par.tab_count = r.tabs.size();
+        std::copy(r.tabs.begin(), r.tabs.end(), r.par.tabs);
+        par_changed(r);
         break;
     case BK_HEADERFONT:
         r.font = b.saved;
@@ -1306,6 +1374,8 @@ void do_statement(run &r)
         r.par = r.pars[e.index].par;
         r.font = r.pars[e.index].font;
         font_changed(r);
+        r.par_is_format = true;
+        r.par_format_index = e.index;
         if (r.blocks.empty())
             r.tag = name;
         terminate(r);
@@ -1344,6 +1414,7 @@ void do_statement(run &r)
         if (c != END) {
             r.bodies.push_back(s);
             r.char_def[c & 0xff] = long(r.bodies.size() - 1);
+            r.any_char_def = true;
         }
         terminate(r);
         break;
@@ -1469,7 +1540,7 @@ void do_statement(run &r)
     case PR_DEFINEPAR: {
         check_def_order(r, name);
         std::string n = scan_name(r, true);
-        r.pars.push_back({r.par, r.font});
+        r.pars.push_back({r.par, r.font, -1});
         define(r, n, NK_PARAGRAPH, r.pars.size() - 1);
         open_def(r, BK_PAR, r.pars.size() - 1);
         break;
@@ -1477,7 +1548,7 @@ void do_statement(run &r)
     case PR_DEFINETAG: {
         check_def_order(r, name);
         std::string n = scan_name(r, true);
-        r.pars.push_back({r.par, r.font});
+        r.pars.push_back({r.par, r.font, -1});
         define(r, n, NK_PARAGRAPH, r.pars.size() - 1);
         terminate(r);
         break;
@@ -1649,6 +1720,7 @@ void read_document(run &r)
         switch (k) {
         case CMD_CHAR:
             text_char(r, r.c);
+            copy_plain_run(r);
             break;
         case CMD_IMPLICITPAR:
             finish_par(r);

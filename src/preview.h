@@ -11,6 +11,7 @@ struct preview_options {
     const char *title = "standard input";  // shown as the page's title
     const char *source_name = "<stdin>";   // names the input in the problem listing
     bool list_problems = false;            // also write the problems to stderr
+    bool one_at_a_time = false;            // no fast path for plain text (for tests)
 };
 
 // What went wrong with the streams, if anything: 0, or the errno of the
