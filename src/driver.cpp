@@ -236,9 +236,7 @@ int convert(int argc, char **argv)
 
     std::string source_name = "<stdin>";
     if (source) {
-        source_name = source;
-        if (!strend(source_name, ".tex"))
-            source_name += ".tex";
+        source_name = source_file(source);
         FILE *fp = fopen(source_name.c_str(), "r");
         if (!fp) {
             int err = errno;

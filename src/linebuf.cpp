@@ -25,6 +25,8 @@ namespace {
 int nlcnt;
 // Set when a NUL byte may have gone into the line, which then ends there.
 bool nul_in_line;
+// Where the text of the outermost marker being read began in the line.
+size_t marker_start;
 
 inline void addchar(int c)
 {
@@ -75,6 +77,7 @@ void reset_linebuf_state()
     lastch = 0;
     nlcnt = 0;
     nul_in_line = false;
+    marker_start = 0;
 }
 
 void addtext(const char *text, size_t len)
@@ -139,8 +142,14 @@ void append_text(const char *text)
 
 size_t begin_marker_text()
 {
-    ++marker_depth;
+    if (marker_depth++ == 0)
+        marker_start = obpos;
     return obpos;
+}
+
+void drop_line()
+{
+    obpos = marker_depth > 0 ? marker_start : 0;
 }
 
 namespace {

@@ -77,6 +77,9 @@ void append_text(const char *text);
 // written again as its MIF string must hold it.
 size_t begin_marker_text();
 void end_marker_text(size_t start);
+// Empties the line without writing it; within a marker's text, only what
+// that text has put in.
+void drop_line();
 // Text, with MML escaping and the blank rules; bytes above 0x7F as body
 // text has them.
 void copychar(int c);

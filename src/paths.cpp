@@ -18,6 +18,17 @@ bool strend(const std::string &text, const char *tail)
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
 }
 
+std::string source_file(const std::string &name)
+{
+    if (strend(name, ".tex"))
+        return name;
+    std::string tex = name + ".tex";
+    struct stat st;
+    if (stat(tex.c_str(), &st) != 0 && errno == ENOENT && stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return name;
+    return tex;
+}
+
 std::string setsuffix(const std::string &name, const char *suffix)
 {
     size_t dot = name.rfind('.');

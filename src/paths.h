@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <string>
 
+// The file that a source named on the command line is read from: the name
+// itself when it ends in .tex; otherwise NAME.tex, or NAME when there is no
+// NAME.tex but a file NAME (manual.ltx, paper.latex).
+std::string source_file(const std::string &name);
 std::string setsuffix(const std::string &name, const char *suffix);
 bool strend(const std::string &text, const char *tail);
 // Where the output goes: through a symbolic link to its target, so that

@@ -317,7 +317,7 @@ unsigned run_steps(const template_step *step)
             register_tag(curr_env->paratag);
             break;
         case 'X':
-            obpos = 0;
+            drop_line();
             break;
         case 'L':
             // The rest of the input line, up to its line feed.
