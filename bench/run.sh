@@ -33,11 +33,11 @@ build=${1:-$repo/build-release}
 # PAXDOC_BENCH_STDOUT=1 converts standard input to standard output;
 # PAXDOC_BENCH_OPTIONS="-x" passes options to paxdoc; with -x the document
 # uses macros of its own (gen.py --macros) and the target is 100 MB/s.
-read -r -a sizes <<<"${PAXDOC_BENCH_SIZES:-10 200}"
-read -r -a options <<<"${PAXDOC_BENCH_OPTIONS:-}"
+read -r -a bench_options <<<"${PAXDOC_BENCH_OPTIONS:-}"
 target=150
 macros=
-case " ${options[*]:-} " in *" -x "*) target=100 macros=--macros ;; esac
+case " ${bench_options[*]:-} " in *" -x "*) target=100 macros=--macros ;; esac
+read -r -a sizes <<<"${PAXDOC_BENCH_SIZES:-10 200}"
 runs=5
 
 say() { printf '%s\n' "$*"; }
@@ -84,9 +84,9 @@ convert_with() {
     local doc=$1
     shift
     if [ -n "${PAXDOC_BENCH_STDOUT:-}" ]; then
-        (cd "$scratch" && exec "$@" ${options[@]+"${options[@]}"} <"$doc.tex" >"$doc.mml")
+        (cd "$scratch" && exec "$@" <"$doc.tex" >"$doc.mml")
     else
-        (cd "$scratch" && exec "$@" ${options[@]+"${options[@]}"} "$doc")
+        (cd "$scratch" && exec "$@" "$doc")
     fi
 }
 
@@ -95,10 +95,10 @@ convert_with() {
 # paxdoc's exit status.
 run_paxdoc() {
     if [ "$rss_tool" = "GNU time" ]; then
-        convert_with "$1" /usr/bin/time -v -o "$3" "$paxdoc" 2>"$2"
+        convert_with "$1" /usr/bin/time -v -o "$3" "$paxdoc" "${bench_options[@]}" 2>"$2"
         return
     fi
-    convert_with "$1" "$paxdoc" 2>"$2" &
+    convert_with "$1" "$paxdoc" "${bench_options[@]}" 2>"$2" &
     local pid=$! hwm=0 key val rest state
     while :; do
         state=
@@ -137,10 +137,11 @@ say "paxdoc benchmark: $paxdoc (build type ${build_type:-unset})"
 say "cores (nproc): $(nproc)   load average: $(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null)"
 say "scratch folder: $scratch   peak memory via: $rss_tool"
 if [ -n "${PAXDOC_BENCH_STDOUT:-}" ]; then
-    say "conversion: paxdoc ${options[*]:-}${options[*]:+ }<docN.tex >docN.mml"
+    say "conversion: paxdoc <docN.tex >docN.mml"
 else
-    say "conversion: paxdoc ${options[*]:-}${options[*]:+ }docN (writes docN.mml)"
+    say "conversion: paxdoc docN (writes docN.mml)"
 fi
+[ ${#bench_options[@]} -gt 0 ] && say "options: ${bench_options[*]}"
 
 declare -A t_pax t_cat rss bytes
 for mb in "${sizes[@]}"; do

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
+#include "driver.h"
 
 extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
 
@@ -192,6 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const styles[] = {nullptr, "-a", "-b", "-r"};
     if (const char *style = styles[(pick >> 2) & 3])
         args.push_back(style);
+    if (pick & 32)
+        args.push_back("-x");
     const bool use_stdin = (pick & 16) != 0;
     if (use_stdin) {
         if (!freopen(source.c_str(), "r", stdin)) {

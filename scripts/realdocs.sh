@@ -14,6 +14,7 @@
 #   REALDOCS_PACKAGES  packages to take (default: the list below)
 #   REALDOCS_TIMEOUT   seconds per document (default 30)
 #   REALDOCS_JOBS      documents converted at once (default 2)
+#   REALDOCS_OPTIONS   options given to paxdoc, e.g. -x
 # Exit status 0 when every document converted cleanly, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -71,7 +72,7 @@ convert_one() {
   status=0
   (cd "$dir" && env TEXINPUTS=".:$dir" TMPDIR="$tmp" TZ=UTC SOURCE_DATE_EPOCH=1000000000 \
      ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87 \
-     timeout -k 5 "$limit" "$bin" "$base" </dev/null >"$run/stdout" 2>"$run/stderr") || status=$?
+     timeout -k 5 "$limit" "$bin" ${REALDOCS_OPTIONS:-} "$base" </dev/null >"$run/stdout" 2>"$run/stderr") || status=$?
   local took=$((SECONDS - start))
   cat=ok; detail=
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$run/stderr"; then

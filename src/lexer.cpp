@@ -1,4 +1,5 @@
-// Lookup tables and the tokeniser.
+// The lookup tables and the tokeniser, which turns input characters into
+// descriptors.
 #include "lexer.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -6,32 +7,22 @@
 #endif
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
+#include "diag.h"
 #include "macros.h"
-#include "paxdoc.h"
 #include "pushback.h"
 
-instream *f;
-int ch;
 char tokenbuffer[TOKEN_BUFFER_SIZE];
 unsigned char german;
-unsigned long long input_bytes;
-bool plain_punctuation[256];
-bool plain_line_feed;
-bool copied_as_is[256];
-literal_text char_text[256];
-bool text_start[256];
-unsigned char text_class[257];
+unsigned char unknowns;
+run_options options;
+unsigned char utf8_input;
 
 const cmd_entry *standalone_token[256];
 
@@ -59,6 +50,15 @@ std::unordered_map<std::string_view, const env_entry *> env_table;
 // starts.
 std::deque<env_entry> created_envs;
 std::deque<std::string> created_names;
+
+// The characters of a UTF-8 source by code point, and the placeholders of
+// those without a conversion, made when first met.
+std::unordered_map<uint32_t, const cmd_entry *> utf8_table;
+std::unordered_map<uint32_t, cmd_entry> unknown_chars;
+std::deque<std::string> placeholders;
+// The bytes of a broken sequence, each read as a Latin-1 character; made
+// once per distinct sequence, as templates are known by where they are.
+std::unordered_map<uint32_t, std::pair<std::string, cmd_entry>> broken_sequences;
 
 // The first eight bytes of a name, zero past its end.
 uint64_t name_head(const char *name, size_t length)
@@ -123,6 +123,9 @@ void init_env_hash_tab()
 {
     for (const env_entry *e = environments; e->name; ++e)
         enter_env(e);
+    if (options.extended)
+        for (const env_entry *e = extended_environments; e->name; ++e)
+            enter_env(e);
     math_env = lookup_env("math");
     displaymath_env = lookup_env("displaymath");
     tabbing_env = lookup_env("tabbing");
@@ -201,301 +204,45 @@ size_t scan_letters(size_t len)
     return scan_class<is_letter, true>(len);
 }
 
-// The bytes that end a run copied as it stands, in the form of a lookup by
-// nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
-// not zero.  Each distinct set of low nibbles that stop a run under some
-// high nibble gets one bit; with more than eight such sets the table cannot
-// be built and the scan goes byte by byte.
-alignas(16) unsigned char stop_by_low[16];
-alignas(16) unsigned char stop_by_high[16];
-bool nibble_tables_built;
-
-void build_nibble_tables()
+void enter_standalone_tokens()
 {
-    memset(stop_by_low, 0, sizeof stop_by_low);
-    memset(stop_by_high, 0, sizeof stop_by_high);
-    unsigned sets[8];
-    int nsets = 0;
-    nibble_tables_built = false;
-    for (int high = 0; high < 16; ++high) {
-        unsigned lows = 0;
-        for (int low = 0; low < 16; ++low)
-            if (!copied_as_is[high * 16 + low])
-                lows |= 1u << low;
-        if (!lows)
-            continue;
-        int k = 0;
-        while (k < nsets && sets[k] != lows)
-            ++k;
-        if (k == nsets) {
-            if (nsets == 8)
-                return;
-            sets[nsets++] = lows;
-        }
-        stop_by_high[high] |= static_cast<unsigned char>(1u << k);
+    for (int c = 0; c < 256; ++c) {
+        const cmd_entry *cmd = chartab[c];
+        // A UTF-8 source's bytes above 127 are the tokeniser's to decode.
+        const bool decoded = utf8_input && c >= 0x80;
+        const bool alone =
+            cmd && c != 0 && !is_tokeniser_special(c) && !is_word_char(c) && c != ' ' && c != '\t' && !decoded;
+        standalone_token[c] = alone ? cmd : nullptr;
     }
-    for (int k = 0; k < nsets; ++k)
-        for (int low = 0; low < 16; ++low)
-            if (sets[k] & (1u << low))
-                stop_by_low[low] |= static_cast<unsigned char>(1u << k);
-    nibble_tables_built = true;
-}
-
-size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *limit)
-{
-    const unsigned char *p = src;
-    while (limit - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
-        p += 4;
-    while (p != limit && copied_as_is[*p])
-        ++p;
-    const size_t n = static_cast<size_t>(p - src);
-    memcpy(dst, src, n);
-    return n;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Sixteen bytes at a time, through two table lookups by nibble; each block
-// is stored whole before its stopping byte is looked for.
-__attribute__((target("ssse3"))) size_t copy_by_nibbles(char *dst, const unsigned char *src,
-                                                         const unsigned char *limit)
-{
-    const __m128i by_low = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_low));
-    const __m128i by_high = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_high));
-    const __m128i nibble = _mm_set1_epi8(0x0f);
-    const size_t most = static_cast<size_t>(limit - src);
-    for (size_t done = 0; done < most; done += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + done), bytes);
-        const __m128i low = _mm_shuffle_epi8(by_low, _mm_and_si128(bytes, nibble));
-        const __m128i high = _mm_shuffle_epi8(by_high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
-        const __m128i copied = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
-        const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xffff;
-        if (stops) {
-            const size_t n = done + static_cast<size_t>(__builtin_ctz(stops));
-            return n < most ? n : most;
-        }
-    }
-    return most;
-}
-
-bool has_ssse3()
-{
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-#endif
-
-}  // namespace
-
-size_t (*copy_while_as_is)(char *, const unsigned char *, const unsigned char *) = copy_bytewise;
-
-// Reads blocks of a source on a thread of its own, one at a time.
-struct read_ahead {
-    FILE *fp;
-    std::mutex lock;
-    std::condition_variable changed;
-    unsigned char *into = nullptr;  // the buffer of the read under way
-    bool stopping = false;
-    size_t got = 0;
-    int error = 0;  // errno of a failed read
-    std::thread thread;
-
-    explicit read_ahead(FILE *source) : fp(source), thread([this] { run(); }) {}
-
-    void run()
-    {
-        std::unique_lock<std::mutex> held(lock);
-        for (;;) {
-            changed.wait(held, [this] { return into || stopping; });
-            if (!into)
-                return;
-            unsigned char *const buffer = into;
-            held.unlock();
-            const size_t n = fread(buffer, 1, instream::READ_SIZE, fp);
-            const int why = n == 0 && ferror(fp) ? (errno ? errno : EIO) : 0;
-            held.lock();
-            got = n;
-            error = why;
-            into = nullptr;
-            changed.notify_all();
-        }
-    }
-    void start(unsigned char *buffer)
-    {
-        std::lock_guard<std::mutex> held(lock);
-        into = buffer;
-        changed.notify_all();
-    }
-    // The outcome of the read started last.
-    size_t finish(int &why)
-    {
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [this] { return !into; });
-        why = error;
-        return got;
-    }
-    ~read_ahead()
-    {
-        {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [this] { return !into; });
-            stopping = true;
-            changed.notify_all();
-        }
-        thread.join();
-    }
-};
-
-instream *instream_open(FILE *fp)
-{
-    instream *s = new instream;
-    s->fp = fp;
-    s->buf = s->first;
-    s->next = nullptr;
-    s->reader = nullptr;
-    s->reading_ahead = false;
-    s->pos = s->end = s->buf;
-    s->at_eof = false;
-    s->error = 0;
-    return s;
-}
-
-void instream_close(instream *s)
-{
-    forget_pushed_text(s);
-    delete s->reader;
-    // The buffers take turns: the second is whichever is not the first.
-    delete[] (s->buf == s->first ? s->next : s->buf);
-    if (s->fp != stdin)
-        fclose(s->fp);
-    delete s;
-}
-
-namespace {
-
-// Once a read fills a whole block, the source goes on reading meanwhile;
-// without a thread or the memory for it, it reads in turn.
-void read_next_block_meanwhile(instream *s)
-{
-    try {
-        if (!s->reader) {
-            std::unique_ptr<unsigned char[]> next(new unsigned char[instream::BUFFER_SIZE]);
-            s->reader = new read_ahead(s->fp);
-            s->next = next.release();
-        }
-    } catch (const std::exception &) {
-        return;
-    }
-    s->reader->start(s->next);
-    s->reading_ahead = true;
 }
 
 }  // namespace
-
-bool instream_refill(instream *s)
-{
-    if (reading_pushed_text(s) && pop_pushed_text(s))
-        return true;
-    if (s->at_eof)
-        return false;
-    size_t n;
-    int why = 0;
-    if (s->reading_ahead) {
-        n = s->reader->finish(why);
-        s->reading_ahead = false;
-        std::swap(s->buf, s->next);
-    } else {
-        n = fread(s->buf, 1, instream::READ_SIZE, s->fp);
-        if (n == 0 && ferror(s->fp))
-            why = errno ? errno : EIO;
-    }
-    // Scans may read a block past what was read: those bytes are defined.
-    memset(s->buf + n, 0, instream::BUFFER_SIZE - instream::READ_SIZE);
-    if (n == 0) {
-        s->error = why;
-        s->at_eof = true;
-        return false;
-    }
-    s->pos = s->buf;
-    s->end = s->buf + n;
-    input_bytes += n;
-    if (n == instream::READ_SIZE)
-        read_next_block_meanwhile(s);
-    return true;
-}
 
 void initialize_lexer()
 {
     created_envs.clear();
     created_names.clear();
+    placeholders.clear();
     memset(cmdhashtab, 0, sizeof cmdhashtab);
     memset(chartab, 0, sizeof chartab);
     memset(slashchartab, 0, sizeof slashchartab);
     env_table.clear();
     german = 0;
-    input_bytes = 0;
-    ch = '\n';
+    utf8_input = 0;
+    utf8_table.clear();
+    unknown_chars.clear();
+    broken_sequences.clear();
     tokenbuffer[0] = '\0';
 
     enter_cmds(commands);
+    if (options.extended)
+        enter_cmds(extended_commands);
     enter_chars(special_chars);
     enter_slashchars(slash_chars);
     init_env_hash_tab();
-
-    // The tokeniser looks at what follows these, or treats them apart.
-    static const char special[] = "%\\-`'$\"";
-    for (int c = 0; c < 256; ++c)
-        plain_punctuation[c] = c > 0 && c < 0x80 && !chartab[c] && !is_word_char(c) && !is_white(c) &&
-                               !strchr(special, c);
-    const cmd_entry *line_feed = lookup_char('\n');
-    plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
-    for (int c = 0; c < 256; ++c) {
-        const cmd_entry *cmd = chartab[c];
-        const bool alone = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && c != ' ' && c != '\t';
-        standalone_token[c] = alone ? cmd : nullptr;
-        char_text[c] = {nullptr, 0};
-        unsigned char kind = TEXT_STOP;
-        if (is_word_char(c)) {
-            kind = TEXT_WORD;
-        } else if (c == ' ' || c == '\t') {
-            kind = TEXT_BLANK;
-        } else if (plain_punctuation[c]) {
-            kind = TEXT_PUNCT;
-        } else if ((c == '\n' || c == '\r') && plain_line_feed) {
-            kind = TEXT_LINE_END;
-        } else if (alone && !is_white(c) && !strchr(cmd->tmpl, '%')) {
-            // A template without codes only adds its text.
-            kind = TEXT_FIXED;
-            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
-        }
-        text_class[c + 1] = kind;
-        copied_as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
-        // A lone CR is the tokeniser's.
-        text_start[c] = kind != TEXT_STOP && c != '\r';
-    }
-    text_class[0] = TEXT_STOP;
-    // Alone, a character that pairs with its kind is a token of its own:
-    // its descriptor's text, or the character itself when it has none.  As
-    // what follows decides, such a character begins no run.
-    static const char lone_plain[][2] = {"-", "`", "'"};
-    for (const char *pairing : lone_plain) {
-        const unsigned char c = static_cast<unsigned char>(pairing[0]);
-        const cmd_entry *cmd = chartab[c];
-        if (!cmd)
-            char_text[c] = {pairing, 1};
-        else if (!strchr(cmd->tmpl, '%'))
-            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
-        if (char_text[c].text)
-            text_class[c + 1] = TEXT_LONE;
-    }
-    build_nibble_tables();
-    copy_while_as_is = copy_bytewise;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (nibble_tables_built && has_ssse3())
-        copy_while_as_is = copy_by_nibbles;
-#endif
-    tokenbuffer[0] = '\0';
+    enter_standalone_tokens();
 }
+
 
 namespace {
 
@@ -544,6 +291,16 @@ const cmd_entry *lookup_cmd(const char *name, size_t length)
     return find_cmd(name, length, name_head(name, length));
 }
 
+bool is_tokeniser_special(int c)
+{
+    return c != 0 && strchr("%\\-`'$\"", c);
+}
+
+const cmd_entry *char_descriptor(int c)
+{
+    return chartab[static_cast<unsigned char>(c)];
+}
+
 const cmd_entry *lookup_char(int c)
 {
     return lookup_in(chartab, c);
@@ -564,6 +321,184 @@ const env_entry *lookup_env(const char *name)
     created_envs.back().name = created_names.back().c_str();
     enter_env(&created_envs.back());
     return &created_envs.back();
+}
+
+namespace {
+
+// The code point of a row's name, one UTF-8 character.
+uint32_t code_point_of(const char *name)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+    const int extra = p[0] >= 0xf0 ? 3 : p[0] >= 0xe0 ? 2 : p[0] >= 0xc0 ? 1 : 0;
+    uint32_t cp = p[0] & (0x7f >> extra);
+    for (int i = 1; i <= extra; ++i)
+        cp = cp << 6 | (p[i] & 0x3f);
+    return cp;
+}
+
+// How many bytes follow a UTF-8 lead byte, and the range of the first of
+// them (overlong forms and surrogates excluded); 0 for a byte that leads
+// nothing.
+int continuation_bytes(int lead, int &low, int &high)
+{
+    low = 0x80;
+    high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 1;
+    if (lead >= 0xe0 && lead <= 0xef) {
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+        return 2;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+        return 3;
+    }
+    return 0;
+}
+
+const cmd_entry *latin1_bytes(const unsigned char *bytes, int n)
+{
+    if (n == 1)
+        return lookup_char(bytes[0]);
+    uint32_t key = 0;
+    for (int i = 0; i < n; ++i)
+        key = key << 8 | bytes[i];
+    auto &made = broken_sequences[key];
+    if (!made.second.tmpl) {
+        for (int i = 0; i < n; ++i) {
+            const cmd_entry *row = chartab[bytes[i]];
+            made.first += row ? row->tmpl : " ";
+        }
+        made.second = {"", made.first.c_str()};
+    }
+    memcpy(tokenbuffer, bytes, static_cast<size_t>(n));
+    tokenbuffer[n] = '\0';
+    return &made.second;
+}
+
+// The character of code point `cp`, written as the bytes of the source.
+const cmd_entry *character(uint32_t cp, const unsigned char *bytes, int n)
+{
+    memcpy(tokenbuffer, bytes, static_cast<size_t>(n));
+    tokenbuffer[n] = '\0';
+    if (cp <= 0xff) {
+        // As the Latin-1 byte of the same character.
+        const cmd_entry *row = lookup_char(static_cast<int>(cp));
+        return row;
+    }
+    auto known = utf8_table.find(cp);
+    if (known != utf8_table.end())
+        return known->second;
+    auto &made = unknown_chars[cp];
+    if (!made.tmpl) {
+        report("unknown character: U+%04X", cp);
+        char text[16];
+        snprintf(text, sizeof text, "[U+%04X]", cp);
+        placeholders.emplace_back(text);
+        made = {"", placeholders.back().c_str()};
+    }
+    return &made;
+}
+
+// The declared input encoding in the preamble text `p` to `end`: 1 for
+// UTF-8, 0 for another, -1 for none.
+int declared_encoding(const unsigned char *p, const unsigned char *end)
+{
+    const std::string_view text(reinterpret_cast<const char *>(p), static_cast<size_t>(end - p));
+    for (size_t at = text.find("{inputen"); at != std::string_view::npos; at = text.find("{inputen", at + 1)) {
+        const std::string_view rest = text.substr(at + 1);
+        if (rest.substr(0, 9) != "inputenc}" && rest.substr(0, 9) != "inputenx}")
+            continue;
+        size_t line = text.rfind('\n', at);
+        line = line == std::string_view::npos ? 0 : line + 1;
+        const std::string_view before = text.substr(line, at - line);
+        size_t load = before.rfind("\\usepackage");
+        if (load == std::string_view::npos)
+            load = before.rfind("\\RequirePackage");
+        if (load == std::string_view::npos)
+            continue;
+        // A comment sign before the command makes it no declaration.
+        bool commented = false;
+        for (size_t i = 0; i < load; ++i)
+            commented |= before[i] == '%' && (i == 0 || before[i - 1] != '\\');
+        if (commented)
+            continue;
+        const size_t open = before.find('[', load);
+        const size_t close = before.rfind(']');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+            return 0;
+        return before.substr(open, close - open).find("utf8") != std::string_view::npos ? 1 : 0;
+    }
+    return -1;
+}
+
+// True when `p` to `end` is valid UTF-8 with at least one character of
+// more than one byte; a character cut by the end of a block counts as valid
+// when more follows.
+bool reads_as_utf8(const unsigned char *p, const unsigned char *end, bool more)
+{
+    bool multibyte = false;
+    while (p != end) {
+        const int lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int low, high;
+        const int n = continuation_bytes(lead, low, high);
+        if (n == 0)
+            return false;
+        for (int i = 0; i < n; ++i, ++p) {
+            if (p == end)
+                return more && multibyte;
+            if (*p < (i ? 0x80 : low) || *p > (i ? 0xbf : high))
+                return false;
+        }
+        multibyte = true;
+    }
+    return multibyte;
+}
+
+}  // namespace
+
+const cmd_entry *utf8_char(int lead)
+{
+    unsigned char bytes[4] = {static_cast<unsigned char>(lead)};
+    int got = 1;
+    int low, high;
+    const int n = continuation_bytes(lead, low, high);
+    uint32_t cp = static_cast<uint32_t>(lead) & (0x7fu >> n);
+    for (int i = 0; i < n; ++i) {
+        if (ch < (i ? 0x80 : low) || ch > (i ? 0xbf : high)) {
+            char shown[16] = "";
+            for (int k = 0; k < got; ++k)
+                snprintf(shown + 3 * k, sizeof shown - 3 * k, " %02x", bytes[k]);
+            report("invalid UTF-8 sequence%s read as Latin-1", shown);
+            return latin1_bytes(bytes, got);
+        }
+        bytes[got++] = static_cast<unsigned char>(ch);
+        cp = cp << 6 | (static_cast<uint32_t>(ch) & 0x3f);
+        readch();
+    }
+    if (n == 0) {
+        report("invalid UTF-8 sequence %02x read as Latin-1", lead);
+        return lookup_char(lead);
+    }
+    return character(cp, bytes, got);
+}
+
+void choose_input_encoding(instream *s)
+{
+    if (!instream_refill(s))
+        return;
+    const bool more = s->end - s->buf == static_cast<ptrdiff_t>(instream::READ_SIZE);
+    const int declared = declared_encoding(s->pos, s->end);
+    if (declared == 0 || (declared < 0 && !reads_as_utf8(s->pos, s->end, more)))
+        return;
+    utf8_input = 1;
+    for (const cmd_entry *row = utf8_chars; row->name; ++row)
+        utf8_table[code_point_of(row->name)] = row;
+    enter_standalone_tokens();
 }
 
 const cmd_entry *scan_token()
@@ -620,7 +555,7 @@ const cmd_entry *scan_token()
                 if (const cmd_entry *cmd = lookup_control_word(--len))
                     return cmd;
             }
-            return &untranslated;
+            return options.extended ? &extended_untranslated : &untranslated;
         }
         case '-':
             if (ch != '-')
@@ -683,6 +618,8 @@ const cmd_entry *scan_token()
                 return &other;
             }
             readch();
+            if (utf8_input && d >= 0x80)
+                return utf8_char(d);
             if (options.extended) {
                 const char name[8] = {'\\', static_cast<char>(d)};
                 switch (expand_control_sequence(std::string_view(name, 2), false, &meant)) {
@@ -705,6 +642,8 @@ const cmd_entry *scan_token()
             tokenbuffer[len] = '\0';
             return &other;
         }
+        if (utf8_input && c >= 0x80)
+            return utf8_char(c);
         return lookup_char(c);
     }
 }

@@ -18,9 +18,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "diag.h"
 #include "lexer.h"
-#include "paxdoc.h"
 #include "pushback.h"
+#include "source.h"
 
 namespace {
 
@@ -584,11 +585,6 @@ void record(const std::string &key, const std::string &name, macro_def def, cons
     define(key, std::move(m), global);
 }
 
-bool in_math()
-{
-    return curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
-}
-
 // What a control sequence means now, for \let.
 meaning meaning_of(const std::string &name)
 {
@@ -628,10 +624,8 @@ bool read_param_count(raw_reader &r, macro_def &def)
 }
 
 // \newcommand, \renewcommand, \providecommand, \DeclareRobustCommand.
-macro_outcome define_command(raw_reader &r, const std::string &command, bool provide)
+macro_outcome define_command(raw_reader &r, bool provide)
 {
-    if (in_math())
-        report("%s used inside math mode text", command.c_str());
     r.skip_spaces();
     if (ch == '*')
         r.take();
@@ -697,8 +691,6 @@ macro_outcome define_environment(raw_reader &r)
 // \def and its kin: the name, the parameter text, the body.
 macro_outcome define_def(raw_reader &r, bool global, bool edef)
 {
-    if (in_math())
-        report("\\def command used inside math mode");
     raw_token t;
     if (r.next_nonspace(t) != RAW_CS)
         return give_back(r);
@@ -940,7 +932,7 @@ macro_outcome run_definer(definer what, const std::string &command)
     switch (what) {
     case NEWCOMMAND:
     case PROVIDECOMMAND:
-        return define_command(r, command, what == PROVIDECOMMAND);
+        return define_command(r, what == PROVIDECOMMAND);
     case NEWENVIRONMENT:
         return define_environment(r);
     case DEF:
@@ -1019,7 +1011,7 @@ macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text
     case meaning::UNKNOWN:
         memcpy(tokenbuffer, own.c_str(), own.size() + 1);
         report_unknown_command(tokenbuffer);
-        *token = &untranslated;
+        *token = &extended_untranslated;
         return MACRO_TOKEN;
     case meaning::CHARACTER: {
         if (macros.exhausted)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "lexer.h"
+#include "source.h"
 
 namespace {
 

@@ -11,6 +11,15 @@ struct cmd_entry {
     const char *tmpl;
 };
 
+// Matching modes: how the body of an environment is converted.
+enum {
+    MATH_MODE = 0,
+    VERBATIM_MODE = 1,
+    PARA_OR_LR_MODE = 2,
+    MATH_ARRAY_MODE = 3,
+    TABLE_MODE = 4
+};
+
 struct env_entry {
     const char *name;
     const char *begin_tmpl;
@@ -69,6 +78,16 @@ extern const env_entry environments[];
 // The prototype of environments the table lacks; the driver adjusts it at start.
 extern env_entry bad_env;
 extern const env_entry bad_env_initial;
+
+// Rows that -x adds, or puts in the place of built-in rows of the same name.
+extern const cmd_entry extended_commands[];
+extern const env_entry extended_environments[];
+// Characters of a UTF-8 source beyond Latin-1: the name is the character's
+// UTF-8 bytes.
+extern const cmd_entry utf8_chars[];
+// What -x makes of a command without a row: nothing, as LaTeX prints no
+// command names; -U still reports it and its arguments convert as text.
+extern const cmd_entry extended_untranslated;
 
 extern char_format chfmttable[];
 extern para_format paratable[];

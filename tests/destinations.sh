@@ -17,14 +17,15 @@ trap 'rm -rf "$w"' EXIT
 export TMPDIR=$w
 fail=0
 
-# check NAME DOC: converts DOC.tex (in $w) to each destination.
+# check NAME DOC [OPTION...]: converts DOC.tex (in $w) to each destination.
 check() {
   local name=$1 doc=$2
-  (cd "$w" && "$bin" <"$doc.tex" >"$name.file" 2>/dev/null)
-  (cd "$w" && "$bin" <"$doc.tex" 2>/dev/null | cat >"$name.pipe")
+  shift 2
+  (cd "$w" && "$bin" "$@" <"$doc.tex" >"$name.file" 2>/dev/null)
+  (cd "$w" && "$bin" "$@" <"$doc.tex" 2>/dev/null | cat >"$name.pipe")
   printf 'kept\n' >"$w/$name.append"
-  (cd "$w" && "$bin" <"$doc.tex" >>"$name.append" 2>/dev/null)
-  (cd "$w" && "$bin" "$doc" 2>/dev/null && mv "$doc.mml" "$name.named")
+  (cd "$w" && "$bin" "$@" <"$doc.tex" >>"$name.append" 2>/dev/null)
+  (cd "$w" && "$bin" "$@" "$doc" 2>/dev/null && mv "$doc.mml" "$name.named")
   local kind
   for kind in pipe named; do
     cmp -s "$w/$name.file" "$w/$name.$kind" || { echo "FAIL $name: $kind differs from a file on standard output"; fail=1; }
@@ -45,6 +46,12 @@ cp "$w/large.tex" "$w/late.tex"
 echo '\end{document}' >>"$w/large.tex"
 check large large
 [[ $(wc -c <"$w/large.file") -gt 8000000 ]] || { echo "FAIL large: output shorter than expected"; fail=1; }
+# -x, on a source read as UTF-8 whose characters fall across block ends.
+check small-x small -x
+printf 'Gr\xc3\xbc\xc3\x9fe \xe2\x80\x94 \xce\xb1 \xf0\x9f\x98\x80 \\emph{x}\n' >"$w/utf8.tex"
+perl -e 'local $/; my $t = <STDIN>; print "\\begin{document}\n", $t x 400000' <"$w/utf8.tex" >"$w/large-x.tex"
+check large-x large-x -x
+grep -q 'Gr\\x9f \\xa7 e \\xd1  <sy>' "$w/large-x.file" || { echo "FAIL large-x: not read as UTF-8"; fail=1; }
 
 printf '\\part{Late}\n\\begin{letter}{Someone}\n\\opening{Dear Someone,}\nText.\n\\end{letter}\n\\end{document}\n' >>"$w/late.tex"
 check late late

@@ -5,7 +5,10 @@
 # complete MML file (the header line first, a final line feed, no partial
 # output beside it). Some cases also name a message that standard error must
 # contain, or a text that the output must contain.
-#   usage: pathological.sh PATH/TO/paxdoc [NAME ...]
+#   usage: pathological.sh [--preview PATH/TO/paxdoc-preview] PATH/TO/paxdoc [NAME ...]
+# With --preview, the MML of every case that writes one is also previewed,
+# and the preview's own cases (runaway and broken MML, names pv_*) run too:
+# each preview must give status 0 and a complete page within the limit.
 # Inputs are generated on the fly. The big sizes are divided by PAXDOC_SCALE
 # (default 1; 10 for a binary built with AddressSanitizer, 100 when
 # PAXDOC_WRAPPER is set). PAXDOC_WRAPPER is a command put before paxdoc,
@@ -13,8 +16,11 @@
 # one case in seconds (default 60, times 5 with a wrapper).
 # The last line reads "N passed, M failed".
 set -u
+preview=
+if [[ ${1:-} == --preview ]]; then preview=$(readlink -f "${2:-}"); shift 2; fi
 bin=$(readlink -f "${1:-}")
-[[ -x $bin ]] || { echo "usage: pathological.sh PATH/TO/paxdoc [NAME ...]" >&2; exit 2; }
+[[ -x $bin && ( -z $preview || -x $preview ) ]] \
+  || { echo "usage: pathological.sh [--preview PATH/TO/paxdoc-preview] PATH/TO/paxdoc [NAME ...]" >&2; exit 2; }
 shift
 wrapper=${PAXDOC_WRAPPER:-}
 if [[ -n ${PAXDOC_SCALE:-} ]]; then scale=$PAXDOC_SCALE
@@ -79,6 +85,13 @@ gen_input_long_name() { printf '\\input{%s} needle\n' "$(perl -e 'print "n" x 40
 gen_input_many()     { rep '\input{nothere} ' "$(big 100000)" 'needle'; }
 gen_input_empty()    { : >e.tex; rep '\input{e}' "$(big 100000)" 'needle'; }
 gen_long_texinputs() { printf 'a\\input{inc}b\n' >doc.tex; mkdir inc; printf 'needle\n' >inc/inc.tex; }
+# -x: UTF-8 sources and the vocabulary of today's LaTeX.
+gen_x_random_bytes() { gen_random_bytes; }
+gen_x_utf8_chars()   { perl -CO -e 'print map { chr(0x4e00 + $_ % 20000), chr(0x10000 + $_ % 60000), $_ % 100 ? "" : "\n" } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
+gen_x_utf8_broken()  { perl -e 'print "\\usepackage[utf8]{inputenc}\n", map { chr(0xc0 + $_ % 64) . chr(0xe0 + $_ % 16) . chr(0x80 + $_ % 64) . ($_ % 100 ? "x" : "\n") } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
+gen_x_nested_emph()  { rep '\emph{\textbf{' "$(big 100000)" 'needle'; }
+gen_x_open_url()     { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\url{/' doc.tex; }
+gen_x_open_listing() { rep 'v \end{lstlistin ' "$(big 1000000)"; sed -i '1s/^/\\begin{lstlisting}[x]\n/' doc.tex; }
 gen_source_missing() { :; }
 gen_output_is_dir()  { printf 'text\n' >doc.tex; mkdir doc.mml; }
 gen_stdout_full()    { printf 'text\n' >doc.tex; }
@@ -87,6 +100,29 @@ gen_stdin_big()      { rep $'line of text\n' "$(big 1000000)"; }
 gen_body_too_large() { rep $'line of text\n' 200000; }
 gen_output_too_large() { rep $'line of text\n' 600000; }
 gen_diversion_too_large() { rep $'line of text\n' 200000 '}\maketitle'; sed -i '1s/^/\title{/' doc.tex; }
+
+# The preview's inputs, into doc.mml.
+mrep() { perl -e 'print "<MML>\n", $ARGV[0] x $ARGV[1], $ARGV[2] // ""' -- "$1" "$2" "${3:-}" >doc.mml; }
+gen_pv_random_bytes()  { perl -e 'srand(20240602); print "<MML>", map { chr int rand 256 } 1..$ARGV[0]' "$(big 2000000)" >doc.mml; }
+gen_pv_nul_bytes()     { perl -e 'print "<MML>\n", "a\0b\n\0" x $ARGV[0]' "$(big 300000)" >doc.mml; }
+gen_pv_only_open()     { mrep '<' "$(big 1000000)" 'needle'; }
+gen_pv_only_close()    { mrep '>' "$(big 1000000)" 'needle'; }
+gen_pv_only_backslash() { mrep '\' "$(($(big 1000000) | 1))"; }
+gen_pv_bad_hex()       { mrep '\xq\x1<\x' "$(big 300000)"; }
+gen_pv_long_name()     { mrep 'n' "$(big 10000000)"; sed -i '2s/^/</' doc.mml; }
+gen_pv_long_line()     { mrep 'word \xd2 ' "$(big 2000000)"; }
+gen_pv_nested_defs()   { mrep '<!DefineFont f <!DefinePar p <TabStops ' "$(big 300000)" 'needle'; }
+gen_pv_unclosed_marker() { mrep 'x<Marker <MText `' "$(big 300000)"; }
+gen_pv_unclosed_string() { mrep 'x' "$(big 3000000)"; sed -i '2s/^/<NumberFormat "/' doc.mml; }
+gen_pv_self_macro()    { mrep '<!DefineMacro m "<m><m>x"><m>' 1 'needle'; }
+gen_pv_self_char()     { mrep '<!DefineChar y "yy">y' 1 'needle'; }
+gen_pv_many_macros()   { perl -e 'print "<MML>\n<!DefineMacro m0 \"x\">"; print map { "<!DefineMacro m$_ \"<m" . ($_ - 1) . "><m" . ($_ - 1) . ">\">" } 1..$ARGV[0]; print "<m$ARGV[0]> needle\n"' "$(big 20000)" >doc.mml; }
+gen_pv_bad_units()     { mrep '<LeftIndent 1 furlong>' "$(big 200000)" 'needle'; }
+gen_pv_unknowns()      { perl -e '$n = "qaaaa"; print "<MML>\n", map { "<" . $n++ . ">" } 1..$ARGV[0]' "$(big 300000)" >doc.mml; }
+gen_pv_many_formats()  { perl -e 'print "<MML>\n", map { "<!DefinePar P$_ <pts $_><LeftIndent $_ pt>><P$_>x\n" } 1..$ARGV[0]' "$(big 100000)" >doc.mml; }
+gen_pv_long_number()   { perl -e 'print "<MML>\n<!DefinePar S <Autonumber Yes><NumberFormat \"S:", "<n+>" x 10000, "\">>", "<S>x\n" x $ARGV[0]' "$(big 100000)" >doc.mml; }
+gen_pv_blank_lines()   { mrep $'x\n\n' "$(big 1000000)"; }
+gen_pv_long_tag()      { perl -e 'print "<MML>\n<!DefineTag ", "t" x 100000, ">\n<", "t" x 100000, ">", "x\n\n" x $ARGV[0]' "$(big 300000)" >doc.mml; }
 
 # ---- the table --------------------------------------------------------------
 # name | status | how to run | standard error must contain | output must contain
@@ -143,6 +179,12 @@ cases=(
   "input_many         |0|file|Unable to find file: nothere.tex|needle"
   "input_empty        |0|file|-|needle"
   "long_texinputs     |0|file|-|needle"
+  "x_random_bytes     |0|file -x|-|-"
+  "x_utf8_chars       |0|file -x|unknown character: U+|needle"
+  "x_utf8_broken      |0|file -x|invalid UTF-8 sequence|needle"
+  "x_nested_emph      |0|file -x|construct unclosed when end-of-file reached|needle"
+  "x_open_url         |0|file -x|construct unclosed when end-of-file reached|-"
+  "x_open_listing     |0|file -x|unclosed \\begin{verbatim} command|\\end{lstlistin"
   "source_missing     |1|ghost/doc|ghost/doc.tex: No such file or directory|-"
   "output_is_dir      |1|doc|doc.mml: Is a directory|-"
   "stdout_full        |1|<doc.tex >/dev/full|<<stdout>>: No space left on device|-"
@@ -152,6 +194,53 @@ cases=(
   "diversion_too_large|1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
   "output_too_large   |1|!ulimit -f 6000; trap '' XFSZ; run paxdoc doc|doc.mml: File too large|-"
 )
+
+# The preview's cases: name | text its problem listing must contain | text the
+# page must contain.
+preview_cases=(
+  "pv_random_bytes    |-|-"
+  "pv_nul_bytes       |character 0x00 in text is dropped|-"
+  "pv_only_open       |end of file inside|-"
+  "pv_only_close      |'>' outside a statement|needle"
+  "pv_only_backslash  |backslash at the end of the file|-"
+  "pv_bad_hex         |\\x followed by a non-hex character|-"
+  "pv_long_name       |end of file inside|-"
+  "pv_long_line       |-|word “"
+  "pv_nested_defs     |end of file inside a tab stop definition|-"
+  "pv_unclosed_marker |end of file inside <Marker>|-"
+  "pv_unclosed_string |string not closed before the end of the file|-"
+  "pv_self_macro      |expand without end|needle"
+  "pv_self_char       |expand without end|needle"
+  "pv_many_macros     |expand without end|needle"
+  "pv_bad_units       |'furlong' is not a unit|needle"
+  "pv_unknowns        |is no statement and no format|-"
+  "pv_many_formats    |-|title=\"P99\""
+  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">1234"
+  "pv_blank_lines     |-|x</p>"
+  "pv_long_tag        |-|x</p>"
+)
+
+# Checks a complete page: the doctype first, the closing tag last.
+complete_page() {
+  [[ $(head -c 15 "$1") == '<!DOCTYPE html>' && $(tail -n 1 "$1") == '</html>' ]]
+}
+
+# The preview of MML in the case's folder: the reasons for a failure, if any,
+# are added to "why".
+preview_of() {  # preview_of FILE.mml PROBLEM-NEEDLE PAGE-NEEDLE
+  local start=$SECONDS got
+  (cd "$w/run" && TMPDIR="$w/tmp" timeout -k 5 "$limit" $wrapper "$preview" -l "$1" >"$w/page" 2>"$w/pv-stderr")
+  got=$?
+  if ((got == 124 || got == 137)); then why+=("preview: no end within ${limit}s")
+  elif ((got >= 128)); then why+=("preview: killed by signal $((got - 128))")
+  elif ((got != 0)); then why+=("preview: status $got")
+  elif ! complete_page "$w/page"; then why+=("preview: page incomplete")
+  elif [[ $2 != - ]] && ! grep -qF -- "$2" "$w/pv-stderr"; then why+=("preview: problems lack \"$2\"")
+  elif [[ $3 != - ]] && ! grep -qF -- "$3" "$w/page"; then why+=("preview: page lacks \"$3\"")
+  fi
+  [[ -n $(ls -A "$w/tmp") ]] && why+=("preview: temporary files left behind")
+  pv_took=$((SECONDS - start))
+}
 
 # Environment of the runs: a search path of "." and, for long_texinputs, a
 # directory element too long to be searched ahead of the one that holds the file.
@@ -211,6 +300,10 @@ for row in "${cases[@]}"; do
     elif [[ $out_needle != - ]] && ! grep -qF -- "$out_needle" "$produced"; then
       why+=("output lacks \"$out_needle\"")
     fi
+    if [[ -n $preview ]]; then
+      preview_of "$produced" - -
+      took="$took+${pv_took}"
+    fi
   fi
   if ((${#why[@]} == 0)); then
     pass=$((pass+1))
@@ -219,6 +312,26 @@ for row in "${cases[@]}"; do
     fail=$((fail+1))
     echo "FAIL $name (${took}s): $(IFS=';'; echo "${why[*]}")"
     head -c 600 "$w/stderr" | head -8 | sed 's/^/     | /'
+  fi
+  rm -rf "$w"
+done
+for row in "${preview_cases[@]}"; do
+  [[ -n $preview ]] || break
+  IFS='|' read -r name err_needle out_needle <<<"$row"
+  name=${name%% *}
+  ((${#wanted[@]} == 0)) || [[ -n ${wanted[$name]:-} ]] || continue
+  w=$(mktemp -d)
+  mkdir "$w/run" "$w/tmp"
+  why=()
+  (cd "$w/run" && "gen_$name") || why+=("input could not be generated")
+  preview_of doc.mml "$err_needle" "$out_needle"
+  if ((${#why[@]} == 0)); then
+    pass=$((pass+1))
+    echo "ok   $name (${pv_took}s)"
+  else
+    fail=$((fail+1))
+    echo "FAIL $name (${pv_took}s): $(IFS=';'; echo "${why[*]}")"
+    head -c 600 "$w/pv-stderr" | head -8 | sed 's/^/     | /'
   fi
   rm -rf "$w"
 done

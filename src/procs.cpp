@@ -1,5 +1,7 @@
-// The procedures that templates call by a letter code.
-#include "auxprocs.h"
+// The named procedures that templates call by a letter code, and their
+// letter table: environments, lists, captions, accents, verbatim, index
+// markers, includes.
+#include "procs.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,13 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "diag.h"
+#include "formats.h"
 #include "lexer.h"
-#include "main.h"
-#include "output.h"
-#include "paxdoc.h"
+#include "linebuf.h"
+#include "paths.h"
+#include "recursion.h"
+#include "source.h"
 
 unsigned char in_appendix;
 int list_level;
+const char *docstyle = "";
 
 namespace {
 
@@ -48,6 +54,7 @@ void skip_white_space()
 void reset_procedure_state()
 {
     in_appendix = 0;
+    docstyle = "";
     list_level = 0;
     inclusion_depth = 0;
     class_name.clear();
@@ -55,6 +62,30 @@ void reset_procedure_state()
         r.first->tmpl = r.second;
     replaced_templates.clear();
     rewritten_templates.clear();
+}
+
+// ---- the letter table ----------------------------------------------------------
+
+proc_fn procedure_for(int letter)
+{
+    struct letters {
+        proc_fn of[256] = {};
+        letters()
+        {
+            static const struct {
+                char letter;
+                proc_fn proc;
+            } procedures[] = {
+                {'A', AccentProc}, {'B', IndexProc},   {'C', CaptionProc}, {'D', DelimiterProc}, {'E', EnvProc},
+                {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
+                {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
+            };
+            for (const auto &p : procedures)
+                of[static_cast<unsigned char>(p.letter)] = p.proc;
+        }
+    };
+    static const letters procs;
+    return procs.of[static_cast<unsigned char>(letter)];
 }
 
 // ---- result codes ------------------------------------------------------------
@@ -243,14 +274,18 @@ unsigned ListProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-unsigned CaptionProc(const char *)
+// The argument "p" converts the caption's text; else it is copied as it stands.
+unsigned CaptionProc(const char *arg)
 {
     const bool figure = is(curr_env->name, "figure") || is(curr_env->name, "figure*");
     if (figure)
         register_tag(in_appendix ? "<CAFigure>" : "<CMFigure>");
     else
         register_tag(in_appendix ? "<CATable>" : "<CMTable>");
-    read_index_entry();
+    if (arg[0] == 'p')
+        match_one_unit();
+    else
+        read_index_entry();
     return MATCH_NOTHING;
 }
 
@@ -336,15 +371,14 @@ unsigned AccentProc(const char *arg)
     }
     if (fallback) {
         // The accent command as the source has it, in plain Times; the token
-        // text is appended unchanged, never read as template codes.
+        // text is text, never read as template codes.
         const char *family = nextfamily;
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
-        const char opening[] = {'\\', '\\', static_cast<char>(accent), '{', '\0'};
-        appendstring(opening);
-        appendstring(tokenbuffer);
-        appendstring("}");
+        char command[sizeof tokenbuffer + 8];
+        snprintf(command, sizeof command, "\\%c{%s}", accent, tokenbuffer);
+        append_text(command);
         nextfamily = family;
         nextfont = font;
     }
@@ -355,31 +389,51 @@ unsigned AccentProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-unsigned VerbProc(const char *)
+// The argument "{" reads a braced argument instead when a brace follows,
+// up to the brace that closes it; "{-" reads it with output suppressed.
+// What follows in the argument is then run as a template.
+unsigned VerbProc(const char *arg)
 {
     const int begin_line = linenum;
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
-    const bool starred = ch == '*';
+    const bool braced = arg[0] == '{';
+    const bool hidden = braced && arg[1] == '-';
+    const char *after = arg + braced + hidden;
+    if (braced)
+        skip_white_space();
+    const bool starred = ch == '*' && !braced;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
+    discard_output += hidden;
     if (is_white(ch)) {
         report("`\\verb%s' must not be followed by white space", suffix);
     } else {
-        const int delimiter = ch;
+        const bool paired = braced && ch == '{';
+        const int delimiter = paired ? '}' : ch;
+        int depth = 0;
         readch();
         nextfamily = COURIERFAMILY;
         nextfont = 0;
         for (;;) {
             if (ch == -1) {
                 linenum = begin_line;
-                report("unterminated \\verb%s construct", suffix);
+                if (paired)
+                    report("construct unclosed when end-of-file reached");
+                else
+                    report("unterminated \\verb%s construct", suffix);
                 break;
             }
-            if (ch == delimiter) {
+            if (ch == delimiter && depth == 0) {
                 readch();
                 break;
+            }
+            if (paired)
+                depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+            if (utf8_input && ch >= 0x80) {
+                GProc(read_utf8_char()->tmpl);
+                continue;
             }
             if (ch == '\n')
                 newline();
@@ -390,9 +444,12 @@ unsigned VerbProc(const char *)
             readch();
         }
     }
+    discard_output -= hidden;
     nextfamily = saved_family;
     nextfont = saved_font;
-    return MATCH_NOTHING;
+    if (!*after)
+        return MATCH_NOTHING;
+    return GProc(after);
 }
 
 unsigned VSpaceProc(const char *)
@@ -462,14 +519,26 @@ void read_index_entry()
         const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
         if (quoting) {
             quoting = false;
-            appendstring(is(text, "\"") ? "\"\"" : text);
+            append_text(is(text, "\"") ? "\"\"" : text);
         } else if (is(text, "\"")) {
             quoting = true;
         } else {
-            appendstring(is(text, "!") ? ":" : text);
+            append_text(is(text, "!") ? ":" : text);
         }
     }
 }
+
+namespace {
+
+// A part of a marker's text, read by `read`: in the marker string's escapes.
+void marker_text(void (*read)())
+{
+    const size_t start = begin_marker_text();
+    read();
+    end_marker_text(start);
+}
+
+}  // namespace
 
 unsigned IndexProc(const char *arg)
 {
@@ -491,23 +560,23 @@ unsigned IndexProc(const char *arg)
     appendstring(opening);
     switch (kind) {
     case 'a':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring("\\<Italic\\>see also\\<Default Para Font\\> ");
-        match_one_unit();
+        marker_text(match_one_unit);
         break;
     case 'n':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring("\\<Italic\\> (");
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring(")");
         break;
     case 's':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring(", \\<Italic\\>see \\<Default Para Font\\> ");
-        match_one_unit();
+        marker_text(match_one_unit);
         break;
     default:
-        read_index_entry();
+        marker_text(read_index_entry);
         break;
     }
     appendstring("'> >");
