@@ -187,8 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         args.push_back("-U");
     if (pick & 2)
         args.push_back("-A");
-    if (pick & 32)
-        args.push_back("-x");
     static const char *const styles[] = {nullptr, "-a", "-b", "-r"};
     if (const char *style = styles[(pick >> 2) & 3])
         args.push_back(style);

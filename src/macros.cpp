@@ -925,7 +925,7 @@ macro_outcome expand_environment(raw_reader &r, bool begin)
     return put_in_place(r, what, substitute(def->end_body, {}));
 }
 
-macro_outcome run_definer(definer what, const std::string &command)
+macro_outcome run_definer(definer what)
 {
     raw_reader r;
     r.skipping = true;
@@ -997,7 +997,7 @@ macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text
     case meaning::ENVIRONMENT:
         return MACRO_NONE;
     case meaning::DEFINER:
-        outcome = run_definer(m.what, own);
+        outcome = run_definer(m.what);
         break;
     case meaning::MACRO:
         if (macros.exhausted)
