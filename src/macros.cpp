@@ -257,7 +257,7 @@ struct raw_reader {
     std::string text;       // comments dropped, line feeds as CRs
     bool skipping = false;  // blanks here follow a control word or a comment
     bool ran_out = false;   // the input ended within a group
-    const int line = linenum;  // where reading began
+    const line_number line = linenum;  // where reading began
 
     bool name_char(int c) const { return is_letter(c) || (macros.at_letter && c == '@'); }
 
@@ -487,7 +487,7 @@ macro_outcome give_back_or_drop(raw_reader &r)
 {
     if (!r.ran_out)
         return give_back(r);
-    const int now = linenum;
+    const line_number now = linenum;
     linenum = r.line;
     report("construct unclosed when end-of-file reached");
     linenum = now;
