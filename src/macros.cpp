@@ -971,20 +971,13 @@ macro_outcome run_definer(definer what)
 
 }  // namespace
 
-macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token)
+namespace {
+
+// A name that has a meaning: kept apart from the bit test, which is all
+// that most control words meet.
+__attribute__((noinline)) macro_outcome expand_meant(std::string_view name, bool name_ends_text,
+                                                     const cmd_entry **token)
 {
-    // Eight bytes are there to read: the name's head is read in one piece.
-    uint64_t head;
-    memcpy(&head, name.data(), 8);
-    if (name.size() < 8) {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        head &= ~(~uint64_t(0) >> (8 * name.size()));
-#else
-        head &= (uint64_t(1) << (8 * name.size())) - 1;
-#endif
-    }
-    if (!has_bit(bit_of(head, name.size())))
-        return MACRO_NONE;
     const meaning *found = find_meaning(name);
     if (!found)
         return MACRO_NONE;
@@ -1026,15 +1019,33 @@ macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text
     return outcome;
 }
 
-int begin_macro_group()
+}  // namespace
+
+macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token)
 {
-    return options.extended ? ++macros.level : 0;
+    // Eight bytes are there to read: the name's head is read in one piece.
+    uint64_t head;
+    memcpy(&head, name.data(), 8);
+    if (name.size() < 8) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        head &= ~(~uint64_t(0) >> (8 * name.size()));
+#else
+        head &= (uint64_t(1) << (8 * name.size())) - 1;
+#endif
+    }
+    if (!has_bit(bit_of(head, name.size())))
+        return MACRO_NONE;
+    return expand_meant(name, name_ends_text, token);
 }
 
-void end_macro_group(int level)
+int open_macro_group()
 {
-    if (level > 0)
-        end_groups_to(level - 1);
+    return ++macros.level;
+}
+
+void close_macro_group(int level)
+{
+    end_groups_to(level - 1);
 }
 
 void reset_macro_state()

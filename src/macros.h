@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "lexer.h"
 #include "tables.h"
 
 enum macro_outcome {
@@ -21,10 +22,21 @@ enum macro_outcome {
 // descriptor and tokenbuffer holds its text.
 macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token);
 
+int open_macro_group();
+void close_macro_group(int level);
+
 // A group begins, whose local definitions end with it; returns its level,
 // for end_macro_group.  0 when macros are not expanded.
-int begin_macro_group();
-void end_macro_group(int level);
+inline int begin_macro_group()
+{
+    return options.extended ? open_macro_group() : 0;
+}
+
+inline void end_macro_group(int level)
+{
+    if (level > 0)
+        close_macro_group(level);
+}
 
 void reset_macro_state();
 
