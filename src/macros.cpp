@@ -894,6 +894,23 @@ macro_outcome expand_macro(const std::string &name, const macro_def &def, bool n
 }
 
 // \begin and \end of the document's environments; any other is given back.
+// True when the braced name that follows, seen whole in the input buffer,
+// is not a document environment: nothing needs to be read.
+bool names_other_environment()
+{
+    if (ch != '{')
+        return false;
+    const unsigned char *p = f->pos;
+    while (p != f->end && (is_word_char(*p) || *p == '*'))
+        ++p;
+    if (p == f->end || *p != '}')
+        return false;
+    std::string key = "{";
+    key.append(reinterpret_cast<const char *>(f->pos), static_cast<size_t>(p - f->pos));
+    const meaning *m = find_meaning(key);
+    return !m || m->kind != meaning::ENVIRONMENT;
+}
+
 macro_outcome expand_environment(raw_reader &r, bool begin)
 {
     std::string name;
@@ -947,7 +964,7 @@ macro_outcome run_definer(definer what)
         return define_with_prefix(r, what == GLOBAL);
     case BEGIN:
     case END:
-        if (!macros.environments_defined || macros.exhausted)
+        if (!macros.environments_defined || macros.exhausted || names_other_environment())
             return MACRO_NONE;
         return expand_environment(r, what == BEGIN);
     case MAKEATLETTER:

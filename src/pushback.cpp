@@ -82,11 +82,10 @@ void push_text(const std::string &text, bool expansion, void (*done)(int), int a
         add_piece(&lookahead, 1, false, true, done, arg);
         done = nullptr;
     }
+    add_piece(text.data(), text.size(), expansion, false, done, arg);
     // A line end as the last byte would join a line feed that follows.
-    std::string bytes = text;
-    if (bytes.back() == '\r')
-        bytes.back() = ' ';
-    add_piece(bytes.data(), bytes.size(), expansion, false, done, arg);
+    if (f->end[-1] == '\r')
+        f->end[-1] = ' ';
     ch = 0;  // the line feed it may have been is in the lookahead piece
     readch();
 }
