@@ -227,7 +227,7 @@ preview_cases=(
   "pv_bad_units       |'furlong' is not a unit|needle"
   "pv_unknowns        |is no statement and no format|-"
   "pv_many_formats    |-|title=\"P99\""
-  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">1234"
+  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">111"
   "pv_blank_lines     |-|x</p>"
   "pv_long_tag        |-|x</p>"
 )
