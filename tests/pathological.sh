@@ -48,7 +48,8 @@ gen_only_dollar()    { rep '$' "$(($(big 1000000) | 1))"; }
 gen_only_open()      { rep '{' "$(big 1000000)"; }
 gen_only_close()     { rep '}' "$(big 200000)"; }
 gen_only_cr()        { rep $'\r' "$(big 1000000)"; }
-gen_long_line()      { rep 'word ' "$(big 20000000)"; }
+gen_long_line()      { rep 'word ' "$(big 20000000)" 'needle'; }
+gen_long_marker_line() { rep '\index{entry}{\bf b}\~n' "$(big 200000)" 'needle'; }
 gen_long_word()      { rep 'w' "$(big 10000000)"; }
 gen_long_command()   { rep 'c' "$(big 10000000)"; sed -i '1s/^/\\/' doc.tex; }
 gen_long_env_name()  { perl -e 'print "\\begin{", "e" x $ARGV[0], "}x\\end{y}\n"' "$(big 1000000)" >doc.tex; }
@@ -157,7 +158,8 @@ cases=(
   "only_open          |0|file|construct unclosed when end-of-file reached|-"
   "only_close         |0|file|} mismatched with construct started on line|-"
   "only_cr            |0|file|-|-"
-  "long_line          |0|file|The output buffer overflowed|word word"
+  "long_line          |0|file|-|word needle"
+  "long_marker_line   |0|file|-|needle"
   "long_word          |0|file|-|www"
   "long_command       |0|file -U|unknown command: \\ccc|-"
   "long_env_name      |0|file|closing env. name|-"
@@ -239,7 +241,7 @@ preview_cases=(
   "pv_bad_units       |'furlong' is not a unit|needle"
   "pv_unknowns        |is no statement and no format|-"
   "pv_many_formats    |-|title=\"P99\""
-  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">1234"
+  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">111"
   "pv_blank_lines     |-|x</p>"
   "pv_long_tag        |-|x</p>"
 )
