@@ -27,15 +27,21 @@ extern int lastch;
 
 void reset_linebuf_state();
 
+// Makes room in a line of `pos` characters that has reached the limit: its
+// first part goes out as a line of its own, which the importer reads as
+// part of the same paragraph, and `pos` is what is left.  False where the
+// line cannot be broken: it then loses what does not fit.
+bool break_line(size_t &pos);
+
 inline void addchar_at(size_t &pos, int c)
 {
-    if (pos < BUFSIZE)
+    if (pos < BUFSIZE || break_line(pos))
         outputbuf[pos++] = static_cast<char>(c);
     else
         overflow = true;
 }
 
-// Adds `len` characters; those that do not fit are lost and flag the overflow.
+// Adds `len` characters.
 void addtext(const char *text, size_t len);
 
 // Adds the markup that brings the current font to the next font.

@@ -13,12 +13,10 @@
 
 namespace {
 
-// Deepest nesting of open constructs (groups, math, environments); deeper
-// openers are converted in place.
-constexpr int MAX_NESTING = 10000;
-
-// Open constructs: groups, arguments and environments in progress.
+// Open constructs: groups, arguments and environments in progress, and how
+// deep they may nest with the stack there is.
 int nesting;
+int nesting_limit = MAX_NESTING;
 bool nesting_reported;
 // Openers met at the deepest level and converted in place, by the result
 // code of their closer; their closers are then taken in place too.
@@ -37,12 +35,17 @@ int closer_of(unsigned opener)
 
 }  // namespace
 
+void set_nesting_limit(int limit)
+{
+    nesting_limit = limit;
+}
+
 bool nesting_full()
 {
-    if (nesting < MAX_NESTING)
+    if (nesting < nesting_limit)
         return false;
     if (!nesting_reported) {
-        report("constructs nested more than %d deep; deeper ones are converted in place", MAX_NESTING);
+        report("constructs nested more than %d deep; deeper ones are converted in place", nesting_limit);
         nesting_reported = true;
     }
     return true;
@@ -56,6 +59,7 @@ void flatten_environment()
 void reset_matcher_state()
 {
     nesting = 0;
+    nesting_limit = MAX_NESTING;
     nesting_reported = false;
     memset(flattened, 0, sizeof flattened);
 }
@@ -92,11 +96,11 @@ const char *modename(int mode)
 
 void match_grouping(int closer)
 {
-    const int start_line = linenum;
+    const line_number start_line = linenum;
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
-    const bool deepest = ++nesting >= MAX_NESTING;
+    const bool deepest = ++nesting >= nesting_limit;
     auto restore_font = [&] {
         nextfamily = saved_family;
         nextfont = saved_font;
@@ -163,7 +167,7 @@ void match_grouping(int closer)
         case MATCH_CLOSE_BRACE:
         case MATCH_CLOSE_DOLLAR:
         case MATCH_CLOSE_DOLLARDOLLAR:
-            report("%s mismatched with construct started on line %d", tok->name, start_line);
+            report("%s mismatched with construct started on line %lld", tok->name, start_line);
             leave();
             return;
         default:
@@ -195,13 +199,13 @@ void match_opt_arg()
 
 void skip_arg()
 {
-    const int start_line = linenum;
+    const line_number start_line = linenum;
     int depth = 0;
     do {
         const cmd_entry *tok = get_token();
         if (tok == &endoffile && depth > 0) {
             // The argument is still open at the end of the input.
-            int now = linenum;
+            line_number now = linenum;
             linenum = start_line;
             report("construct unclosed when end-of-file reached");
             linenum = now;
@@ -217,7 +221,7 @@ void skip_arg()
 namespace {
 
 // Copies a verbatim environment's content up to its terminator.
-void verbatim_scanner(const env_entry *env, int begin_line)
+void verbatim_scanner(const env_entry *env, line_number begin_line)
 {
     char endtext[300];
     snprintf(endtext, sizeof endtext, "\\end{%s}", env->name);
@@ -264,7 +268,7 @@ void handle_environment(const env_entry *env, int closer)
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
-    const int begin_line = linenum;
+    const line_number begin_line = linenum;
     ++nesting;
 
     curr_env = env;

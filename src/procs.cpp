@@ -3,7 +3,11 @@
 // markers, includes.
 #include "procs.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +30,12 @@ const char *docstyle = "";
 
 namespace {
 
-// Included files nest at most this deep; a file that includes itself stops here.
+// Included files nest at most this deep.
 constexpr int MAX_INCLUSION = 64;
 int inclusion_depth;
+// The files being read, the source first, by device and inode: a file that
+// includes itself, directly or through others, is not read again.
+std::vector<std::pair<dev_t, ino_t>> files_being_read;
 
 char arg_buffer[256];
 std::string class_name;
@@ -57,6 +64,7 @@ void reset_procedure_state()
     docstyle = "";
     list_level = 0;
     inclusion_depth = 0;
+    files_being_read.clear();
     class_name.clear();
     for (auto &r : replaced_templates)
         r.first->tmpl = r.second;
@@ -170,7 +178,7 @@ unsigned EnvProc(const char *arg)
             handle_environment(lookup_env(name.c_str()), MATCH_CLOSE_BRACE);
         return MATCH_NOTHING;
     }
-    const int begin_line = linenum;
+    const line_number begin_line = linenum;
     const env_entry *env = get_environment();
     if (nesting_full()) {
         flatten_environment();
@@ -181,7 +189,7 @@ unsigned EnvProc(const char *arg)
     if (env->mode != VERBATIM_MODE) {
         const env_entry *closing = get_environment();
         if (closing != env)
-            report("closing env. name (%s) != opening name (%s) on line %d", closing->name, env->name,
+            report("closing env. name (%s) != opening name (%s) on line %lld", closing->name, env->name,
                    begin_line);
     }
     return MATCH_NOTHING;
@@ -397,7 +405,7 @@ unsigned AccentProc(const char *arg)
 // What follows in the argument is then run as a template.
 unsigned VerbProc(const char *arg)
 {
-    const int begin_line = linenum;
+    const line_number begin_line = linenum;
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const bool options = arg[0] == '[';
@@ -499,6 +507,10 @@ unsigned VSpaceProc(const char *)
             amount = static_cast<float>(amount * 72.0);
         else if (is(unit, "cm"))
             amount = static_cast<float>(amount * 28.35);
+        // The importer reads any number without an exponent: a length
+        // too large for a float is written as the largest one.
+        if (!(amount <= FLT_MAX))
+            amount = FLT_MAX;
     }
     while (ch != '}' && ch != -1)
         readch();
@@ -646,6 +658,23 @@ unsigned IndexProc(const char *arg)
 
 // ---- included files ------------------------------------------------------------------
 
+namespace {
+
+struct stat file_stat(FILE *fp)
+{
+    struct stat st = {};
+    fstat(fileno(fp), &st);
+    return st;
+}
+
+}  // namespace
+
+void note_source(FILE *fp)
+{
+    const struct stat st = file_stat(fp);
+    files_being_read.push_back({st.st_dev, st.st_ino});
+}
+
 unsigned ReadProc(const char *)
 {
     instream *saved_f = f;
@@ -655,26 +684,41 @@ unsigned ReadProc(const char *)
     std::string name = arg;
     if (!(name.size() > 4 && strend(name, ".tex")))
         name += ".tex";
-    const int saved_line = linenum;
+    // The character after the argument is dropped; a line feed is counted
+    // all the same.
+    const int dropped_line_end = ch == '\n';
+    const line_number saved_line = linenum;
     const char *saved_name = filename;
 
     if (inclusion_depth >= MAX_INCLUSION) {
         report("%s not read: files included more than %d deep", name.c_str(), MAX_INCLUSION);
     } else if (FILE *fp = locateTexFile(name.c_str())) {
-        f = instream_open(fp);
-        ++inclusion_depth;
-        checkFile(name.c_str());
-        --inclusion_depth;
-        if (f->error)
-            system_error(name.c_str(), f->error);
-        instream_close(f);
+        const struct stat st = file_stat(fp);
+        const std::pair<dev_t, ino_t> id = {st.st_dev, st.st_ino};
+        if (std::find(files_being_read.begin(), files_being_read.end(), id) != files_being_read.end()) {
+            fclose(fp);
+            report("%s not read: it is already being read", name.c_str());
+        } else {
+            refuse_output_as_source(st, name.c_str());
+            f = instream_open(fp);
+            ++inclusion_depth;
+            files_being_read.push_back(id);
+            checkFile(name.c_str());
+            files_being_read.pop_back();
+            --inclusion_depth;
+            if (f->error) {
+                system_error(name.c_str(), f->error);
+                source_incomplete = true;
+            }
+            instream_close(f);
+        }
     } else {
         report("Unable to find file: %s", name.c_str());
     }
 
     filename = saved_name;
     f = saved_f;
-    linenum = saved_line;
+    linenum = saved_line + dropped_line_end;
     ch = ' ';
     return MATCH_NOTHING;
 }

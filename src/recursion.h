@@ -48,6 +48,11 @@ void skip_arg();
 void handle_environment(const env_entry *env, int closer);
 // True, after one report per run, when no further construct may be opened.
 bool nesting_full();
+// Deepest nesting of open constructs (groups, math, environments); deeper
+// openers are converted in place.
+constexpr int MAX_NESTING = 10000;
+// Lowers the deepest nesting to what the stack there is holds, for one run.
+void set_nesting_limit(int limit);
 // Notes a \begin converted in place at the deepest level; its \end is
 // then taken in place as well.
 void flatten_environment();

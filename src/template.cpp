@@ -2,6 +2,7 @@
 // the tables' templates for the run, and runs them against the input and
 // the line buffer; quick templates need neither.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +21,29 @@
 
 namespace {
 
-// The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned.
+bool epoch_reported;
+
+// The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned;
+// a value that is no time that can be written is reported once, and the
+// current time is used.
 void format_date(char *out, size_t size)
 {
     time_t now;
     struct tm tmbuf;
     const char *epoch = getenv("SOURCE_DATE_EPOCH");
-    char *endp = nullptr;
-    long long secs = epoch ? strtoll(epoch, &endp, 10) : 0;
-    if (epoch && *epoch && endp && *endp == '\0') {
+    bool pinned = false;
+    if (epoch && *epoch) {
+        char *endp = nullptr;
+        errno = 0;
+        const long long secs = strtoll(epoch, &endp, 10);
         now = static_cast<time_t>(secs);
-        gmtime_r(&now, &tmbuf);
-    } else {
+        pinned = *endp == '\0' && errno == 0 && now == secs && gmtime_r(&now, &tmbuf);
+        if (!pinned && !epoch_reported) {
+            report("SOURCE_DATE_EPOCH=%.64s is not a usable time; the current time is used", epoch);
+            epoch_reported = true;
+        }
+    }
+    if (!pinned) {
         now = time(nullptr);
         localtime_r(&now, &tmbuf);
     }
@@ -483,6 +495,7 @@ __attribute__((noinline)) unsigned run_template_once(const char *tmpl)
 void reset_templates()
 {
     templates.clear();
+    epoch_reported = false;
 }
 
 unsigned GProc(const char *tmpl)

@@ -48,7 +48,8 @@ gen_only_dollar()    { rep '$' "$(($(big 1000000) | 1))"; }
 gen_only_open()      { rep '{' "$(big 1000000)"; }
 gen_only_close()     { rep '}' "$(big 200000)"; }
 gen_only_cr()        { rep $'\r' "$(big 1000000)"; }
-gen_long_line()      { rep 'word ' "$(big 20000000)"; }
+gen_long_line()      { rep 'word ' "$(big 20000000)" 'needle'; }
+gen_long_marker_line() { rep '\index{entry}{\bf b}\~n' "$(big 200000)" 'needle'; }
 gen_long_word()      { rep 'w' "$(big 10000000)"; }
 gen_long_command()   { rep 'c' "$(big 10000000)"; sed -i '1s/^/\\/' doc.tex; }
 gen_long_env_name()  { perl -e 'print "\\begin{", "e" x $ARGV[0], "}x\\end{y}\n"' "$(big 1000000)" >doc.tex; }
@@ -70,11 +71,18 @@ gen_many_unknowns()  { perl -e '$n = "qaaaa"; print map { "\\" . $n++ . " " } 1.
 gen_diversions()     { rep '\title{\author{\address{\begin{figure}x ' 40 'needle'; }
 gen_self_inserting_title() { rep '\maketitle' 30 '}\maketitle'; sed -i '1s/^/\\title{Growing title/' doc.tex; }
 gen_multiplying_buffers() { perl -e 'print "\\title{T}\\author{A}", "\\title{\\maketitle\\maketitle}\\author{\\maketitle\\maketitle}" x 30, "\\maketitle needle\n"' >doc.tex; }
+gen_diversion_chain() { perl -e 'print "\\title{T", "\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 200000)" >doc.tex; }
+gen_diversion_lines() { perl -e 'print "\\title{", "x\n\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 100000)" >doc.tex; }
 gen_title_twice()    { printf '\\title{T}\\author{A}\\maketitle\\maketitle needle\n' >doc.tex; }
 gen_input_missing()  { printf 'a\\input{nothere}b\n' >doc.tex; }
 gen_input_dir()      { mkdir sub.tex; printf 'a\\input{sub}b\n' >doc.tex; }
 gen_input_self()     { printf 'x\\input{doc}\n' >doc.tex; }
+gen_input_self_twice() { printf 'x\\input{doc} \\input{doc}\n' >doc.tex; }
 gen_input_mutual()   { printf 'a\\input{b}\n' >doc.tex; printf 'b\\input{doc}\n' >b.tex; }
+# A chain of distinct files, each including the next.
+gen_input_chain()    { for i in $(seq 0 80); do printf 'c%d\\input{c%d}\n' "$i" $((i + 1)) >"c$i.tex"; done; cp c0.tex doc.tex; }
+gen_input_no_descriptors() { gen_input_chain; }
+gen_input_unreadable() { printf 'a\\input{inc}b\n' >doc.tex; ln -s /proc/self/mem inc.tex; }
 gen_input_long_name() { printf '\\input{%s} needle\n' "$(perl -e 'print "n" x 400')" >doc.tex; }
 gen_input_many()     { rep '\input{nothere} ' "$(big 100000)" 'needle'; }
 gen_input_empty()    { : >e.tex; rep '\input{e}' "$(big 100000)" 'needle'; }
@@ -90,6 +98,14 @@ gen_source_missing() { :; }
 gen_output_is_dir()  { printf 'text\n' >doc.tex; mkdir doc.mml; }
 gen_stdout_full()    { printf 'text\n' >doc.tex; }
 gen_stdin_closed()   { :; }
+gen_stdout_closed()  { printf 'text\n' >doc.tex; }
+gen_many_lines()     { :; }
+gen_deep_small_stack() { rep '\begin{quote}' 12000 'needle'; }
+gen_deep_no_thread() { gen_deep_small_stack; }
+# The lines go to standard input; a closing brace ends the last one.
+feed_many_lines()    { { yes '' | head -n 2147483700; echo '}'; } | run paxdoc; }
+gen_epoch_too_large() { printf '\\begin{letter}{X}\\opening{Dear X,}\n\\end{letter}\n' >doc.tex; }
+gen_huge_length()    { printf 'a\\vspace{%sin}b\n' "$(perl -e 'print "9" x 45')" >doc.tex; }
 gen_stdin_big()      { rep $'line of text\n' "$(big 1000000)"; }
 gen_body_too_large() { rep $'line of text\n' 200000; }
 gen_output_too_large() { rep $'line of text\n' 600000; }
@@ -136,7 +152,8 @@ cases=(
   "only_open          |0|file|construct unclosed when end-of-file reached|-"
   "only_close         |0|file|} mismatched with construct started on line|-"
   "only_cr            |0|file|-|-"
-  "long_line          |0|file|The output buffer overflowed|word word"
+  "long_line          |0|file|-|word needle"
+  "long_marker_line   |0|file|-|needle"
   "long_word          |0|file|-|www"
   "long_command       |0|file -U|unknown command: \\ccc|-"
   "long_env_name      |0|file|closing env. name|-"
@@ -158,11 +175,17 @@ cases=(
   "diversions         |0|file|diversion stack overflow|needle"
   "self_inserting_title|0|file|inserted text would pass|-"
   "multiplying_buffers|0|file|inserted text would pass|needle"
+  "diversion_chain    |0|file|-|needle"
+  "diversion_lines    |0|file|inserted text would pass|needle"
   "title_twice        |0|file|-|needle"
   "input_missing      |0|file|Unable to find file: nothere.tex|-"
   "input_dir          |0|file|Unable to find file: sub.tex|-"
-  "input_self         |0|file|files included more than|x"
-  "input_mutual       |0|file|files included more than|b"
+  "input_self         |0|file|doc.tex not read: it is already being read|x"
+  "input_self_twice   |0|file|doc.tex not read: it is already being read|x"
+  "input_mutual       |0|file|doc.tex not read: it is already being read|b"
+  "input_chain        |0|file|c65.tex not read: files included more than 64 deep|c64"
+  "input_no_descriptors|1|!ulimit -n 24; run paxdoc doc|Too many open files|-"
+  "input_unreadable   |1|doc|inc.tex: Input/output error|-"
   "input_long_name    |0|file|Unable to find file: nnn|needle"
   "input_many         |0|file|Unable to find file: nothere.tex|needle"
   "input_empty        |0|file|-|needle"
@@ -177,6 +200,9 @@ cases=(
   "output_is_dir      |1|doc|doc.mml: Is a directory|-"
   "stdout_full        |1|<doc.tex >/dev/full|<<stdout>>: No space left on device|-"
   "stdin_closed       |1|<&-|<stdin>: Bad file descriptor|-"
+  "stdout_closed      |1|<doc.tex >&-|<<stdout>>: Bad file descriptor|-"
+  "epoch_too_large    |0|!run env SOURCE_DATE_EPOCH=99999999999999999 paxdoc doc|SOURCE_DATE_EPOCH=99999999999999999 is not a usable time|-"
+  "huge_length        |0|file|-|<SpaceBefore 340282346638528859811704183484516925440.000000pt>"
   "stdin_big          |0|stdin|-|line of text"
   "body_too_large     |1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
   "diversion_too_large|1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
@@ -203,7 +229,7 @@ preview_cases=(
   "pv_bad_units       |'furlong' is not a unit|needle"
   "pv_unknowns        |is no statement and no format|-"
   "pv_many_formats    |-|title=\"P99\""
-  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">1234"
+  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">111"
   "pv_blank_lines     |-|x</p>"
   "pv_long_tag        |-|x</p>"
 )
@@ -229,6 +255,16 @@ preview_of() {  # preview_of FILE.mml PROBLEM-NEEDLE PAGE-NEEDLE
   [[ -n $(ls -A "$w/tmp") ]] && why+=("preview: temporary files left behind")
   pv_took=$((SECONDS - start))
 }
+
+# More than 2^31 lines take a while even at full speed, and a sanitizer
+# needs more address space than a limit leaves: neither with a sanitizer
+# nor with a wrapper.  With a small stack and address space, the conversion
+# gets a smaller thread, or none, and nests no deeper than its stack holds.
+if ((scale == 1)) && [[ -z $wrapper ]]; then
+  cases+=("deep_small_stack   |0|!ulimit -s 1024 -v 250000; run paxdoc doc|construct unclosed|-")
+  cases+=("deep_no_thread     |0|!ulimit -s 1024 -v 15000; run paxdoc doc|constructs nested more than 448 deep|-")
+  cases+=("many_lines         |0|!feed_many_lines|2147483701:	} mismatched|-")
+fi
 
 # Environment of the runs: a search path of "." and, for long_texinputs, a
 # directory element too long to be searched ahead of the one that holds the file.
