@@ -52,7 +52,8 @@ cmake --build "$build" --target paxdoc -j "$(nproc)" >/dev/null || {
     say "build failed in $build"
     exit 1
 }
-paxdoc=$build/paxdoc
+# Runs happen in the scratch folder: the path must not be relative.
+paxdoc=$(cd "$build" && pwd)/paxdoc
 [ -x "$paxdoc" ] || { say "no paxdoc in $build"; exit 1; }
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 

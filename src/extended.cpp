@@ -11,8 +11,7 @@
 
 namespace {
 
-// Inline verbatim and links: the argument is read as it stands, braced or
-// between two equal characters.
+// Links and names: a braced argument read as it stands.
 const char RAW_ARG[] = "%(V){";
 // What only shapes the page: nothing to convert.
 const char NOTHING[] = "";
@@ -29,7 +28,10 @@ const char META[] = "%fI\\<%p\\>%f0";
 const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
 const char REF[] = " %fT%=p[Ref: %p]%f0%@ ";
-const char DEFINE_CMD[] = "%?p%z%o%(N)1";
+// A definition: the name read as it stands (converting it would run the
+// command), the argument count and the default of an optional argument
+// dropped, the body read as it stands.
+const char DEFINE_CMD[] = "%?p%z%o%o%(N)1";
 
 }  // namespace
 
@@ -89,10 +91,10 @@ const cmd_entry extended_commands[] = {
     {"\\text",          MATH_UPRIGHT},
     {"\\operatorname",  MATH_UPRIGHT},
     // Links, pictures, colour and boxes
-    {"\\url",             RAW_ARG},
+    {"\\url",             "%(V)|"},
     {"\\nolinkurl",       RAW_ARG},
     {"\\href",            "%(V){-%p"},
-    {"\\includegraphics", "%o[Graphics: %(V){]"},
+    {"\\includegraphics", "%*%o[Graphics: %(V){]"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
     {"\\adjustbox",       "%x%p"},
@@ -103,8 +105,8 @@ const cmd_entry extended_commands[] = {
     {"\\nameref", REF},
     {"\\eqref",   REF},
     // Verbatim text in the running text
-    {"\\lstinline", "%o%(V){"},
-    {"\\Verb",      "%(V)"},
+    {"\\lstinline", "%(V)[|"},
+    {"\\Verb",      "%(V)["},
     // Captions converted like the text around them
     {"\\caption", "%o%(C)p"},
     // Markup of package manuals
@@ -131,7 +133,7 @@ const cmd_entry extended_commands[] = {
     {"\\hlopt",        "%p"},
     {"\\RDD",          "%p"},
     {"\\TOline",       "%p\\t%p\\t%p"},
-    {"\\SI",           "%o%p%x"},
+    {"\\SI",           "%o%p %p"},
     {"\\glossary",     DROP_ONE},
     {"\\glossarycmd",  DROP_ONE},
     // Layout: lengths, rules, spacing, lists of contents, alignment
@@ -161,13 +163,13 @@ const cmd_entry extended_commands[] = {
     {"\\newblock",         " "},
     {"\\usetikzlibrary",   DROP_ONE},
     {"\\tikzset",          DROP_ONE},
-    {"\\tikz",             "%o%x"},
+    {"\\tikz",             "%o"},
     {"\\pgfpoint",         DROP_TWO},
     {"\\pgfusepath",       DROP_ONE},
     {"\\pgfmathparse",     DROP_ONE},
     {"\\pdfglyphtounicode", DROP_TWO},
-    {"\\chemfig",          DROP_ONE},
-    // Commands of pictures, which -x drops: nothing outside them either
+    {"\\chemfig",          "%p"},
+    // Drawing commands of pictures: their text (node text) converts
     {"\\draw",        NOTHING},
     {"\\node",        NOTHING},
     {"\\fill",        NOTHING},
@@ -213,10 +215,18 @@ const cmd_entry extended_commands[] = {
     {"\\red",          NOTHING},
     {"\\pstart",       "%n%n"},
     {"\\pend",         "%n%n"},
-    {"\\let",          "%z%z"},
-    // Definitions: the starred forms take the star before the name
+    {"\\let",          "%(F)\\let"},
+    // Definitions: names and bodies read as they stand
+    {"\\def",           "%(F)raw"},
+    {"\\gdef",          "%(F)raw"},
+    {"\\edef",          "%(F)raw"},
+    {"\\xdef",          "%(F)raw"},
+    {"\\newcommand",    DEFINE_CMD},
     {"\\newcommand*",   DEFINE_CMD},
-    {"\\renewcommand*", "%?p%x%o%(N)1"},
+    {"\\renewcommand",  DEFINE_CMD},
+    {"\\renewcommand*", DEFINE_CMD},
+    {"\\renewenvironment", "%z%o%o%(N)2"},
+    {"\\newenvironment", "%z%o%o%(N)2"},
     {"\\providecommand", DEFINE_CMD},
     {"\\providecommand*", DEFINE_CMD},
     {nullptr, nullptr},
@@ -255,10 +265,11 @@ const env_entry extended_environments[] = {
     {"tkzexample",  "%T%L", "%n", "<Code>", 'P', 'P', 1},
     {"tcblisting",  "%T%L", "%n", "<Code>", 'P', 'P', 1},
     {"comment",     "%n%+%L", "%-", nullptr, ' ', 'P', 1},
-    // Pictures of today's packages, dropped like picture
-    {"tikzpicture", "%n\n<AFrame <BRect 0 0 6\" 1\">>\n%+", "%n%-", nullptr, ' ', 'P', 2},
-    {"pspicture",   "%n\n<AFrame <BRect 0 0 6\" 1\">>\n%+", "%n%-", nullptr, ' ', 'P', 2},
-    {"scope",       "%o", "", nullptr, ' ', 'P', 2},
+    // Pictures of today's packages: the options dropped, the text (node
+    // text) converted, the drawing commands writing nothing
+    {"tikzpicture", "%o", "", nullptr, ' ', 'H', 2},
+    {"pspicture",   "%o", "", nullptr, ' ', 'H', 2},
+    {"scope",       "%o", "", nullptr, ' ', 'H', 2},
     // Boxes and blocks of text
     {"minipage", "%o%o%o%x", "", nullptr, ' ', 'H', 2},
     {"frame",    "%o%T", "%n", "<B1Text>", 'N', 'H', 2},

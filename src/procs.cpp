@@ -397,25 +397,45 @@ unsigned AccentProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-// The argument "{" reads a braced argument instead when a brace follows,
-// up to the brace that closes it; "{-" reads it with output suppressed.
+// The argument takes, in this order: "[" to skip an optional argument in
+// brackets, read as it stands, after the star; "{" to read a braced
+// argument instead, up to the brace that closes it, and nothing when no
+// brace follows, or "|" to read a braced argument or, as without it, one
+// between two equal characters; "-" to read it with output suppressed.
 // What follows in the argument is then run as a template.
 unsigned VerbProc(const char *arg)
 {
     const line_number begin_line = linenum;
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
-    const bool braced = arg[0] == '{';
-    const bool hidden = braced && arg[1] == '-';
-    const char *after = arg + braced + hidden;
+    const bool options = arg[0] == '[';
+    arg += options;
+    const bool braced_only = arg[0] == '{';
+    const bool braced = braced_only || arg[0] == '|';
+    arg += braced;
+    const bool hidden = braced && arg[0] == '-';
+    const char *after = arg + hidden;
     if (braced)
         skip_white_space();
     const bool starred = ch == '*' && !braced;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
+    if (options && ch == '[') {
+        // A backslash keeps the character after it from ending the options.
+        while (ch != ']' && ch != -1) {
+            if (ch == '\\')
+                readch();
+            if (ch != -1)
+                readch();
+        }
+        if (ch == ']')
+            readch();
+    }
     discard_output += hidden;
-    if (is_white(ch)) {
+    if (braced_only && ch != '{') {
+        // Not an argument to read as it stands: it converts as usual.
+    } else if (is_white(ch)) {
         report("`\\verb%s' must not be followed by white space", suffix);
     } else {
         const bool paired = braced && ch == '{';
@@ -501,8 +521,45 @@ unsigned VSpaceProc(const char *)
     return MATCH_NOTHING;
 }
 
-unsigned DefProc(const char *)
+namespace {
+
+// Reads a command name as it stands: a backslash and its letters (with "@",
+// as in the code of packages), or one character other than a brace, which
+// is left to close or open its group.
+void skip_command_name()
 {
+    if (ch == '\\') {
+        readch();
+        if (!is_letter(ch) && ch != '@') {
+            readch();
+            return;
+        }
+        while (is_letter(ch) || ch == '@')
+            readch();
+        return;
+    }
+    if (ch != -1 && ch != '{' && ch != '}')
+        readch();
+}
+
+}  // namespace
+
+// The argument "\let" reads "\let\a=\b" or "\let\a\b": both names as they
+// stand, nothing converted; "raw" reads the body as it stands, so that no
+// command in it takes the body's closing brace for its argument.
+unsigned DefProc(const char *arg)
+{
+    if (is(arg, "\\let")) {
+        skip_white_space();
+        skip_command_name();
+        skip_white_space();
+        if (ch == '=') {
+            readch();
+            skip_white_space();
+        }
+        skip_command_name();
+        return MATCH_NOTHING;
+    }
     if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
         report("\\def command used inside math mode");
     skip_white_space();
@@ -512,6 +569,10 @@ unsigned DefProc(const char *)
     }
     while (ch != '{' && ch != -1)
         readch();
+    if (is(arg, "raw")) {
+        skip_arg();
+        return MATCH_NOTHING;
+    }
     ++discard_output;
     match_one_unit();
     --discard_output;

@@ -91,7 +91,10 @@ TEST(Extended, LayoutCommandsAreDropped)
         {"a\\setlength{\\parindent}{0pt}b", "\n<B2Text>\nab\n"},
         {"a\\tableofcontents b\\centering c", "\n<B2Text>\nabc\n"},
         {"a\\toprule\\midrule b\\textcolor{red}{c}\\color{blue}d", "\n<B2Text>\na bcd\n"},
-        {"\\begin{tikzpicture}\\node{x};\\end{tikzpicture}", "\n<B2Text>\n<AFrame <BRect 0 0 6\" 1\">>\n\n"},
+        {"\\begin{tikzpicture}[scale=2]\\draw (0,0) -- (1,1);\\node at (1,1) {Node};\\end{tikzpicture}", "\n<B2Text>\n(0,0) \\xd0  (1,1); at (1,1) Node;\n"},
+        // Definitions read as they stand: no command in them takes their brace
+        {"\\def\\it{\\textit}\\let\\a=\\b \\let\\c\\d \\renewcommand*{\\section}{x}"
+         "\\newcommand{\\f}[2][d]{b}t", "\n<B2Text>\nt\n"},
     };
     check(cases, sizeof cases / sizeof cases[0]);
 }
@@ -113,6 +116,7 @@ TEST(Extended, VerbatimPackagesReadToTheirOwnEnd)
         {"\\begin{minted}{python}\n{x}\n\\end{minted}", "<B2Text>\n<Code>{x}\n<Code>\n"},
         {"a\\begin{comment}\nb \\end{document}\n\\end{comment}c", "<B2Text>a\n\n<B2Text>\nc\n"},
         {"\\verb}a{b} c", "\n<B2Text>\n<tt>a{b<rm> c\n"},
+        {"\\lstinline[language={C}]{f} \\Verb*[commandchars=-\\[\\]]+a b+ \\url|u%v|", "\n<B2Text>\n<tt>f<rm> <tt>a_b<rm> <tt>u%v\n"},
         {"\\lstinline!a b! \\lstinline{f{x}%}", "\n<B2Text>\n<tt>a\\x11  b<rm> <tt>f{x}%\n"},
     };
     check(cases, sizeof cases / sizeof cases[0]);
@@ -124,6 +128,7 @@ TEST(Extended, CaptionsLinksAndGraphics)
         {"\\begin{figure}\\caption{a \\emph{b} $x$}\\end{figure}", "\n<B2Text>\n<SpaceBefore 36pt>\\x11 \n\n<CMFigure>\na <rm><Italic><Bold>b<bf> <rm><Italic><Bold>x\n"},
         {"\\url{http://a.b/c_d%20#e}", "\n<B2Text>\n<tt>http://a.b/c_d%20#e\n"},
         {"\\href{http://a.b/%7e}{the \\emph{site}}", "\n<B2Text>\nthe <em>site\n"},
+        {"\\includegraphics*[width=\\linewidth]{a} \\cmd\\foo", "\n<B2Text>\n[Graphics: <tt>a<rm>] \n"},
         {"\\includegraphics[width=\\linewidth]{fig_1}", "\n<B2Text>\n[Graphics: <tt>fig_1<rm>]\n"},
     };
     check(cases, sizeof cases / sizeof cases[0]);
