@@ -477,7 +477,7 @@ macro_outcome give_back(raw_reader &r, const std::string &what = std::string())
 {
     if (!what.empty())
         within_bounds(r.text.size(), what);
-    push_text(r.text, false);
+    push_text(r.text);
     return MACRO_NONE;
 }
 
@@ -862,7 +862,7 @@ macro_outcome put_in_place(raw_reader &r, const std::string &what, const std::st
         }
         return give_back(r);
     }
-    push_text(text, true, done, arg);
+    push_text(text, done, arg);
     return MACRO_EXPANDED;
 }
 

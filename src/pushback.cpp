@@ -16,7 +16,6 @@ struct pushed_piece {
     unsigned char *saved_end;
     // The bytes, and zeros past them: scans may look a block ahead.
     std::unique_ptr<unsigned char[]> bytes;
-    bool expansion;
     bool lookahead;  // the one character that was `ch` when text came
     void (*done)(int);
     int arg;
@@ -26,19 +25,17 @@ constexpr size_t PADDING = instream::BUFFER_SIZE - instream::READ_SIZE;
 
 struct pushback_state {
     std::vector<pushed_piece> pieces;  // the innermost last
-    int expansions = 0;                // pieces that are expansions
 };
 pushback_state pushback;
 
-void add_piece(const char *text, size_t length, bool expansion, bool lookahead, void (*done)(int), int arg)
+void add_piece(const char *text, size_t length, bool lookahead, void (*done)(int), int arg)
 {
     pushed_piece piece{f, f->pos, f->end, std::unique_ptr<unsigned char[]>(new unsigned char[length + PADDING]),
-                       expansion, lookahead, done, arg};
+                       lookahead, done, arg};
     memcpy(piece.bytes.get(), text, length);
     memset(piece.bytes.get() + length, 0, PADDING);
     f->pos = piece.bytes.get();
     f->end = f->pos + length;
-    pushback.expansions += expansion;
     pushback.pieces.push_back(std::move(piece));
 }
 
@@ -54,7 +51,6 @@ void pop_piece()
     pushed_piece &piece = pushback.pieces.back();
     piece.stream->pos = piece.saved_pos;
     piece.stream->end = piece.saved_end;
-    pushback.expansions -= piece.expansion;
     void (*done)(int) = piece.done;
     const int arg = piece.arg;
     pushback.pieces.pop_back();
@@ -64,7 +60,7 @@ void pop_piece()
 
 }  // namespace
 
-void push_text(const std::string &text, bool expansion, void (*done)(int), int arg)
+void push_text(const std::string &text, void (*done)(int), int arg)
 {
     if (text.empty()) {
         if (done)
@@ -79,20 +75,15 @@ void push_text(const std::string &text, bool expansion, void (*done)(int), int a
     // taken, when the lookahead after it is read past.
     if (ch != -1) {
         const char lookahead = static_cast<char>(ch);
-        add_piece(&lookahead, 1, false, true, done, arg);
+        add_piece(&lookahead, 1, true, done, arg);
         done = nullptr;
     }
-    add_piece(text.data(), text.size(), expansion, false, done, arg);
+    add_piece(text.data(), text.size(), false, done, arg);
     // A line end as the last byte would join a line feed that follows.
     if (f->end[-1] == '\r')
         f->end[-1] = ' ';
     ch = 0;  // the line feed it may have been is in the lookahead piece
     readch();
-}
-
-int expansion_depth()
-{
-    return pushback.expansions;
 }
 
 int pushed_depth()
@@ -147,16 +138,13 @@ void drop_pushed_text()
         f->pos = pushback.pieces.back().bytes.get();
     ch = 0;
     readch();
-    push_text(braces, false);
+    push_text(braces);
 }
 
 void forget_pushed_text(const instream *s)
 {
     while (on_top(s))
         pushback.pieces.pop_back();
-    pushback.expansions = 0;
-    for (const pushed_piece &piece : pushback.pieces)
-        pushback.expansions += piece.expansion;
 }
 
 void reset_pushback_state()
