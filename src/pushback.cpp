@@ -14,8 +14,10 @@ struct pushed_piece {
     instream *stream;
     unsigned char *saved_pos;  // where the stream was when the piece came
     unsigned char *saved_end;
-    // The bytes, and zeros past them: scans may look a block ahead.
+    // The bytes, and zeros past them: scans may look a block ahead.  The
+    // buffer stays with its slot for the next piece at the same depth.
     std::unique_ptr<unsigned char[]> bytes;
+    size_t room;  // of `bytes`
     bool lookahead;  // the one character that was `ch` when text came
     void (*done)(int);
     int arg;
@@ -23,37 +25,64 @@ struct pushed_piece {
 
 constexpr size_t PADDING = instream::BUFFER_SIZE - instream::READ_SIZE;
 
+// A buffer larger than this is not kept for later pieces.
+constexpr size_t KEPT_ROOM = 1 << 16;
+
 struct pushback_state {
-    std::vector<pushed_piece> pieces;  // the innermost last
+    std::vector<pushed_piece> slots;  // pieces[0 .. depth), the innermost last
+    size_t depth = 0;
 };
 pushback_state pushback;
 
+pushed_piece &top()
+{
+    return pushback.slots[pushback.depth - 1];
+}
+
 void add_piece(const char *text, size_t length, bool lookahead, void (*done)(int), int arg)
 {
-    pushed_piece piece{f, f->pos, f->end, std::unique_ptr<unsigned char[]>(new unsigned char[length + PADDING]),
-                       lookahead, done, arg};
+    if (pushback.depth == pushback.slots.size())
+        pushback.slots.push_back(pushed_piece{});
+    pushed_piece &piece = pushback.slots[pushback.depth++];
+    if (!piece.bytes || piece.room < length + PADDING) {
+        piece.room = length + PADDING;
+        piece.bytes.reset(new unsigned char[piece.room]);
+    }
+    piece.stream = f;
+    piece.saved_pos = f->pos;
+    piece.saved_end = f->end;
+    piece.lookahead = lookahead;
+    piece.done = done;
+    piece.arg = arg;
     memcpy(piece.bytes.get(), text, length);
     memset(piece.bytes.get() + length, 0, PADDING);
     f->pos = piece.bytes.get();
     f->end = f->pos + length;
-    pushback.pieces.push_back(std::move(piece));
 }
 
 bool on_top(const instream *s)
 {
-    return !pushback.pieces.empty() && pushback.pieces.back().stream == s;
+    return pushback.depth > 0 && top().stream == s;
+}
+
+void release_top()
+{
+    pushed_piece &piece = top();
+    if (piece.room > KEPT_ROOM)
+        piece.bytes.reset();
+    --pushback.depth;
 }
 
 // Puts the stream of the innermost piece back where it was; then tells
 // whoever waited for the piece's end.
 void pop_piece()
 {
-    pushed_piece &piece = pushback.pieces.back();
+    pushed_piece &piece = top();
     piece.stream->pos = piece.saved_pos;
     piece.stream->end = piece.saved_end;
     void (*done)(int) = piece.done;
     const int arg = piece.arg;
-    pushback.pieces.pop_back();
+    release_top();
     if (done)
         done(arg);
 }
@@ -88,7 +117,7 @@ void push_text(const std::string &text, void (*done)(int), int arg)
 
 int pushed_depth()
 {
-    return static_cast<int>(pushback.pieces.size());
+    return static_cast<int>(pushback.depth);
 }
 
 bool reading_pushed_text(const instream *s)
@@ -108,21 +137,22 @@ bool pop_pushed_text(instream *s)
 
 void drop_pushed_text()
 {
-    size_t first = pushback.pieces.size();
-    while (first > 0 && pushback.pieces[first - 1].stream == f)
+    const std::vector<pushed_piece> &pieces = pushback.slots;
+    size_t first = pushback.depth;
+    while (first > 0 && pieces[first - 1].stream == f)
         --first;
-    if (first == pushback.pieces.size())
+    if (first == pushback.depth)
         return;
-    const size_t keep = pushback.pieces[first].lookahead ? first + 1 : first;
+    const size_t keep = pieces[first].lookahead ? first + 1 : first;
     // The braces of the text dropped stay, innermost piece first, so that
     // the groups it opened are closed.
     std::string braces;
-    if (pushback.pieces.size() > keep && (ch == '{' || ch == '}'))
+    if (pushback.depth > keep && (ch == '{' || ch == '}'))
         braces += static_cast<char>(ch);  // read from the text dropped
     const unsigned char *from = f->pos;
-    for (size_t i = pushback.pieces.size(); i-- > keep;) {
-        const pushed_piece &piece = pushback.pieces[i];
-        const unsigned char *end = i + 1 < pushback.pieces.size() ? pushback.pieces[i + 1].saved_end : f->end;
+    for (size_t i = pushback.depth; i-- > keep;) {
+        const pushed_piece &piece = pieces[i];
+        const unsigned char *end = i + 1 < pushback.depth ? pieces[i + 1].saved_end : f->end;
         for (const unsigned char *p = from; p < end; ++p) {
             if (*p == '\\')
                 ++p;
@@ -131,11 +161,11 @@ void drop_pushed_text()
         }
         from = piece.saved_pos;
     }
-    while (pushback.pieces.size() > keep)
+    while (pushback.depth > keep)
         pop_piece();
     // The lookahead may be `ch` already: it is read again.
     if (keep > first)
-        f->pos = pushback.pieces.back().bytes.get();
+        f->pos = top().bytes.get();
     ch = 0;
     readch();
     push_text(braces);
@@ -144,7 +174,7 @@ void drop_pushed_text()
 void forget_pushed_text(const instream *s)
 {
     while (on_top(s))
-        pushback.pieces.pop_back();
+        release_top();
 }
 
 void reset_pushback_state()
