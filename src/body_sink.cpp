@@ -14,28 +14,15 @@
 
 #include "mml-defs.h"
 
-FILE *outputfile;
-
 namespace {
 
-// Lines reach the files through buffers of ours, as a stream call per line
-// costs more than the copy: one for the diversion file and one for the file
-// written otherwise, so that moving between them costs nothing.
-constexpr size_t SINK_BLOCK = 1 << 18;
-struct line_sink {
-    FILE *file;
-    size_t len;
-    char *buf;
-};
-// Two blocks take turns for the body, so that one is filled while the other
-// is written; one serves the diversion file.
-char sink_blocks[3][SINK_BLOCK];
-line_sink sinks[2] = {{nullptr, 0, sink_blocks[0]}, {nullptr, 0, sink_blocks[2]}};  // [1]: the diversion file
-// The diversion file's length, lines still held included: it is only ever
-// written at its end.
-long diversion_size;
-// The diversion file, whose lines go through sinks[1].
-FILE *diversion_file;
+// The fields of run.sink that only this file uses.
+constexpr auto &sink_blocks = run.sink.sink_blocks;
+constexpr auto &sinks = run.sink.sinks;
+constexpr auto &diversion_size = run.sink.diversion_size;
+constexpr auto &diversion_file = run.sink.diversion_file;
+constexpr auto &placement = run.sink.placement;
+constexpr auto &body_writer = run.sink.body_writer;
 
 // A block of the body and where it goes: to the body file, or to the
 // final output at a given place.
@@ -51,18 +38,6 @@ struct body_block {
 // take at that moment: for most documents the formats they define are all
 // in use by then, and only the body's head has to be copied at the end.
 constexpr long long HEAD_BYTES = 4 << 20;
-struct {
-    FILE *body;          // the body file
-    int output;          // the final output's descriptor, or -1
-    unsigned char all;   // whether every definition is written
-    long long head_len;  // bytes sent to the body file
-    bool placing;        // the tail is going into the final output
-    long long room;      // left for the header and the definitions
-    long long tail_len;  // bytes sent to the final output
-    int body_error;      // of the first write to the body file that failed
-    int error;           // of the first write to the final output that failed
-    int move_error;      // of a failure while the tail was moved into place
-} placement;
 
 // Writes one block where it goes; a failure is noted, to be reported by
 // whoever checks the file with its reason.
@@ -85,6 +60,8 @@ void write_body_block(const body_block &b)
         done += static_cast<size_t>(n);
     }
 }
+
+}  // namespace
 
 // Writes the body's blocks on a thread of its own while the conversion
 // goes on: the file system's share of the work need not wait for ours.
@@ -135,7 +112,8 @@ struct block_writer {
         thread.join();
     }
 };
-block_writer *body_writer;
+
+namespace {
 
 bool is_body(const line_sink &sink)
 {
@@ -193,20 +171,6 @@ void stop_body_writer()
     // The failure is reported by whoever checks the file, with its reason.
     if (placement.body_error)
         errno = placement.body_error;
-}
-
-void reset_body_sink_state()
-{
-    stop_body_writer();
-    placement = {};
-    placement.output = -1;
-    for (line_sink &sink : sinks) {
-        sink.file = nullptr;
-        sink.len = 0;
-    }
-    diversion_size = 0;
-    diversion_file = nullptr;
-    outputfile = nullptr;
 }
 
 void flush_lines()

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdio>
 
-// The stream that emitted lines go to: the body file, or the diversion file.
-extern FILE *outputfile;
+#include "run_state.h"
 
-void reset_body_sink_state();
+// The stream that emitted lines go to: the body file, or the diversion file.
+inline constexpr auto &outputfile = run.sink.outputfile;
 
 // Adds `len` bytes to what goes to outputfile.
 void emit(const char *text, size_t len);

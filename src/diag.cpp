@@ -10,20 +10,11 @@
 
 #include "source.h"
 
-unsigned char filenameprinted;
-unsigned long file_lines_written;
-
 namespace {
 
-void (*fatal_cleanup)();
+constexpr auto &fatal_cleanup = run.diag.fatal_cleanup;
 
 }  // namespace
-
-void reset_diag_state()
-{
-    filenameprinted = 0;
-    file_lines_written = 0;
-}
 
 void set_fatal_cleanup(void (*cleanup)())
 {

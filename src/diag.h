@@ -3,13 +3,11 @@
 #ifndef PAXDOC_DIAG_H
 #define PAXDOC_DIAG_H
 
-// Whether the current file's "File" line was written since it became current.
-extern unsigned char filenameprinted;
-// "File" lines written so far; tells whether an included file, or one it
-// included in turn, wrote one.
-extern unsigned long file_lines_written;
+#include "run_state.h"
 
-void reset_diag_state();
+// The fields of run.diag.
+inline constexpr auto &filenameprinted = run.diag.filenameprinted;
+inline constexpr auto &file_lines_written = run.diag.file_lines_written;
 
 // The location prefix of a document diagnostic.
 void LN();

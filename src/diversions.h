@@ -3,7 +3,6 @@
 #ifndef PAXDOC_DIVERSIONS_H
 #define PAXDOC_DIVERSIONS_H
 
-void reset_diversion_state();
 
 // "%Dn" ("%D+n" appends): output goes into buffer n; "%D0" goes back.
 void divert_to_buffer(int n, bool append);
@@ -14,5 +13,7 @@ void insert_from_buffer(int n);
 void close_tempfile();
 // True when a write to the diversion file failed.
 bool diversion_write_failed();
+// Closes the diversion file of a run left unfinished, writing nothing more.
+void drop_diversion_file();
 
 #endif

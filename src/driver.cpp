@@ -41,21 +41,13 @@
 
 namespace {
 
-const char *pgmname = "paxdoc";
-
-// The final output: a file of our own in the destination's directory,
-// unnamed where the file system allows, which takes the destination's name
-// once complete; or the destination itself when that is a pipe or a device.
-FILE *output_stream;
-bool output_unnamed;
-
-// A named file of ours beside the destination, which a signal that ends the
-// run removes: the directory and the name.
-volatile sig_atomic_t partial_dir = -1;
-char partial_name[NAME_MAX + 1];
-
-// The source named on the command line.
-struct stat source_stat;
+// The fields of run.driver.
+constexpr auto &pgmname = run.driver.pgmname;
+constexpr auto &output_stream = run.driver.output_stream;
+constexpr auto &output_unnamed = run.driver.output_unnamed;
+constexpr auto &partial_dir = run.driver.partial_dir;
+constexpr auto &partial_name = run.driver.partial_name;
+constexpr auto &source_stat = run.driver.source_stat;
 
 [[noreturn]] void usage()
 {
@@ -259,20 +251,14 @@ void discard_partial_output()
 
 void reset_run_state()
 {
-    bad_env = bad_env_initial;
-    options = run_options();
-    unknowns = 0;
-    reset_diag_state();
-    reset_source_state();
+    // A run left unfinished (as the unit tests leave theirs) may still hold
+    // the writer thread and the diversion file.
+    stop_body_writer();
+    drop_diversion_file();
+    release_destination();
+    renew_run_state();
     reset_pushback_state();
     reset_macro_state();
-    reset_matcher_state();
-    reset_templates();
-    reset_body_sink_state();
-    reset_diversion_state();
-    reset_linebuf_state();
-    reset_format_state();
-    reset_procedure_state();
     initialize_lexer();
     initialize_text_runs();
 }

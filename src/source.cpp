@@ -13,23 +13,6 @@
 
 #include "pushback.h"
 
-instream *f;
-int ch;
-const char *filename = "";
-line_number linenum;
-unsigned long long input_bytes;
-bool source_incomplete;
-
-void reset_source_state()
-{
-    f = nullptr;
-    ch = '\n';
-    filename = "";
-    linenum = 0;
-    input_bytes = 0;
-    source_incomplete = false;
-}
-
 // Reads blocks of a source on a thread of its own, one at a time.
 struct read_ahead {
     FILE *fp;

@@ -66,18 +66,18 @@ TEST(OutputName, StrendComparesTheTailExactly)
 
 // ---- a fresh conversion state writing into a scratch file ------------------
 
-// Rows of the format tables by tag; the tests change a row for a while.
-para_format *para_row(const char *tag)
+// Rows of the format tables by tag.
+const para_format *para_row(const char *tag)
 {
-    for (para_format *p = paratable; p->tag; ++p)
+    for (const para_format *p = paratable; p->tag; ++p)
         if (strcmp(p->tag, tag) == 0)
             return p;
     return nullptr;
 }
 
-char_format *char_row(const char *tag)
+const char_format *char_row(const char *tag)
 {
-    for (char_format *c = chfmttable; c->tag; ++c)
+    for (const char_format *c = chfmttable; c->tag; ++c)
         if (strcmp(c->tag, tag) == 0)
             return c;
     return nullptr;
@@ -209,9 +209,9 @@ TEST_F(FontMatcher, MarksOnlyTheChosenRow)
     nextfont = 0x20;
     nextsize = 10;
     appendchar('x');
-    EXPECT_EQ(char_row("<bf>")->used, 1);
-    EXPECT_EQ(char_row("<tt>")->used, 0);
-    EXPECT_EQ(char_row("<rm>")->used, 1);  // through the paragraph format
+    EXPECT_EQ(used_mark(char_row("<bf>")), 1);
+    EXPECT_EQ(used_mark(char_row("<tt>")), 0);
+    EXPECT_EQ(used_mark(char_row("<rm>")), 1);  // through the paragraph format
 }
 
 TEST_F(FontMatcher, ReturningToTheParagraphFontEmitsItsRowAlone)
@@ -236,7 +236,7 @@ TEST_F(FontMatcher, RegisteringATagEmitsNoMarkup)
     GProc("x");
     newline();
     EXPECT_EQ(written(), "\n<M2Heading>\nx\n");
-    EXPECT_EQ(char_row("<H2>")->used, 1);
+    EXPECT_EQ(used_mark(char_row("<H2>")), 1);
 }
 
 // ---- definitions writer -----------------------------------------------------
@@ -285,17 +285,14 @@ TEST_F(DefinitionsWriter, BreaksTabStopsAfterEveryFourthItem)
          "\t<TabStopType L>>\n",
          "bad character in tab settings string: C 1 2 3 ,4\n"},
     };
-    para_format *row = para_row("<B1Text>");
-    ASSERT_NE(row, nullptr);
-    const char *saved = row->tab_stops;
+    ASSERT_NE(para_row("<B1Text>"), nullptr);
     for (const auto &c : cases) {
         fresh();
-        row->tab_stops = c.stops;
-        row->used = 1;
+        para_format row = *para_row("<B1Text>");
+        row.tab_stops = c.stops;
         testing::internal::CaptureStderr();
-        write_defs(out, 0);
+        write_para_def(out, row, true);
         std::string report = testing::internal::GetCapturedStderr();
-        row->tab_stops = saved;
         std::string defs = written();
         size_t at = defs.find("\t<TabStops ");
         ASSERT_NE(at, std::string::npos) << "stops \"" << c.stops << "\"";
@@ -317,15 +314,12 @@ TEST_F(DefinitionsWriter, StyleStatementsFollowTheBitOrder)
         {0x03, "    <Plain><Normal><Subscript><Superscript>"},
         {0x7f, "    <Plain><Normal><Italic><Bold><Underline><Strike><Oblique><Subscript><Superscript>"},
     };
-    char_format *row = char_row("<bi>");
-    ASSERT_NE(row, nullptr);
-    const int16_t saved = row->font;
+    ASSERT_NE(char_row("<bi>"), nullptr);
     for (const auto &c : cases) {
         fresh();
-        row->font = c.font;
-        row->used = 1;
-        write_defs(out, 0);
-        row->font = saved;
+        char_format row = *char_row("<bi>");
+        row.font = c.font;
+        write_font_def(out, row);
         EXPECT_EQ(written(), std::string("<!DefineFont bi\n\t<Family Times>\n\t<pts 10>\n") + c.line + "\n>\n")
             << "style 0x" << std::hex << c.font;
     }
