@@ -203,18 +203,20 @@ inline bool remembers_next_font(const font_change &memo)
     return memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize;
 }
 
-// Works the markup out and remembers it where a row fits.  Fonts that fall
-// on the same pair of slots take turns: the newest comes first.
+// Works the markup out and remembers it in `pair` where a row fits (a null
+// `pair`: nowhere).  Fonts that fall on the same pair of slots take turns:
+// the newest comes first.
 __attribute__((noinline)) const font_change &learn_font_change(font_change *pair)
 {
-    char markup[sizeof pair->markup];
+    char markup[sizeof unremembered.markup];
     const char_format *best = font_change_markup(markup);
-    if (!best) {
+    if (best)
+        used_mark(best) = 1;
+    if (!best || !pair) {
         unremembered.length = strlen(markup);
         memcpy(unremembered.markup, markup, unremembered.length + 1);
         return unremembered;
     }
-    used_mark(best) = 1;
     pair[1] = pair[0];
     pair[0] = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
     memcpy(pair[0].markup, markup, pair[0].length + 1);
@@ -225,6 +227,8 @@ __attribute__((noinline)) const font_change &learn_font_change(font_change *pair
 
 const font_change &font_change_to_next()
 {
+    if (!fast_paths.font_memo)
+        return learn_font_change(nullptr);
     font_change *pair = &font_changes[font_slot(nextfamily, nextfont, nextsize) & ~1u];
     const font_change *found = remembers_next_font(pair[0])   ? &pair[0]
                                : remembers_next_font(pair[1]) ? &pair[1]

@@ -159,7 +159,7 @@ size_t scan_letters(size_t len)
     // Most control words end within the next 16 bytes, which are looked at
     // at once; the bytes past a read are zeros, which are not letters.
     unsigned char *const p = f->pos;
-    if (p != f->end && len + 16 <= 255) {
+    if (fast_paths.simd && p != f->end && len + 16 <= 255) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
         const __m128i from_a = _mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(128 - 'a')));

@@ -440,6 +440,21 @@ struct run_state {
 
 extern run_state run;
 
+// The fast paths that runs take.  Each restates rules of the plain path
+// (escaping, the blank rules, line ends, font markup), which the build with
+// PAXDOC_PLAIN_PATH takes alone and the fuzz target compares them with.
+// Not part of a run's state: it stays from one run to the next.
+struct fast_path_choice {
+    bool text_runs;        // text converted straight from the input (textrun)
+    bool quick_templates;  // the most frequent templates run without steps
+    bool template_cache;   // each table template read into steps once per run
+    bool font_memo;        // font markup remembered per font
+    bool simd;             // sixteen bytes at a time where the processor allows
+};
+extern fast_path_choice fast_paths;
+// All of them, or none.
+fast_path_choice all_fast_paths(bool on);
+
 // Replaces the state with a fresh one.  Whatever the old one held open (a
 // writer thread, a diversion file) has to be released before.
 void renew_run_state();

@@ -450,7 +450,7 @@ __attribute__((noinline)) const template_step *template_cache::learn(const char 
 unsigned GProc(const char *tmpl)
 {
     unsigned result;
-    if (run_quick_template(tmpl, result))
+    if (fast_paths.quick_templates && run_quick_template(tmpl, result))
         return result;
     return run_template_once(tmpl);
 }
@@ -458,8 +458,10 @@ unsigned GProc(const char *tmpl)
 unsigned run_row_template(const char *tmpl)
 {
     unsigned result;
-    if (run_quick_template(tmpl, result))
+    if (fast_paths.quick_templates && run_quick_template(tmpl, result))
         return result;
+    if (!fast_paths.template_cache)
+        return run_template_once(tmpl);
     if (const template_step *steps = templates.find(tmpl))
         return run_steps(steps);
     return run_template_once(tmpl);

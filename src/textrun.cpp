@@ -140,6 +140,9 @@ void initialize_text_runs()
         text_start[c] = kind != TEXT_STOP;
     }
     text_class[0] = TEXT_STOP;
+    // On the plain path, no run begins: every character is a token.
+    if (!fast_paths.text_runs)
+        memset(text_start, 0, sizeof text_start);
     // Alone, a character that pairs with its kind is a token of its own:
     // its descriptor's text, or the character itself when it has none.  As
     // what follows decides, such a character begins no run.
@@ -157,7 +160,7 @@ void initialize_text_runs()
     build_nibble_tables();
     copy_while_as_is = copy_bytewise;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (nibble_tables_built && has_ssse3())
+    if (nibble_tables_built && fast_paths.simd && has_ssse3())
         copy_while_as_is = copy_by_nibbles;
 #endif
 }
