@@ -46,6 +46,12 @@ void system_error(const char *name, int err)
     fprintf(stderr, "%s: %s\n", name, strerror(err));
 }
 
+int io_failure(const char *name, int err)
+{
+    system_error(name, err ? err : EIO);
+    return 1;
+}
+
 void OOPS(const char *text)
 {
     if (text)

@@ -16,6 +16,9 @@ void report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // The system's error report for `name`: the name, a colon, a blank and the
 // description of `err`.
 void system_error(const char *name, int err);
+// Reports a failed write or read of `name` (errno `err`, else EIO) and
+// gives the exit status 1.
+int io_failure(const char *name, int err);
 // Ends the run with status 1, after the system's error report for `text`
 // and the cleanup that the driver installed.
 [[noreturn]] void OOPS(const char *text);

@@ -188,8 +188,7 @@ void insert_from_buffer(int n)
 
 void close_tempfile()
 {
-    flush_lines();
-    stop_body_writer();
+    flush_diversion_lines();
     if (!tempfile)
         return;
     fflush(tempfile);

@@ -175,6 +175,22 @@ struct body_sink_state {
     long diversion_size = 0;
     body_placement placement;
     block_writer *body_writer = nullptr;  // the writer thread, while the body is written
+    FILE *body = nullptr;                 // the body file, until the output is written
+    unsigned char all_definitions = 0;    // -A: every definition is written
+    bool stdout_closed = false;           // standard output was closed: its output is lost
+    std::string output_name = "<<stdout>>";  // of the output, for reports
+    struct stat source_stat = {};            // of the source, which the output may not replace
+    std::string source_name;                 // and its name; empty: standard output is written
+    // The final output: a file of our own in the destination's directory,
+    // unnamed where the file system allows, which takes the destination's
+    // name once complete; or the destination itself when that is a pipe or
+    // a device.
+    FILE *output_stream = nullptr;
+    bool output_unnamed = false;
+    // A named file of ours beside the destination, which a signal that ends
+    // the run removes: the directory and the name.
+    volatile sig_atomic_t partial_dir = -1;
+    char partial_name[NAME_MAX + 1] = {};
 };
 
 // ---- paths ---------------------------------------------------------------------
@@ -402,17 +418,6 @@ struct procs_state {
 
 struct driver_state {
     const char *pgmname = "paxdoc";  // for the usage text
-    // The final output: a file of our own in the destination's directory,
-    // unnamed where the file system allows, which takes the destination's
-    // name once complete; or the destination itself when that is a pipe or
-    // a device.
-    FILE *output_stream = nullptr;
-    bool output_unnamed = false;
-    // A named file of ours beside the destination, which a signal that ends
-    // the run removes: the directory and the name.
-    volatile sig_atomic_t partial_dir = -1;
-    char partial_name[NAME_MAX + 1] = {};
-    struct stat source_stat = {};  // of the source named on the command line
 };
 
 // ---- the run -------------------------------------------------------------------
