@@ -393,6 +393,9 @@ inline bool run_quick_template(const char *tmpl, unsigned &result)
 {
     result = MATCH_NOTHING;
     if (tmpl[0] == '%') {
+        // A lone "%" is a code cut short, which the steps report.
+        if (tmpl[1] == '\0')
+            return false;
         if (tmpl[2] == '\0') {
             if (tmpl[1] == 'b') {
                 print_token(nextfamily, nextfont);

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -322,6 +325,69 @@ TEST_F(DefinitionsWriter, StyleStatementsFollowTheBitOrder)
         write_font_def(out, row);
         EXPECT_EQ(written(), std::string("<!DefineFont bi\n\t<Family Times>\n\t<pts 10>\n") + c.line + "\n>\n")
             << "style 0x" << std::hex << c.font;
+    }
+}
+
+// ---- templates cut short -------------------------------------------------------
+
+// A template copied to the very end of a page whose next page may not be
+// read: a read past its terminator faults, in any build.
+class PageEnd {
+public:
+    explicit PageEnd(const char *text)
+    {
+        page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void *p = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
+        if (!base)
+            return;
+        mprotect(base + page, page, PROT_NONE);
+        const size_t n = strlen(text) + 1;
+        memcpy(base + page - n, text, n);
+        at = base + page - n;
+    }
+    ~PageEnd()
+    {
+        if (base)
+            munmap(base, 2 * page);
+    }
+    const char *at = nullptr;
+
+private:
+    char *base = nullptr;
+    size_t page = 0;
+};
+
+struct short_template_case {
+    const char *tmpl;
+    const char *report;  // standard error
+};
+
+// GProc takes any template: one that ends within a code is reported and
+// ends there, its terminator the last byte read.
+TEST_F(EngineState, TemplatesCutShortEndAtTheirTerminator)
+{
+    const short_template_case cases[] = {
+        {"%", "Control code % unknown\n"},
+        {"%D", "Control code D unknown\n"},
+        {"%f", "Control code f unknown\n"},
+        {"%(", "Control code ( unknown\n"},
+        {"%(D", ""},
+        {"%<", "Control code < unknown\n"},
+        {"%P", "Control code P unknown\n"},
+        {"x%", "Control code % unknown\n"},
+        {"%b", ""},
+        {"%n", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        PageEnd tmpl(c.tmpl);
+        ASSERT_NE(tmpl.at, nullptr);
+        testing::internal::CaptureStderr();
+        const unsigned result = GProc(tmpl.at);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report) << "template \"" << c.tmpl << "\"";
+        EXPECT_EQ(result, static_cast<unsigned>(MATCH_NOTHING)) << "template \"" << c.tmpl << "\"";
     }
 }
 
