@@ -67,6 +67,18 @@ void guard_standard_descriptors(bool closed[3])
 
 }  // namespace
 
+namespace {
+
+// A fatal stop first ends the threads that may still use the files, then
+// leaves nothing behind.
+void stop_run()
+{
+    stop_reading_ahead();
+    abandon_output();
+}
+
+}  // namespace
+
 void reset_run_state()
 {
     // A run left unfinished (as the unit tests leave theirs) may still hold
@@ -75,6 +87,7 @@ void reset_run_state()
     drop_diversion_file();
     release_destination();
     renew_run_state();
+    set_fatal_cleanup(stop_run);
     reset_pushback_state();
     reset_macro_state();
     initialize_lexer();
@@ -176,7 +189,6 @@ int convert(int argc, char **argv, int nesting_limit)
     guard_standard_descriptors(closed);
     reset_run_state();
     set_nesting_limit(nesting_limit);
-    set_fatal_cleanup(abandon_output);
 
     const command_line wanted = read_options(argc, argv);
     if (wanted.version) {

@@ -51,6 +51,7 @@ struct source_state {
     // A source could not be read to its end, or could not be opened for
     // want of resources: the run then ends with status 1.
     bool source_incomplete = false;
+    std::vector<instream *> open_streams;  // the sources open, included ones among them
 };
 
 // ---- lexer ---------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // name.
 #include "source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -81,18 +82,30 @@ instream *instream_open(FILE *fp)
     s->pos = s->end = s->buf;
     s->at_eof = false;
     s->error = 0;
+    run.source.open_streams.push_back(s);
     return s;
 }
 
 void instream_close(instream *s)
 {
     forget_pushed_text(s);
+    std::vector<instream *> &open = run.source.open_streams;
+    open.erase(std::find(open.begin(), open.end(), s));
     delete s->reader;
     // The buffers take turns: the second is whichever is not the first.
     delete[] (s->buf == s->first ? s->next : s->buf);
     if (s->fp != stdin)
         fclose(s->fp);
     delete s;
+}
+
+void stop_reading_ahead()
+{
+    for (instream *s : run.source.open_streams) {
+        delete s->reader;
+        s->reader = nullptr;
+        s->reading_ahead = false;
+    }
 }
 
 namespace {

@@ -33,6 +33,9 @@ instream *instream_open(FILE *fp);
 // Closes the stream's file too, unless it is the standard input.
 void instream_close(instream *s);
 bool instream_refill(instream *s);
+// Ends the read-ahead threads of every source open, once a read under way
+// is done; what they read is lost.  For a fatal stop.
+void stop_reading_ahead();
 
 // The fields of run.source.
 inline constexpr auto &f = run.source.f;

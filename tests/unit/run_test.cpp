@@ -1,15 +1,20 @@
 // Conversions one after another in one process: each starts from a fresh
 // run state, so a later one sees nothing of an earlier one.
 
+#include "body_sink.h"
+#include "diag.h"
 #include "driver.h"
+#include "source.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,6 +111,59 @@ TEST_F(Twice, SecondConversionSeesNothingOfTheFirst)
     EXPECT_EQ(again.status, first.status);
     EXPECT_EQ(again.mml, first.mml);
     EXPECT_EQ(again.err, first.err);
+}
+
+// ---- the fatal stop -----------------------------------------------------------
+
+// The entries of a folder other than "." and "..".
+std::vector<std::string> entries(const std::string &dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// At exit, only the thread that exits may be left.
+void exit_alone()
+{
+    if (entries("/proc/self/task").size() != 1)
+        _exit(2);
+}
+
+// A fatal stop in the middle of a long source, while the next block is read
+// on a thread of its own and the body's blocks are written on another, and
+// a named output is under way: both threads end before the process does,
+// and no partial output is left.
+TEST(FatalStop, EndsTheReaderAndTheWriterBeforeTheProcess)
+{
+    char templ[] = "/tmp/paxdoc-fatal-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string dir = templ;
+    const std::string source = dir + "/long.tex";
+    std::ofstream(source) << std::string(3u << 20, 'x');
+    setenv("TMPDIR", dir.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            atexit(exit_alone);
+            reset_run_state();
+            open_body(0, false);
+            f = instream_open(fopen(source.c_str(), "r"));
+            instream_refill(f);  // a whole block: the next is being read
+            struct stat st;
+            stat(source.c_str(), &st);
+            open_output(source.c_str(), st, source.c_str());
+            convert_body_from_here();
+            OOPS(nullptr);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"long.tex"});
+    unlink(source.c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
