@@ -32,21 +32,27 @@ const para_index &para_index_of()
 
 }  // namespace
 
-para_index::para_index()
+para_index::para_index(const para_format *table)
 {
-    for (const para_format *p = paratable; p->tag; ++p) {
+    unsigned used = 0;
+    for (const para_format *p = table; p->tag; ++p) {
         unsigned i = tag_hash(p->tag);
-        while (slot[i & 255] && strcmp(slot[i & 255]->tag, p->tag) != 0)
+        while (slot[i % SLOTS] && strcmp(slot[i % SLOTS]->tag, p->tag) != 0)
             ++i;
-        if (!slot[i & 255])
-            slot[i & 255] = p;
+        if (slot[i % SLOTS])
+            continue;
+        if (++used == SLOTS) {
+            fprintf(stderr, "paragraph format table full: %s left out\n", p->tag);
+            break;
+        }
+        slot[i % SLOTS] = p;
     }
 }
 
 const para_format *para_index::find(const char *tag) const
 {
     for (unsigned i = tag_hash(tag);; ++i) {
-        const para_format *p = slot[i & 255];
+        const para_format *p = slot[i % SLOTS];
         if (!p || strcmp(p->tag, tag) == 0)
             return p;
     }

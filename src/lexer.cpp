@@ -7,6 +7,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -61,6 +62,11 @@ void enter_cmd_hash(const char *name, const cmd_entry *cmd)
     unsigned i = cmdhash(head, length);
     while (cmdhashtab[i].cmd && !same_name(cmdhashtab[i], name, length, head))
         i = (i + 1) % CMD_SLOTS;
+    if (!cmdhashtab[i].cmd && run.lexer.cmd_slots_used + 1 == CMD_SLOTS) {
+        fprintf(stderr, "command table full: %s left out\n", name);
+        return;
+    }
+    run.lexer.cmd_slots_used += !cmdhashtab[i].cmd;
     cmdhashtab[i] = {cmd, length, head};
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -293,15 +294,20 @@ unsigned accent_slot(unsigned key)
 // The first row of a pair of letter and accent wins.
 accent_index::accent_index()
 {
+    unsigned used = 0;
     for (const cmd_entry *c = accent_tab; c->name; ++c) {
         const unsigned k = static_cast<unsigned char>(c->name[0]) << 8 | static_cast<unsigned char>(c->name[1]);
         unsigned i = accent_slot(k);
         while (row[i] && key[i] != k)
-            i = (i + 1) & 127;
-        if (!row[i]) {
-            key[i] = k;
-            row[i] = c;
+            i = (i + 1) % SLOTS;
+        if (row[i])
+            continue;
+        if (++used == SLOTS) {
+            fprintf(stderr, "accent table full: %s left out\n", c->name);
+            break;
         }
+        key[i] = k;
+        row[i] = c;
     }
 }
 
@@ -312,7 +318,7 @@ const cmd_entry *accented_letter(int letter, int accent)
 {
     const accent_index &accents = run.procs.accents;
     const unsigned k = static_cast<unsigned>(letter) << 8 | static_cast<unsigned char>(accent);
-    for (unsigned i = accent_slot(k); accents.row[i]; i = (i + 1) & 127)
+    for (unsigned i = accent_slot(k); accents.row[i]; i = (i + 1) % accent_index::SLOTS)
         if (accents.key[i] == k)
             return accents.row[i];
     return nullptr;

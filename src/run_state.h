@@ -82,6 +82,7 @@ struct lexer_state {
     run_options options;                       // from the command line
     unsigned char utf8_input = 0;              // the source is read as UTF-8 (-x), else as Latin-1
     cmd_slot cmdhashtab[CMD_SLOTS] = {};       // commands by name, in open addressing
+    size_t cmd_slots_used = 0;                 // at most CMD_SLOTS - 1: one stays empty
     const cmd_entry *chartab[256] = {};        // special_chars by byte
     const cmd_entry *slashchartab[256] = {};   // slash_chars by the byte after the backslash
     // The descriptors of the characters taken alone, whatever follows them.
@@ -253,11 +254,12 @@ struct font_change {
 };
 
 // The paragraph formats by tag text, the first row of a tag winning: an
-// open-addressing table that always keeps empty slots.
+// open-addressing table that always keeps a slot empty, so that every probe
+// ends.
 struct para_index {
     static constexpr unsigned SLOTS = 256;
     const para_format *slot[SLOTS] = {};
-    para_index();
+    explicit para_index(const para_format *table = paratable);
     const para_format *find(const char *tag) const;
 };
 
@@ -390,7 +392,8 @@ struct matcher_state {
 // ---- procs ---------------------------------------------------------------------
 
 // The rows of accent_tab by letter and accent, the first row of a pair
-// winning: an open-addressing table that always keeps empty slots.
+// winning: an open-addressing table that always keeps a slot empty, so
+// that every probe ends.
 struct accent_index {
     static constexpr unsigned SLOTS = 128;
     unsigned key[SLOTS] = {};

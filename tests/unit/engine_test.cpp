@@ -5,6 +5,7 @@
 #include "body_sink.h"
 #include "driver.h"
 #include "formats.h"
+#include "lexer.h"
 #include "linebuf.h"
 #include "mml-defs.h"
 #include "paths.h"
@@ -18,6 +19,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <vector>
 #include <string>
 
 namespace {
@@ -389,6 +392,47 @@ TEST_F(EngineState, TemplatesCutShortEndAtTheirTerminator)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report) << "template \"" << c.tmpl << "\"";
         EXPECT_EQ(result, static_cast<unsigned>(MATCH_NOTHING)) << "template \"" << c.tmpl << "\"";
     }
+}
+
+// ---- the tables of open addressing ---------------------------------------------
+
+// More names than the command table has slots: those that find it full are
+// reported and left out, and every lookup still ends.
+TEST_F(EngineState, CommandTableKeepsASlotEmpty)
+{
+    std::deque<std::string> names;
+    std::deque<cmd_entry> rows;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1500; ++i) {
+        names.push_back("\\filler" + std::to_string(i));
+        rows.push_back({names.back().c_str(), ""});
+        replace_cmd(&rows.back());
+    }
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("command table full: \\filler1499 left out\n"), std::string::npos);
+    EXPECT_EQ(lookup_cmd("\\absent", 7), nullptr);
+    EXPECT_NE(lookup_cmd("\\section", 8), nullptr);
+    EXPECT_EQ(lookup_cmd("\\filler0", 8), &rows[0]);
+}
+
+// The same for the paragraph formats by tag.
+TEST(ParagraphIndex, KeepsASlotEmpty)
+{
+    std::deque<std::string> tags;
+    std::vector<para_format> rows;
+    for (int i = 0; i < 300; ++i) {
+        tags.push_back("<P" + std::to_string(i) + ">");
+        para_format row = paratable[0];
+        row.tag = tags.back().c_str();
+        rows.push_back(row);
+    }
+    rows.push_back(para_format{});
+    testing::internal::CaptureStderr();
+    const para_index index(rows.data());
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("paragraph format table full: <P"), std::string::npos);
+    EXPECT_EQ(index.find("<absent>"), nullptr);
+    EXPECT_EQ(index.find("<P0>"), &rows[0]);
 }
 
 }  // namespace

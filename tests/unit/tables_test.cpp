@@ -1,6 +1,7 @@
 // Checks of the built-in tables: sizes, uniqueness, byte hygiene of the
 // templates, cross-references between tables and a few rows of each family.
 
+#include "run_state.h"
 #include "tables.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,14 @@ TEST(Tables, RowCounts) {
     // The run keeps the used marks by row.
     EXPECT_EQ(row_count(chfmttable), CHAR_FORMAT_ROWS);
     EXPECT_EQ(row_count(paratable), PARA_FORMAT_ROWS);
+}
+
+// The tables of open addressing built from the vocabulary keep most of
+// their slots empty, so that probes stay short.
+TEST(Tables, FitTheirLookupTables) {
+    EXPECT_LT(row_count(commands) + row_count(extended_commands), CMD_SLOTS / 2);
+    EXPECT_LT(row_count(paratable), para_index::SLOTS / 2);
+    EXPECT_LT(row_count(accent_tab), accent_index::SLOTS / 2);
 }
 
 TEST(Tables, KeysAreUnique) {
