@@ -14,14 +14,11 @@
 
 namespace {
 
-// Open constructs: groups, arguments and environments in progress, and how
-// deep they may nest with the stack there is.
-int nesting;
-int nesting_limit = MAX_NESTING;
-bool nesting_reported;
-// Openers met at the deepest level and converted in place, by the result
-// code of their closer; their closers are then taken in place too.
-int flattened[MATCH_NOTHING + 1];
+// The fields of run.matcher that only this file uses.
+constexpr auto &nesting = run.matcher.nesting;
+constexpr auto &nesting_limit = run.matcher.nesting_limit;
+constexpr auto &nesting_reported = run.matcher.nesting_reported;
+constexpr auto &flattened = run.matcher.flattened;
 
 int closer_of(unsigned opener)
 {
@@ -55,14 +52,6 @@ bool nesting_full()
 void flatten_environment()
 {
     ++flattened[MATCH_END_ENV];
-}
-
-void reset_matcher_state()
-{
-    nesting = 0;
-    nesting_limit = MAX_NESTING;
-    nesting_reported = false;
-    memset(flattened, 0, sizeof flattened);
 }
 
 void checkFile(const char *name)
