@@ -542,8 +542,9 @@ std::string character_text(int c)
 
 // \char with a character code (`\c, `c, "hex, 'octal, decimal), the way
 // documents print a backslash or a brace, becomes that character; other
-// uses of \char stay, and refuse the definition.
-void put_characters_for_codes(std::string &text)
+// uses of \char stay, and refuse the definition.  So does one in the
+// definition of the very command that would print the character.
+void put_characters_for_codes(std::string &text, const std::string &name)
 {
     static const char CHAR[] = "\\char";
     for (size_t at = text.find(CHAR); at != std::string::npos; at = text.find(CHAR, at + 1)) {
@@ -571,7 +572,8 @@ void put_characters_for_codes(std::string &text)
                 code = -1;
         }
         const std::string character = code >= 0 && code < 256 ? character_text(code) : std::string();
-        if (character.empty())
+        const bool ends_group = character.size() > 2 && character.compare(character.size() - 2, 2, "{}") == 0;
+        if (character.empty() || character.substr(0, character.size() - (ends_group ? 2 : 0)) == name)
             continue;
         // A blank that ends the number belongs to it.
         if (i < text.size() && text[i] == ' ' && text[i - 1] != '`')
@@ -619,8 +621,8 @@ std::string substitute(const std::vector<body_piece> &body, const std::vector<st
 void record(const std::string &key, const std::string &name, macro_def def, std::string body,
             std::string end_body, bool environment, bool global, bool edef = false)
 {
-    put_characters_for_codes(body);
-    put_characters_for_codes(end_body);
+    put_characters_for_codes(body, name);
+    put_characters_for_codes(end_body, name);
     std::string why = refusal(name, body, edef);
     if (why.empty())
         why = refusal(name, end_body, false);
