@@ -214,7 +214,7 @@ const cmd_entry extended_commands[] = {
     {"\\vref",         REF},
     {"\\definecolor",  "%o%x%x%x"},
     {"\\RequirePackage", "%o%x"},
-    {"\\changes",      "%x%x%x"},
+    {"\\changes",      "%p %p %p"},
     {"\\file",         FIXED_ARG},
     {"\\xspace",       NOTHING},
     {"\\begingroup",   NOTHING},
