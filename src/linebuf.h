@@ -7,25 +7,20 @@
 #include <cstddef>
 
 #include "formats.h"
+#include "run_state.h"
 #include "tables.h"
 
-// The environment being converted, whose blank-line rule and paragraph tag
-// the lines follow, and the matching mode.
-extern const env_entry *curr_env;
-extern int curr_matching_mode;
-// Output operations do nothing while it is above 0.
-extern int discard_output;
+// The matcher's environment being converted, whose blank-line rule and
+// paragraph tag the lines follow, and its matching mode (run.matcher).
+inline constexpr auto &curr_env = run.matcher.curr_env;
+inline constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
 
-// The line: text and markup copied in blocks may be stored up to 32 bytes
-// past its end.
-constexpr size_t BUFSIZE = 8192;
-extern char outputbuf[BUFSIZE + 32];
-extern size_t obpos;
-extern bool overflow;
-// The last text character copied, or 0 after markup.
-extern int lastch;
-
-void reset_linebuf_state();
+// The fields of run.line that other files use.
+inline constexpr auto &discard_output = run.line.discard_output;
+inline constexpr auto &outputbuf = run.line.outputbuf;
+inline constexpr auto &obpos = run.line.obpos;
+inline constexpr auto &overflow = run.line.overflow;
+inline constexpr auto &lastch = run.line.lastch;
 
 // Makes room in a line of `pos` characters that has reached the limit: its
 // first part goes out as a line of its own, which the importer reads as

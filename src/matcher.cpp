@@ -7,20 +7,18 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "macros.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
 
 namespace {
 
-// Open constructs: groups, arguments and environments in progress, and how
-// deep they may nest with the stack there is.
-int nesting;
-int nesting_limit = MAX_NESTING;
-bool nesting_reported;
-// Openers met at the deepest level and converted in place, by the result
-// code of their closer; their closers are then taken in place too.
-int flattened[MATCH_NOTHING + 1];
+// The fields of run.matcher that only this file uses.
+constexpr auto &nesting = run.matcher.nesting;
+constexpr auto &nesting_limit = run.matcher.nesting_limit;
+constexpr auto &nesting_reported = run.matcher.nesting_reported;
+constexpr auto &flattened = run.matcher.flattened;
 
 int closer_of(unsigned opener)
 {
@@ -54,14 +52,6 @@ bool nesting_full()
 void flatten_environment()
 {
     ++flattened[MATCH_END_ENV];
-}
-
-void reset_matcher_state()
-{
-    nesting = 0;
-    nesting_limit = MAX_NESTING;
-    nesting_reported = false;
-    memset(flattened, 0, sizeof flattened);
 }
 
 void checkFile(const char *name)
@@ -101,6 +91,7 @@ void match_grouping(int closer)
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
     const bool deepest = ++nesting >= nesting_limit;
+    const int macro_group = closer == MATCH_CLOSE_BRACE ? begin_macro_group() : 0;
     auto restore_font = [&] {
         nextfamily = saved_family;
         nextfont = saved_font;
@@ -109,6 +100,7 @@ void match_grouping(int closer)
     auto leave = [&] {
         if (deepest)
             memset(flattened, 0, sizeof flattened);
+        end_macro_group(macro_group);
         --nesting;
     };
 
@@ -270,6 +262,7 @@ void handle_environment(const env_entry *env, int closer)
     const int16_t saved_size = nextsize;
     const line_number begin_line = linenum;
     ++nesting;
+    const int macro_group = begin_macro_group();
 
     curr_env = env;
     run_row_template(env->begin_tmpl);
@@ -289,5 +282,6 @@ void handle_environment(const env_entry *env, int closer)
         register_tag(saved_env->paratag);
     curr_matching_mode = saved_mode;
     curr_env = saved_env;
+    end_macro_group(macro_group);
     --nesting;
 }
