@@ -28,10 +28,6 @@ const char META[] = "%fI\\<%p\\>%f0";
 const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
 const char REF[] = " %fT%=p[Ref: %p]%f0%@ ";
-// A definition: the name read as it stands (converting it would run the
-// command), the argument count and the default of an optional argument
-// dropped, the body read as it stands.
-const char DEFINE_CMD[] = "%?p%z%o%o%(N)1";
 
 }  // namespace
 
@@ -169,12 +165,15 @@ const cmd_entry extended_commands[] = {
     {"\\pgfmathparse",     DROP_ONE},
     {"\\pdfglyphtounicode", DROP_TWO},
     {"\\chemfig",          "%p"},
-    // Drawing commands of pictures: their text (node text) converts
-    {"\\draw",        NOTHING},
-    {"\\node",        NOTHING},
-    {"\\fill",        NOTHING},
-    {"\\path",        NOTHING},
-    {"\\coordinate",  NOTHING},
+    // Drawing commands of pictures: their options are dropped, their text
+    // (node text) converts
+    {"\\draw",        "%o"},
+    {"\\node",        "%o"},
+    {"\\fill",        "%o"},
+    {"\\path",        "%o"},
+    {"\\coordinate",  "%o"},
+    {"\\filldraw",    "%o"},
+    {"\\clip",        "%o"},
     {"\\foreach",     NOTHING},
     {"\\put",         NOTHING},
     {"\\anchor",      NOTHING},
@@ -217,8 +216,6 @@ const cmd_entry extended_commands[] = {
     {"\\changes",      "%p %p %p"},
     {"\\file",         FIXED_ARG},
     {"\\xspace",       NOTHING},
-    {"\\begingroup",   NOTHING},
-    {"\\endgroup",     NOTHING},
     {"\\ifx",          NOTHING},
     {"\\ifnum",        NOTHING},
     {"\\kern",         "% %x"},
@@ -231,8 +228,6 @@ const cmd_entry extended_commands[] = {
     {"\\string",       NOTHING},
     {"\\the",          DROP_ONE},
     {"\\endinput",     NOTHING},
-    {"\\makeatletter", NOTHING},
-    {"\\makeatother",  NOTHING},
     {"\\l",            NOTHING},
     {"\\declare",      NOTHING},
     {"\\AC",           NOTHING},
@@ -240,20 +235,6 @@ const cmd_entry extended_commands[] = {
     {"\\red",          NOTHING},
     {"\\pstart",       "%n%n"},
     {"\\pend",         "%n%n"},
-    {"\\let",          "%(F)\\let"},
-    // Definitions: names and bodies read as they stand
-    {"\\def",           "%(F)raw"},
-    {"\\gdef",          "%(F)raw"},
-    {"\\edef",          "%(F)raw"},
-    {"\\xdef",          "%(F)raw"},
-    {"\\newcommand",    DEFINE_CMD},
-    {"\\newcommand*",   DEFINE_CMD},
-    {"\\renewcommand",  DEFINE_CMD},
-    {"\\renewcommand*", DEFINE_CMD},
-    {"\\renewenvironment", "%z%o%o%(N)2"},
-    {"\\newenvironment", "%z%o%o%(N)2"},
-    {"\\providecommand", DEFINE_CMD},
-    {"\\providecommand*", DEFINE_CMD},
     {nullptr, nullptr},
 };
 
