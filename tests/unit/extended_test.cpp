@@ -94,7 +94,7 @@ TEST(Extended, LayoutCommandsAreDropped)
         {"a\\tableofcontents b\\centering c", "\n<B2Text>\nabc\n"},
         {"a\\toprule\\midrule b\\textcolor{red}{c}\\color{blue}d", "\n<B2Text>\na bcd\n"},
         {"\\begin{tikzpicture}[scale=2]\\draw (0,0) -- (1,1);\\node at (1,1) {Node};\\end{tikzpicture}", "\n<B2Text>\n(0,0) \\xd0  (1,1);at (1,1) Node;\n"},
-        // Definitions read as they stand: no command in them takes their brace
+        // Definitions: no command in a body takes the body's closing brace
         {"\\def\\it{\\textit}\\let\\a=\\b \\let\\c\\d \\renewcommand*{\\section}{x}"
          "\\newcommand{\\f}[2][d]{b}t", "\n<B2Text>\nt\n"},
     };
