@@ -26,6 +26,8 @@ int inclusion_depth;
 
 char arg_buffer[256];
 std::string class_name;
+// A class line has been read: a later one changes nothing it set up.
+bool class_line_read;
 
 // Heading templates rewritten by \appendix, and the templates they replaced.
 std::deque<std::string> rewritten_templates;
@@ -51,6 +53,7 @@ void reset_procedure_state()
     list_level = 0;
     inclusion_depth = 0;
     class_name.clear();
+    class_line_read = false;
     for (auto &r : replaced_templates)
         r.first->tmpl = r.second;
     replaced_templates.clear();
@@ -145,10 +148,11 @@ unsigned EnvProc(const char *arg)
         flatten_environment();
         return MATCH_NOTHING;
     }
-    handle_environment(env, MATCH_END_ENV);
+    const env_entry *closing = begin_environment(env, begin_line);
     register_tag(curr_env->paratag);
     if (env->mode != VERBATIM_MODE) {
-        const env_entry *closing = get_environment();
+        if (!closing)
+            closing = get_environment();
         if (closing != env)
             report("closing env. name (%s) != opening name (%s) on line %d", closing->name, env->name,
                    begin_line);
@@ -170,6 +174,13 @@ unsigned NewEnvProc(const char *arg)
 
 unsigned DocStyleProc(const char *)
 {
+    // The first class line begins the preamble, whose output is discarded.
+    // A later one suppresses nothing more, but after \end{document} the
+    // document it begins stays unconverted like the rest.
+    const bool first = !class_line_read;
+    class_line_read = true;
+    if (first || (discard_output > 0 && quiet.by_end_document))
+        suppress_output();
     skip_white_space();
     if (ch == '[') {
         readch();
@@ -185,7 +196,7 @@ unsigned DocStyleProc(const char *)
                 readch();
             }
             arg_buffer[n] = '\0';
-            if (is(arg_buffer, "german"))
+            if (first && is(arg_buffer, "german"))
                 german = 1;
         }
         if (ch == ']')
@@ -193,7 +204,7 @@ unsigned DocStyleProc(const char *)
     }
     get_token();
     get_token();
-    if (!*docstyle) {
+    if (first && !*docstyle) {
         class_name = tokenbuffer;
         docstyle = class_name.c_str();
     }
@@ -305,6 +316,11 @@ unsigned AccentProc(const char *arg)
     const bool braced = is(tok->name, "{");
     if (braced)
         tok = get_token();
+    // Empty braces end the accent; a closer after an accent without braces
+    // is left to the construct it closes.
+    const bool emptied = braced && is(tok->name, "}");
+    if (!braced)
+        give_back(tok);
 
     bool misuse = false;
     int letter = 0;
@@ -336,19 +352,24 @@ unsigned AccentProc(const char *arg)
     }
     if (fallback) {
         // The accent command as the source has it, in plain Times; the token
-        // text is appended unchanged, never read as template codes.
+        // text is never read as template codes, and a "<" in it is escaped,
+        // which would else start MML markup that takes in the text after it.
         const char *family = nextfamily;
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
         const char opening[] = {'\\', '\\', static_cast<char>(accent), '{', '\0'};
         appendstring(opening);
-        appendstring(tokenbuffer);
+        for (const char *t = tokenbuffer; *t; ++t) {
+            if (*t == '<')
+                appendchar('\\');
+            appendchar(static_cast<unsigned char>(*t));
+        }
         appendstring("}");
         nextfamily = family;
         nextfont = font;
     }
-    if (braced && !is(get_token()->name, "}"))
+    if (braced && !emptied && !is(get_token()->name, "}"))
         misuse = true;
     if (misuse)
         report("bad use of accent command \\%c{..}", accent);
@@ -372,7 +393,9 @@ unsigned VerbProc(const char *)
         nextfamily = COURIERFAMILY;
         nextfont = 0;
         for (;;) {
-            if (ch == -1) {
+            // The construct ends with its line at the latest; the line feed
+            // is then read as usual.
+            if (ch == -1 || ch == '\n') {
                 linenum = begin_line;
                 report("unterminated \\verb%s construct", suffix);
                 break;
@@ -381,9 +404,7 @@ unsigned VerbProc(const char *)
                 readch();
                 break;
             }
-            if (ch == '\n')
-                newline();
-            else if (ch == ' ')
+            if (ch == ' ')
                 starred ? copychar('_') : appendstring("\\x11  ");
             else
                 copychar(ch);
@@ -423,8 +444,10 @@ unsigned VSpaceProc(const char *)
         else if (is(unit, "cm"))
             amount = static_cast<float>(amount * 28.35);
     }
-    while (ch != '}' && ch != -1)
-        readch();
+    // The rest of the length, groups in it included, and its closing brace.
+    for (int depth = 0; ch != -1 && (ch != '}' || depth-- > 0); readch())
+        if (ch == '{')
+            ++depth;
     readch();
     char tmpl[128];
     snprintf(tmpl, sizeof tmpl, "%%<B1Text><SpaceBefore %2fpt> \\x09 %%n", static_cast<double>(amount));
@@ -443,7 +466,7 @@ unsigned DefProc(const char *)
     }
     while (ch != '{' && ch != -1)
         readch();
-    ++discard_output;
+    suppress_output();
     match_one_unit();
     --discard_output;
     return MATCH_NOTHING;
@@ -453,12 +476,24 @@ unsigned DefProc(const char *)
 
 void read_index_entry()
 {
-    get_token();  // the opening brace
+    // A braced entry holds the groups in it and ends at the brace that
+    // balances its own.  Any other ends at the first "}", which belongs to
+    // the group around the entry unless the entry opened one.
+    const bool braced = is(get_token()->name, "{");
+    int depth = 0;
     bool quoting = false;
     for (;;) {
         // An entry still open at the end of the input ends there.
-        if (get_token() == &endoffile || is(tokenbuffer, "}"))
+        const cmd_entry *tok = get_token();
+        if (tok == &endoffile)
             return;
+        if (is(tok->name, "{")) {
+            ++depth;
+        } else if (braced ? is(tok->name, "}") && depth-- == 0 : is(tokenbuffer, "}")) {
+            if (!braced && depth == 0 && is(tok->name, "}"))
+                give_back(tok);
+            return;
+        }
         const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
         if (quoting) {
             quoting = false;

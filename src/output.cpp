@@ -25,6 +25,7 @@
 
 FILE *outputfile;
 int discard_output;
+suppression_note quiet;
 
 const char *nextfamily;
 int16_t nextfont;
@@ -788,6 +789,24 @@ proc_fn procedure_for(int letter)
 
 }  // namespace
 
+// ---- output suppression --------------------------------------------------------
+
+void suppress_output()
+{
+    if (++discard_output == 1) {
+        quiet.line = linenum;
+        ++quiet.count;
+        quiet.text_after = false;
+        quiet.by_end_document = false;
+    }
+}
+
+void note_quiet_token()
+{
+    if (tokenbuffer[0] && !(is_white(static_cast<unsigned char>(tokenbuffer[0])) && !tokenbuffer[1]))
+        quiet.text_after = true;
+}
+
 // ---- line buffer operations ------------------------------------------------
 
 void appendchar(int c)
@@ -1068,6 +1087,8 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                     nextfamily = TIMESFAMILY;
                 }
                 sync_font(pos);
+            } else {
+                quiet.text_after = true;
             }
             size_t length = 0;  // a word keeps its first 255 characters
             do {
@@ -1095,6 +1116,8 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                 sync_font(pos);
                 add_punctuation(pos, c);
                 last = c;
+            } else {
+                quiet.text_after = true;
             }
             break;
         case TEXT_FIXED:
@@ -1102,6 +1125,8 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             if (copying && char_text[c].length) {
                 sync_font(pos);
                 add_fixed_text(pos, last, char_text[c]);
+            } else if (!copying) {
+                quiet.text_after = true;
             }
             break;
         case TEXT_LINE_END:
@@ -1363,6 +1388,7 @@ void reset_output_state()
 
     outputfile = nullptr;
     discard_output = 0;
+    quiet = {};
     nextfamily = currentfamily = nullptr;
     nextfont = currentfont = 0;
     nextsize = currentsize = 0;
@@ -1597,7 +1623,7 @@ unsigned run_steps(const template_step *step)
                 readch();
             break;
         case '+':
-            ++discard_output;
+            suppress_output();
             break;
         case '-':
             --discard_output;
@@ -1667,7 +1693,7 @@ unsigned run_steps(const template_step *step)
             newline();
             break;
         case 'o':
-            ++discard_output;
+            suppress_output();
             match_opt_arg();
             --discard_output;
             break;
@@ -1685,7 +1711,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case 'x':
-            ++discard_output;
+            suppress_output();
             match_one_unit();
             --discard_output;
             break;

@@ -13,6 +13,21 @@
 extern FILE *outputfile;
 extern int discard_output;
 
+// Where output was last suppressed, for the report of text that stays
+// unconverted to the end of the input.
+struct suppression_note {
+    int line;              // the line on which it began
+    unsigned long count;   // how often output has been suppressed so far
+    bool text_after;       // text other than white space was read since
+    bool by_end_document;  // it began with the end of the document
+};
+extern suppression_note quiet;
+
+// Raises discard_output, noting where output becomes suppressed.
+void suppress_output();
+// Notes the token just read while output is suppressed.
+void note_quiet_token();
+
 extern const char *nextfamily;
 extern int16_t nextfont;
 extern int16_t nextsize;

@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "auxprocs.h"
 #include "lexer.h"
@@ -28,6 +31,10 @@ namespace {
 
 // Open constructs: groups, arguments and environments in progress.
 int nesting;
+// Files being converted: the main source and the includes open within it.
+int file_depth;
+// The end of the main source has been seen.
+bool input_ended;
 bool nesting_reported;
 // Openers met at the deepest level and converted in place, by the result
 // code of their closer; their closers are then taken in place too.
@@ -44,7 +51,69 @@ int closer_of(unsigned opener)
     }
 }
 
+// Constructs open since the current file began, or since its innermost open
+// document did: a closer may end the constructs within the one it matches,
+// but never reaches past a file or a document.
+struct open_constructs {
+    int by_closer[MATCH_NOTHING + 1] = {};  // open matcher calls by the closer they wait for
+    // Environments opened by \begin, innermost last, with the line of the \begin.
+    std::vector<std::pair<const env_entry *, int>> envs;
+    std::unordered_map<const env_entry *, int> env_count;  // the same, by environment
+};
+open_constructs open;
+
+// A token read that the matcher takes next, with its result code: a closer
+// that ended the constructs within the one it matches, on its way out to
+// that one (for \end, with the environment it names), or a delimiter that a
+// reader of arguments took up but does not own.
+struct {
+    const cmd_entry *tok;
+    unsigned code;
+    const env_entry *env;
+} pending;
+
+// The innermost environment's content ended at its own \end.
+bool own_end_seen;
+
+bool env_open(const env_entry *env)
+{
+    const auto found = open.env_count.find(env);
+    return found != open.env_count.end() && found->second > 0;
+}
+
+// Output is suppressed at the end of the main source, for a reason other
+// than \end{document}, and text was read meanwhile: said once.
+void note_end_of_input()
+{
+    if (file_depth != 1 || input_ended)
+        return;
+    input_ended = true;
+    if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
+        report("text after line %d not converted", quiet.line);
+}
+
 }  // namespace
+
+namespace {
+
+// The closers but the end of input, as a set of result codes.
+constexpr unsigned CLOSERS = 0x55aa & ~(1u << MATCH_EOF);
+
+bool hold_closer(const cmd_entry *tok, unsigned code)
+{
+    if (code >= MATCH_NOTHING || !(CLOSERS >> code & 1))
+        return false;
+    pending = {tok, code, nullptr};
+    return true;
+}
+
+}  // namespace
+
+bool give_back(const cmd_entry *tok)
+{
+    // Only a delimiter's template is run here: it only gives the result.
+    return strncmp(tok->tmpl, "%(D)", 4) == 0 && hold_closer(tok, run_row_template(tok->tmpl));
+}
 
 bool nesting_full()
 {
@@ -74,6 +143,11 @@ void reset_driver_state()
     curr_matching_mode = PARA_OR_LR_MODE;
     nesting = 0;
     nesting_reported = false;
+    file_depth = 0;
+    input_ended = false;
+    open = {};
+    pending = {};
+    own_end_seen = false;
     memset(flattened, 0, sizeof flattened);
 }
 
@@ -118,8 +192,13 @@ void checkFile(const char *name)
     linenum = 0;
     ch = '\n';
     filenameprinted = 0;
+    open_constructs outer;
+    std::swap(outer, open);
+    ++file_depth;
     while (ch != -1)
         match_grouping(MATCH_EOF);
+    --file_depth;
+    std::swap(outer, open);
     // After another file's "File" line, the including file names itself again.
     filenameprinted = file_lines_written != written_before ? 0 : printed;
 }
@@ -143,6 +222,7 @@ void match_grouping(int closer)
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
     const bool deepest = ++nesting >= MAX_NESTING;
+    ++open.by_closer[closer];
     auto restore_font = [&] {
         nextfamily = saved_family;
         nextfont = saved_font;
@@ -151,16 +231,37 @@ void match_grouping(int closer)
     auto leave = [&] {
         if (deepest)
             memset(flattened, 0, sizeof flattened);
+        --open.by_closer[closer];
         --nesting;
+    };
+    // Ends this construct for a closer that matches one further out, or
+    // passes the closer over when it matches none.
+    auto mismatched = [&](const cmd_entry *tok, unsigned code, bool further_out, const env_entry *env) {
+        if (!further_out)
+            return false;
+        pending = {tok, code, env};
+        leave();
+        return true;
     };
 
     for (;;) {
-        if (starts_text(ch)) {
+        const cmd_entry *tok;
+        unsigned code;
+        const env_entry *end_env = nullptr;
+        if (pending.tok) {
+            tok = pending.tok;
+            code = pending.code;
+            end_env = pending.env;
+            pending = {};
+        } else if (starts_text(ch)) {
             convert_text();
             continue;
+        } else {
+            tok = get_token();
+            if (discard_output > 0)
+                note_quiet_token();
+            code = run_row_template(tok->tmpl);
         }
-        const cmd_entry *tok = get_token();
-        unsigned code = run_row_template(tok->tmpl);
         switch (code) {
         case MATCH_OPEN_DISPLAY:
         case MATCH_OPEN_MATH:
@@ -181,14 +282,31 @@ void match_grouping(int closer)
         default:
             break;
         }
+        // The name an \end closes, read before it is matched; at the level
+        // of a file an \end closes nothing and its name is text.
+        if (code == MATCH_END_ENV && !end_env && closer != MATCH_EOF)
+            end_env = get_environment();
         if (code != MATCH_EOF && code < MATCH_NOTHING && flattened[code] > 0) {
             // The closer of an opener converted in place.
             --flattened[code];
-            if (code == MATCH_END_ENV)
+            if (code == MATCH_END_ENV && !end_env)
                 get_environment();
             continue;
         }
         if (static_cast<int>(code) == closer) {
+            if (code == MATCH_END_ENV && end_env != open.envs.back().first) {
+                // Another environment's \end: reported where its own
+                // environment ends when that is open further out.
+                if (mismatched(tok, code, env_open(end_env), end_env))
+                    return;
+                report("closing env. name (%s) != opening name (%s) on line %d", end_env->name,
+                       open.envs.back().first->name, open.envs.back().second);
+                continue;
+            }
+            if (code == MATCH_END_ENV)
+                own_end_seen = true;
+            else if (code == MATCH_EOF)
+                note_end_of_input();
             restore_font();
             leave();
             return;
@@ -198,6 +316,7 @@ void match_grouping(int closer)
             copychar(']');
             continue;
         case MATCH_EOF:
+            note_end_of_input();
             linenum = start_line;
             report("construct unclosed when end-of-file reached");
             restore_font();
@@ -210,8 +329,15 @@ void match_grouping(int closer)
         case MATCH_CLOSE_DOLLAR:
         case MATCH_CLOSE_DOLLARDOLLAR:
             report("%s mismatched with construct started on line %d", tok->name, start_line);
-            leave();
-            return;
+            if (closer == MATCH_EOF) {
+                // The file goes on in a new call.
+                leave();
+                return;
+            }
+            if (mismatched(tok, code,
+                           code == MATCH_END_ENV ? env_open(end_env) : open.by_closer[code] > 0, end_env))
+                return;
+            continue;
         default:
             report("inappropriate use of %s inside %s mode text", tok->name, modename(curr_matching_mode));
             continue;
@@ -221,16 +347,23 @@ void match_grouping(int closer)
 
 void match_one_unit()
 {
-    if (nesting_full())
+    if (pending.tok || nesting_full())
         return;
     ++nesting;
-    if (run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    // A closer is no argument: it is left to the construct it closes.
+    const cmd_entry *tok = get_token();
+    const unsigned code = run_row_template(tok->tmpl);
+    if (code == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
+    else
+        hold_closer(tok, code);
     --nesting;
 }
 
 void match_opt_arg()
 {
+    if (pending.tok)
+        return;
     while (is_white(ch))
         readch();
     if (ch != '[' || nesting_full())
@@ -241,6 +374,8 @@ void match_opt_arg()
 
 void skip_arg()
 {
+    if (pending.tok)
+        return;
     const int start_line = linenum;
     int depth = 0;
     do {
@@ -255,6 +390,8 @@ void skip_arg()
         }
         if (strcmp(tok->name, "{") == 0)
             ++depth;
+        else if (depth == 0 && give_back(tok))
+            return;  // a closer is no argument
         else if (strcmp(tok->name, "}") == 0)
             --depth;
     } while (depth > 0);
@@ -316,9 +453,12 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    else if (!pending.tok && run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
+    const unsigned long suppressed = quiet.count;
     run_row_template(env->end_tmpl);
+    if (own_end_seen && quiet.count != suppressed && strcmp(env->name, "document") == 0)
+        quiet.by_end_document = true;
 
     nextfamily = saved_family;
     nextfont = saved_font;
@@ -328,4 +468,27 @@ void handle_environment(const env_entry *env, int closer)
     curr_matching_mode = saved_mode;
     curr_env = saved_env;
     --nesting;
+}
+
+const env_entry *begin_environment(const env_entry *env, int begin_line)
+{
+    open_constructs outer;
+    const bool document = strcmp(env->name, "document") == 0;
+    if (document)
+        std::swap(outer, open);
+    open.envs.emplace_back(env, begin_line);
+    ++open.env_count[env];
+    handle_environment(env, MATCH_END_ENV);
+    --open.env_count[env];
+    open.envs.pop_back();
+    if (document)
+        std::swap(outer, open);
+
+    const env_entry *closing = nullptr;
+    if (own_end_seen)
+        closing = env;
+    else if (pending.tok)
+        closing = pending.code == MATCH_END_ENV ? pending.env : env;
+    own_end_seen = false;
+    return closing;
 }
