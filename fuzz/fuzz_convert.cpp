@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
+#include "driver.h"
 
 extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
 

@@ -1,4 +1,5 @@
-// Lookup tables and the tokeniser.
+// The lookup tables and the tokeniser, which turns input characters into
+// descriptors.
 #include "lexer.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -6,30 +7,18 @@
 #endif
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
-#include "paxdoc.h"
+#include "diag.h"
 
-instream *f;
-int ch;
 char tokenbuffer[TOKEN_BUFFER_SIZE];
 unsigned char german;
-unsigned long long input_bytes;
-bool plain_punctuation[256];
-bool plain_line_feed;
-bool copied_as_is[256];
-literal_text char_text[256];
-bool text_start[256];
-unsigned char text_class[257];
+unsigned char unknowns;
 
 const cmd_entry *standalone_token[256];
 
@@ -197,225 +186,7 @@ size_t scan_letters(size_t len)
     return scan_class<is_letter>(len);
 }
 
-// The bytes that end a run copied as it stands, in the form of a lookup by
-// nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
-// not zero.  Each distinct set of low nibbles that stop a run under some
-// high nibble gets one bit; with more than eight such sets the table cannot
-// be built and the scan goes byte by byte.
-alignas(16) unsigned char stop_by_low[16];
-alignas(16) unsigned char stop_by_high[16];
-bool nibble_tables_built;
-
-void build_nibble_tables()
-{
-    memset(stop_by_low, 0, sizeof stop_by_low);
-    memset(stop_by_high, 0, sizeof stop_by_high);
-    unsigned sets[8];
-    int nsets = 0;
-    nibble_tables_built = false;
-    for (int high = 0; high < 16; ++high) {
-        unsigned lows = 0;
-        for (int low = 0; low < 16; ++low)
-            if (!copied_as_is[high * 16 + low])
-                lows |= 1u << low;
-        if (!lows)
-            continue;
-        int k = 0;
-        while (k < nsets && sets[k] != lows)
-            ++k;
-        if (k == nsets) {
-            if (nsets == 8)
-                return;
-            sets[nsets++] = lows;
-        }
-        stop_by_high[high] |= static_cast<unsigned char>(1u << k);
-    }
-    for (int k = 0; k < nsets; ++k)
-        for (int low = 0; low < 16; ++low)
-            if (sets[k] & (1u << low))
-                stop_by_low[low] |= static_cast<unsigned char>(1u << k);
-    nibble_tables_built = true;
-}
-
-size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *limit)
-{
-    const unsigned char *p = src;
-    while (limit - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
-        p += 4;
-    while (p != limit && copied_as_is[*p])
-        ++p;
-    const size_t n = static_cast<size_t>(p - src);
-    memcpy(dst, src, n);
-    return n;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Sixteen bytes at a time, through two table lookups by nibble; each block
-// is stored whole before its stopping byte is looked for.
-__attribute__((target("ssse3"))) size_t copy_by_nibbles(char *dst, const unsigned char *src,
-                                                         const unsigned char *limit)
-{
-    const __m128i by_low = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_low));
-    const __m128i by_high = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_high));
-    const __m128i nibble = _mm_set1_epi8(0x0f);
-    const size_t most = static_cast<size_t>(limit - src);
-    for (size_t done = 0; done < most; done += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + done), bytes);
-        const __m128i low = _mm_shuffle_epi8(by_low, _mm_and_si128(bytes, nibble));
-        const __m128i high = _mm_shuffle_epi8(by_high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
-        const __m128i copied = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
-        const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xffff;
-        if (stops) {
-            const size_t n = done + static_cast<size_t>(__builtin_ctz(stops));
-            return n < most ? n : most;
-        }
-    }
-    return most;
-}
-
-bool has_ssse3()
-{
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
-#endif
-
 }  // namespace
-
-size_t (*copy_while_as_is)(char *, const unsigned char *, const unsigned char *) = copy_bytewise;
-
-// Reads blocks of a source on a thread of its own, one at a time.
-struct read_ahead {
-    FILE *fp;
-    std::mutex lock;
-    std::condition_variable changed;
-    unsigned char *into = nullptr;  // the buffer of the read under way
-    bool stopping = false;
-    size_t got = 0;
-    int error = 0;  // errno of a failed read
-    std::thread thread;
-
-    explicit read_ahead(FILE *source) : fp(source), thread([this] { run(); }) {}
-
-    void run()
-    {
-        std::unique_lock<std::mutex> held(lock);
-        for (;;) {
-            changed.wait(held, [this] { return into || stopping; });
-            if (!into)
-                return;
-            unsigned char *const buffer = into;
-            held.unlock();
-            const size_t n = fread(buffer, 1, instream::READ_SIZE, fp);
-            const int why = n == 0 && ferror(fp) ? (errno ? errno : EIO) : 0;
-            held.lock();
-            got = n;
-            error = why;
-            into = nullptr;
-            changed.notify_all();
-        }
-    }
-    void start(unsigned char *buffer)
-    {
-        std::lock_guard<std::mutex> held(lock);
-        into = buffer;
-        changed.notify_all();
-    }
-    // The outcome of the read started last.
-    size_t finish(int &why)
-    {
-        std::unique_lock<std::mutex> held(lock);
-        changed.wait(held, [this] { return !into; });
-        why = error;
-        return got;
-    }
-    ~read_ahead()
-    {
-        {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [this] { return !into; });
-            stopping = true;
-            changed.notify_all();
-        }
-        thread.join();
-    }
-};
-
-instream *instream_open(FILE *fp)
-{
-    instream *s = new instream;
-    s->fp = fp;
-    s->buf = s->first;
-    s->next = nullptr;
-    s->reader = nullptr;
-    s->reading_ahead = false;
-    s->pos = s->end = s->buf;
-    s->at_eof = false;
-    s->error = 0;
-    return s;
-}
-
-void instream_close(instream *s)
-{
-    delete s->reader;
-    // The buffers take turns: the second is whichever is not the first.
-    delete[] (s->buf == s->first ? s->next : s->buf);
-    if (s->fp != stdin)
-        fclose(s->fp);
-    delete s;
-}
-
-namespace {
-
-// Once a read fills a whole block, the source goes on reading meanwhile;
-// without a thread or the memory for it, it reads in turn.
-void read_next_block_meanwhile(instream *s)
-{
-    try {
-        if (!s->reader) {
-            std::unique_ptr<unsigned char[]> next(new unsigned char[instream::BUFFER_SIZE]);
-            s->reader = new read_ahead(s->fp);
-            s->next = next.release();
-        }
-    } catch (const std::exception &) {
-        return;
-    }
-    s->reader->start(s->next);
-    s->reading_ahead = true;
-}
-
-}  // namespace
-
-bool instream_refill(instream *s)
-{
-    if (s->at_eof)
-        return false;
-    size_t n;
-    int why = 0;
-    if (s->reading_ahead) {
-        n = s->reader->finish(why);
-        s->reading_ahead = false;
-        std::swap(s->buf, s->next);
-    } else {
-        n = fread(s->buf, 1, instream::READ_SIZE, s->fp);
-        if (n == 0 && ferror(s->fp))
-            why = errno ? errno : EIO;
-    }
-    // Scans may read a block past what was read: those bytes are defined.
-    memset(s->buf + n, 0, instream::BUFFER_SIZE - instream::READ_SIZE);
-    if (n == 0) {
-        s->error = why;
-        s->at_eof = true;
-        return false;
-    }
-    s->pos = s->buf;
-    s->end = s->buf + n;
-    input_bytes += n;
-    if (n == instream::READ_SIZE)
-        read_next_block_meanwhile(s);
-    return true;
-}
 
 void initialize_lexer()
 {
@@ -426,8 +197,6 @@ void initialize_lexer()
     memset(slashchartab, 0, sizeof slashchartab);
     env_table.clear();
     german = 0;
-    input_bytes = 0;
-    ch = '\n';
     tokenbuffer[0] = '\0';
 
     enter_cmds(commands);
@@ -435,59 +204,11 @@ void initialize_lexer()
     enter_slashchars(slash_chars);
     init_env_hash_tab();
 
-    // The tokeniser looks at what follows these, or treats them apart.
-    static const char special[] = "%\\-`'$\"";
-    for (int c = 0; c < 256; ++c)
-        plain_punctuation[c] = c > 0 && c < 0x80 && !chartab[c] && !is_word_char(c) && !is_white(c) &&
-                               !strchr(special, c);
-    const cmd_entry *line_feed = lookup_char('\n');
-    plain_line_feed = line_feed != &other && strcmp(line_feed->tmpl, "%n") == 0;
     for (int c = 0; c < 256; ++c) {
         const cmd_entry *cmd = chartab[c];
-        const bool alone = cmd && c != 0 && !strchr(special, c) && !is_word_char(c) && c != ' ' && c != '\t';
+        const bool alone = cmd && c != 0 && !is_tokeniser_special(c) && !is_word_char(c) && c != ' ' && c != '\t';
         standalone_token[c] = alone ? cmd : nullptr;
-        char_text[c] = {nullptr, 0};
-        unsigned char kind = TEXT_STOP;
-        if (is_word_char(c)) {
-            kind = TEXT_WORD;
-        } else if (c == ' ' || c == '\t') {
-            kind = TEXT_BLANK;
-        } else if (plain_punctuation[c]) {
-            kind = TEXT_PUNCT;
-        } else if ((c == '\n' || c == '\r') && plain_line_feed) {
-            kind = TEXT_LINE_END;
-        } else if (alone && !is_white(c) && !strchr(cmd->tmpl, '%')) {
-            // A template without codes only adds its text.
-            kind = TEXT_FIXED;
-            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
-        }
-        text_class[c + 1] = kind;
-        copied_as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
-        // A lone CR is the tokeniser's.
-        text_start[c] = kind != TEXT_STOP && c != '\r';
     }
-    text_class[0] = TEXT_STOP;
-    // Alone, a character that pairs with its kind is a token of its own:
-    // its descriptor's text, or the character itself when it has none.  As
-    // what follows decides, such a character begins no run.
-    static const char lone_plain[][2] = {"-", "`", "'"};
-    for (const char *pairing : lone_plain) {
-        const unsigned char c = static_cast<unsigned char>(pairing[0]);
-        const cmd_entry *cmd = chartab[c];
-        if (!cmd)
-            char_text[c] = {pairing, 1};
-        else if (!strchr(cmd->tmpl, '%'))
-            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
-        if (char_text[c].text)
-            text_class[c + 1] = TEXT_LONE;
-    }
-    build_nibble_tables();
-    copy_while_as_is = copy_bytewise;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (nibble_tables_built && has_ssse3())
-        copy_while_as_is = copy_by_nibbles;
-#endif
-    tokenbuffer[0] = '\0';
 }
 
 namespace {
@@ -518,6 +239,16 @@ const cmd_entry *lookup_control_word(size_t length)
 const cmd_entry *lookup_cmd(const char *name, size_t length)
 {
     return find_cmd(name, length, name_head(name, length));
+}
+
+bool is_tokeniser_special(int c)
+{
+    return c != 0 && strchr("%\\-`'$\"", c);
+}
+
+const cmd_entry *char_descriptor(int c)
+{
+    return chartab[static_cast<unsigned char>(c)];
 }
 
 const cmd_entry *lookup_char(int c)

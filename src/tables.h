@@ -11,6 +11,15 @@ struct cmd_entry {
     const char *tmpl;
 };
 
+// Matching modes: how the body of an environment is converted.
+enum {
+    MATH_MODE = 0,
+    VERBATIM_MODE = 1,
+    PARA_OR_LR_MODE = 2,
+    MATH_ARRAY_MODE = 3,
+    TABLE_MODE = 4
+};
+
 struct env_entry {
     const char *name;
     const char *begin_tmpl;

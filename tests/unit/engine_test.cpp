@@ -2,12 +2,13 @@
 // definitions writer on font states and tab-stop strings that no document
 // can produce with the built-in tables.
 
-#include "auxprocs.h"
-#include "lexer.h"
-#include "main.h"
+#include "body_sink.h"
+#include "driver.h"
+#include "formats.h"
+#include "linebuf.h"
 #include "mml-defs.h"
-#include "output.h"
-#include "paxdoc.h"
+#include "paths.h"
+#include "recursion.h"
 #include "tables.h"
 
 #include <gtest/gtest.h>
@@ -88,17 +89,13 @@ protected:
     void TearDown() override
     {
         close_output();
-        reset_output_state();  // clears the used marks again
+        reset_run_state();  // clears the used marks again
     }
     // A new run's state, writing into an empty scratch file.
     void fresh()
     {
         close_output();
-        bad_env = bad_env_initial;
-        reset_driver_state();
-        reset_output_state();
-        reset_procedure_state();
-        initialize_lexer();
+        reset_run_state();
         out = tmpfile();
         ASSERT_NE(out, nullptr);
         outputfile = out;

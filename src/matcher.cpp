@@ -1,33 +1,24 @@
-// Diagnostics, the per-file conversion loop, the grouping matcher and the
-// environment engine.
-#include "paxdoc.h"
-
-#include <cerrno>
-#include <cstdarg>
-#include <cstdlib>
+// The grouping matcher, which walks nested constructs by recursion, the
+// per-file conversion loop, and the environment engine.
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "auxprocs.h"
+#include "diag.h"
+#include "formats.h"
 #include "lexer.h"
-#include "main.h"
-#include "output.h"
-
-const char *filename = "";
-int linenum;
-unsigned char filenameprinted;
-// "File" lines written so far; tells whether an included file, or one it
-// included in turn, wrote one.
-static unsigned long file_lines_written;
-unsigned char unknowns;
-const char *docstyle = "";
-
-const env_entry *curr_env = &bad_env;
-int curr_matching_mode = PARA_OR_LR_MODE;
+#include "linebuf.h"
+#include "recursion.h"
+#include "source.h"
+#include "textrun.h"
 
 namespace {
+
+// Deepest nesting of open constructs (groups, math, environments); deeper
+// openers are converted in place.
+constexpr int MAX_NESTING = 10000;
 
 // Open constructs: groups, arguments and environments in progress.
 int nesting;
@@ -131,16 +122,8 @@ void flatten_environment()
     ++flattened[MATCH_END_ENV];
 }
 
-void reset_driver_state()
+void reset_matcher_state()
 {
-    filename = "";
-    linenum = 0;
-    filenameprinted = 0;
-    file_lines_written = 0;
-    unknowns = 0;
-    docstyle = "";
-    curr_env = &bad_env;
-    curr_matching_mode = PARA_OR_LR_MODE;
     nesting = 0;
     nesting_reported = false;
     file_depth = 0;
@@ -149,39 +132,6 @@ void reset_driver_state()
     pending = {};
     own_end_seen = false;
     memset(flattened, 0, sizeof flattened);
-}
-
-void LN()
-{
-    if (!filenameprinted) {
-        fprintf(stderr, "File %s:\n", filename);
-        filenameprinted = 1;
-        ++file_lines_written;
-    }
-    fprintf(stderr, "%4d:\t", linenum);
-}
-
-void report(const char *fmt, ...)
-{
-    LN();
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
-    va_end(ap);
-    putc('\n', stderr);
-}
-
-void system_error(const char *name, int err)
-{
-    fprintf(stderr, "%s: %s\n", name, strerror(err));
-}
-
-void OOPS(const char *text)
-{
-    if (text)
-        system_error(text, errno);
-    discard_partial_output();
-    exit(1);
 }
 
 void checkFile(const char *name)
@@ -203,6 +153,8 @@ void checkFile(const char *name)
     filenameprinted = file_lines_written != written_before ? 0 : printed;
 }
 
+namespace {
+
 const char *modename(int mode)
 {
     switch (mode) {
@@ -214,6 +166,8 @@ const char *modename(int mode)
     default: return "??";
     }
 }
+
+}  // namespace
 
 void match_grouping(int closer)
 {

@@ -1,5 +1,7 @@
-// The procedures that templates call by a letter code.
-#include "auxprocs.h"
+// The named procedures that templates call by a letter code, and their
+// letter table: environments, lists, captions, accents, verbatim, index
+// markers, includes.
+#include "procs.h"
 
 #include <cerrno>
 #include <charconv>
@@ -10,13 +12,17 @@
 #include <utility>
 #include <vector>
 
+#include "diag.h"
+#include "formats.h"
 #include "lexer.h"
-#include "main.h"
-#include "output.h"
-#include "paxdoc.h"
+#include "linebuf.h"
+#include "paths.h"
+#include "recursion.h"
+#include "source.h"
 
 unsigned char in_appendix;
 int list_level;
+const char *docstyle = "";
 
 namespace {
 
@@ -50,6 +56,7 @@ void skip_white_space()
 void reset_procedure_state()
 {
     in_appendix = 0;
+    docstyle = "";
     list_level = 0;
     inclusion_depth = 0;
     class_name.clear();
@@ -58,6 +65,30 @@ void reset_procedure_state()
         r.first->tmpl = r.second;
     replaced_templates.clear();
     rewritten_templates.clear();
+}
+
+// ---- the letter table ----------------------------------------------------------
+
+proc_fn procedure_for(int letter)
+{
+    struct letters {
+        proc_fn of[256] = {};
+        letters()
+        {
+            static const struct {
+                char letter;
+                proc_fn proc;
+            } procedures[] = {
+                {'A', AccentProc}, {'B', IndexProc},   {'C', CaptionProc}, {'D', DelimiterProc}, {'E', EnvProc},
+                {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
+                {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
+            };
+            for (const auto &p : procedures)
+                of[static_cast<unsigned char>(p.letter)] = p.proc;
+        }
+    };
+    static const letters procs;
+    return procs.of[static_cast<unsigned char>(letter)];
 }
 
 // ---- result codes ------------------------------------------------------------
@@ -352,20 +383,14 @@ unsigned AccentProc(const char *arg)
     }
     if (fallback) {
         // The accent command as the source has it, in plain Times; the token
-        // text is never read as template codes, and a "<" in it is escaped,
-        // which would else start MML markup that takes in the text after it.
+        // text is text, never read as template codes.
         const char *family = nextfamily;
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
-        const char opening[] = {'\\', '\\', static_cast<char>(accent), '{', '\0'};
-        appendstring(opening);
-        for (const char *t = tokenbuffer; *t; ++t) {
-            if (*t == '<')
-                appendchar('\\');
-            appendchar(static_cast<unsigned char>(*t));
-        }
-        appendstring("}");
+        char command[sizeof tokenbuffer + 8];
+        snprintf(command, sizeof command, "\\%c{%s}", accent, tokenbuffer);
+        append_text(command);
         nextfamily = family;
         nextfont = font;
     }
@@ -497,14 +522,26 @@ void read_index_entry()
         const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
         if (quoting) {
             quoting = false;
-            appendstring(is(text, "\"") ? "\"\"" : text);
+            append_text(is(text, "\"") ? "\"\"" : text);
         } else if (is(text, "\"")) {
             quoting = true;
         } else {
-            appendstring(is(text, "!") ? ":" : text);
+            append_text(is(text, "!") ? ":" : text);
         }
     }
 }
+
+namespace {
+
+// A part of a marker's text, read by `read`: in the marker string's escapes.
+void marker_text(void (*read)())
+{
+    const size_t start = begin_marker_text();
+    read();
+    end_marker_text(start);
+}
+
+}  // namespace
 
 unsigned IndexProc(const char *arg)
 {
@@ -526,23 +563,23 @@ unsigned IndexProc(const char *arg)
     appendstring(opening);
     switch (kind) {
     case 'a':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring("\\<Italic\\>see also\\<Default Para Font\\> ");
-        match_one_unit();
+        marker_text(match_one_unit);
         break;
     case 'n':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring("\\<Italic\\> (");
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring(")");
         break;
     case 's':
-        match_one_unit();
+        marker_text(match_one_unit);
         appendstring(", \\<Italic\\>see \\<Default Para Font\\> ");
-        match_one_unit();
+        marker_text(match_one_unit);
         break;
     default:
-        read_index_entry();
+        marker_text(read_index_entry);
         break;
     }
     appendstring("'> >");

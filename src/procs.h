@@ -1,18 +1,21 @@
-// The procedures that templates call by a letter code.
-#ifndef PAXDOC_AUXPROCS_H
-#define PAXDOC_AUXPROCS_H
+// The named procedures that templates call by a letter code, and their
+// letter table: environments, lists, captions, accents, verbatim, index
+// markers, includes.
+#ifndef PAXDOC_PROCS_H
+#define PAXDOC_PROCS_H
 
 #include "tables.h"
 
 extern unsigned char in_appendix;
 extern int list_level;
+// The document class: from -a, -b or -r, else from \documentclass.
+extern const char *docstyle;
 
 void reset_procedure_state();
 
 unsigned AccentProc(const char *arg);
 unsigned IndexProc(const char *arg);
 unsigned CaptionProc(const char *arg);
-unsigned DelimiterProc(const char *arg);
 unsigned EnvProc(const char *arg);
 unsigned DefProc(const char *arg);
 unsigned ItemProc(const char *arg);
@@ -25,7 +28,6 @@ unsigned AppendixProc(const char *arg);
 unsigned DocStyleProc(const char *arg);
 
 const char *get_string_arg();
-const env_entry *get_environment();
 void read_index_entry();
 
 #endif

@@ -1,0 +1,65 @@
+// Diagnostics: the location prefix of a document diagnostic, the reports
+// built on it, the system's error report and the fatal stop.
+#include "diag.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "source.h"
+
+unsigned char filenameprinted;
+unsigned long file_lines_written;
+
+namespace {
+
+void (*fatal_cleanup)();
+
+}  // namespace
+
+void reset_diag_state()
+{
+    filenameprinted = 0;
+    file_lines_written = 0;
+}
+
+void set_fatal_cleanup(void (*cleanup)())
+{
+    fatal_cleanup = cleanup;
+}
+
+void LN()
+{
+    if (!filenameprinted) {
+        fprintf(stderr, "File %s:\n", filename);
+        filenameprinted = 1;
+        ++file_lines_written;
+    }
+    fprintf(stderr, "%4d:\t", linenum);
+}
+
+void report(const char *fmt, ...)
+{
+    LN();
+    va_list ap;
+    va_start(ap, fmt);
+    vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    putc('\n', stderr);
+}
+
+void system_error(const char *name, int err)
+{
+    fprintf(stderr, "%s: %s\n", name, strerror(err));
+}
+
+void OOPS(const char *text)
+{
+    if (text)
+        system_error(text, errno);
+    if (fatal_cleanup)
+        fatal_cleanup();
+    exit(1);
+}

@@ -1,0 +1,18 @@
+// The diversions: the numbered buffers that "%D" fills and "%I" inserts,
+// held as segments of one temporary file, the diversion file.
+#ifndef PAXDOC_DIVERSIONS_H
+#define PAXDOC_DIVERSIONS_H
+
+void reset_diversion_state();
+
+// "%Dn" ("%D+n" appends): output goes into buffer n; "%D0" goes back.
+void divert_to_buffer(int n, bool append);
+// "%In": the text of buffer n goes where output goes now.
+void insert_from_buffer(int n);
+// Writes out the lines held and waits until they are written, then closes
+// the diversion file.
+void close_tempfile();
+// True when a write to the diversion file failed.
+bool diversion_write_failed();
+
+#endif

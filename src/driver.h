@@ -1,0 +1,12 @@
+// The driver: the command line, the order of the run, the final output, and
+// the thread the conversion runs on.
+#ifndef PAXDOC_DRIVER_H
+#define PAXDOC_DRIVER_H
+
+// Runs the converter as the command line asks; returns the exit status.
+int paxdoc_main(int argc, char **argv);
+
+// Gives every subsystem the state a run starts with.
+void reset_run_state();
+
+#endif

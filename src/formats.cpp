@@ -1,0 +1,298 @@
+// The format state: the next and the current font, the font matcher that
+// brings one to the other and its memo, the paragraph tags (register_tag),
+// and the used marks of the formats.
+#include "formats.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "diag.h"
+
+const char *nextfamily;
+int16_t nextfont;
+int16_t nextsize;
+const char *currentfamily;
+int16_t currentfont;
+int16_t currentsize;
+const char *paratag;
+const char *prevtag;
+int marker_depth;
+
+namespace {
+
+unsigned tag_hash(const char *tag)
+{
+    unsigned h = 2166136261u;
+    for (; *tag; ++tag)
+        h = (h ^ static_cast<unsigned char>(*tag)) * 16777619u;
+    return h;
+}
+
+// The paragraph formats by tag text: the first row of a tag wins.
+struct para_index {
+    para_format *slot[256] = {};
+    para_index()
+    {
+        for (para_format *p = paratable; p->tag; ++p) {
+            unsigned i = tag_hash(p->tag);
+            while (slot[i & 255] && strcmp(slot[i & 255]->tag, p->tag) != 0)
+                ++i;
+            if (!slot[i & 255])
+                slot[i & 255] = p;
+        }
+    }
+    para_format *find(const char *tag) const
+    {
+        for (unsigned i = tag_hash(tag);; ++i) {
+            para_format *p = slot[i & 255];
+            if (!p || strcmp(p->tag, tag) == 0)
+                return p;
+        }
+    }
+};
+
+const para_index &para_index_of()
+{
+    static const para_index index;
+    return index;
+}
+
+}  // namespace
+
+const para_format *get_para_format(const char *tag)
+{
+    if (!tag)
+        return nullptr;
+    // The same tags come back again and again, mostly from the same
+    // strings: the rows last found are kept by where their tag text was.
+    struct found {
+        const char *tag;
+        para_format *row;
+    };
+    static found recent[16];
+    found &last = recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
+    if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
+        last.row->used = 1;
+        return last.row;
+    }
+    if (para_format *p = para_index_of().find(tag)) {
+        p->used = 1;
+        last = {tag, p};
+        return p;
+    }
+    report("paragraph tag %s not registered", tag);
+    return nullptr;
+}
+
+// The paragraph format of a tag of `len` characters at `tag`, if any,
+// without marking it used.
+const para_format *find_para_format(const char *tag, size_t len)
+{
+    char text[128];
+    if (len >= sizeof text)
+        return nullptr;
+    memcpy(text, tag, len);
+    text[len] = '\0';
+    return para_index_of().find(text);
+}
+
+const char_format *get_char_format(const para_format *para)
+{
+    if (!para)
+        return nullptr;
+    static const para_format *last_para;
+    static char_format *last_row;
+    if (para == last_para) {
+        last_row->used = 1;
+        return last_row;
+    }
+    for (char_format *c = chfmttable; c->tag; ++c)
+        if (c->tag == para->char_tag) {
+            c->used = 1;
+            last_para = para;
+            last_row = c;
+            return c;
+        }
+    report("char tag %s not registered", para->char_tag);
+    return nullptr;
+}
+
+namespace {
+
+// True when `tag` is the text of `len` characters at `text`, which holds
+// no NUL.
+inline bool is_tag(const char *tag, const char *text, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (tag[i] != text[i])
+            return false;
+    return tag[len] == '\0';
+}
+
+int bitcnt(int x)
+{
+    int n = 0;
+    for (; x; x &= x - 1)
+        ++n;
+    return n;
+}
+
+// Writes into `out` the markup that brings the current font to the next
+// font and makes it current; returns the format row it starts from, if any.
+char_format *font_change_markup(char *out)
+{
+    char_format *best = nullptr;
+    int best_score = 0;
+    for (char_format *c = chfmttable; c->tag; ++c) {
+        int score = (c->family == nextfamily) + (c->font == nextfont) + (c->size == nextsize);
+        if (score > best_score) {
+            best = c;
+            best_score = score;
+            if (score == 3)
+                break;
+        }
+    }
+    out[0] = '\0';
+    if (best) {
+        strcat(out, best->tag);
+        currentfamily = best->family;
+        currentfont = best->font;
+        currentsize = best->size;
+    }
+    if (nextfamily != currentfamily) {
+        strcat(out, nextfamily);
+        currentfamily = nextfamily;
+    }
+    if (nextfont != currentfont) {
+        int d = (currentfont ^ nextfont) & 0x7c;
+        if (bitcnt(nextfont & 0x7c) < bitcnt(d)) {
+            strcat(out, "<Plain>");
+            d = nextfont & 0x7c;
+        }
+        static const struct {
+            int bit;
+            const char *on;
+            const char *off;
+        } styles[] = {
+            {0x40, "<Italic>", "<NoItalic>"},
+            {0x20, "<Bold>", "<NoBold>"},
+            {0x10, "<Underline>", "<NoUnderline>"},
+            {0x08, "<Strike>", "<NoStrike>"},
+            {0x04, "<Oblique>", "<NoOblique>"},
+        };
+        for (const auto &s : styles)
+            if (d & s.bit)
+                strcat(out, nextfont & s.bit ? s.on : s.off);
+        if ((nextfont ^ currentfont) & 0x03) {
+            if (nextfont & 0x02)
+                strcat(out, "<Subscript>");
+            else if (nextfont & 0x01)
+                strcat(out, "<Superscript>");
+            else
+                strcat(out, "<Normal>");
+        }
+        currentfont = nextfont;
+    }
+    if (nextsize != currentsize) {
+        char pts[24];
+        snprintf(pts, sizeof pts, "<pts %d>", nextsize);
+        strcat(out, pts);
+        currentsize = nextsize;
+    }
+    return best;
+}
+
+// Where a format row fits the next font, the markup depends on nothing else,
+// so it is remembered per font.
+font_change font_changes[1024];
+// The markup worked out last where no row fits.
+font_change unremembered;
+
+unsigned font_slot(const char *family, int16_t font, int16_t size)
+{
+    const uint64_t key = reinterpret_cast<uintptr_t>(family) ^ static_cast<uint64_t>(static_cast<uint16_t>(font)) << 48 ^
+                         static_cast<uint64_t>(static_cast<uint16_t>(size)) << 32;
+    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
+}
+
+inline bool remembers_next_font(const font_change &memo)
+{
+    return memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize;
+}
+
+// Works the markup out and remembers it where a row fits.  Fonts that fall
+// on the same pair of slots take turns: the newest comes first.
+__attribute__((noinline)) const font_change &learn_font_change(font_change *pair)
+{
+    char markup[sizeof pair->markup];
+    char_format *best = font_change_markup(markup);
+    if (!best) {
+        unremembered.length = strlen(markup);
+        memcpy(unremembered.markup, markup, unremembered.length + 1);
+        return unremembered;
+    }
+    best->used = 1;
+    pair[1] = pair[0];
+    pair[0] = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
+    memcpy(pair[0].markup, markup, pair[0].length + 1);
+    return pair[0];
+}
+
+}  // namespace
+
+const font_change &font_change_to_next()
+{
+    font_change *pair = &font_changes[font_slot(nextfamily, nextfont, nextsize) & ~1u];
+    const font_change *found = remembers_next_font(pair[0])   ? &pair[0]
+                               : remembers_next_font(pair[1]) ? &pair[1]
+                                                              : nullptr;
+    if (!found)
+        return learn_font_change(pair);
+    found->best->used = 1;
+    currentfamily = nextfamily;
+    currentfont = nextfont;
+    currentsize = nextsize;
+    return *found;
+}
+
+// The row of a tag of `len` characters at `tag`, without marking it used.
+const char_format *find_char_format(const char *tag, size_t len)
+{
+    for (const char_format *c = chfmttable; c->tag; ++c)
+        if (is_tag(c->tag, tag, len))
+            return c;
+    return nullptr;
+}
+
+void register_tag(const char *tag)
+{
+    if (const para_format *para = get_para_format(tag))
+        register_para(para);
+}
+
+void register_para(const para_format *para)
+{
+    // A marker's text starts no paragraph.
+    if (marker_depth > 0)
+        return;
+    paratag = prevtag = para->tag;
+    const char_format *chr = get_char_format(para);
+    if (!chr)
+        return;
+    nextfont = currentfont = chr->font;
+    nextfamily = currentfamily = chr->family;
+    nextsize = currentsize = chr->size;
+}
+
+void reset_format_state()
+{
+    marker_depth = 0;
+    nextfamily = currentfamily = nullptr;
+    nextfont = currentfont = 0;
+    nextsize = currentsize = 0;
+    paratag = prevtag = nullptr;
+    for (char_format *c = chfmttable; c->tag; ++c)
+        c->used = 0;
+    for (para_format *p = paratable; p->tag; ++p)
+        p->used = 0;
+}

@@ -1,0 +1,351 @@
+// The output line buffer: MML escaping, the blank rules, the font markup
+// brought in before text, and newline, which writes the line as one line
+// of the output with the pending paragraph tag before it.
+#include "linebuf.h"
+
+#include <cstring>
+#include <string>
+
+#include "body_sink.h"
+#include "diag.h"
+#include "lexer.h"
+#include "source.h"
+
+const env_entry *curr_env = &bad_env;
+int curr_matching_mode = PARA_OR_LR_MODE;
+int discard_output;
+suppression_note quiet;
+
+char outputbuf[BUFSIZE + 32];
+size_t obpos;
+bool overflow;
+int lastch;
+
+namespace {
+
+// Blank lines written since the last line of text.
+int nlcnt;
+// Set when a NUL byte may have gone into the line, which then ends there.
+bool nul_in_line;
+
+inline void addchar(int c)
+{
+    if (obpos < BUFSIZE)
+        outputbuf[obpos++] = static_cast<char>(c);
+    else
+        overflow = true;
+}
+
+// Adds a character of the source so that the importer reads it as it is:
+// '<', '>' and the backslash escaped, a byte above 0x7F as body text has it
+// (its character's hex escape, or a blank where it has none).
+inline void add_text_char(int c)
+{
+    if (c >= 0x80) {
+        const cmd_entry *latin = lookup_char(c);
+        if (latin != &other && !strchr(latin->tmpl, '%'))
+            addtext(latin->tmpl, strlen(latin->tmpl));
+        else
+            addchar(' ');
+        return;
+    }
+    if (c == '<' || c == '>' || c == '\\')
+        addchar('\\');
+    addchar(c);
+}
+
+// Adds one text character with MML escaping and the blank rules; output is
+// known not to be suppressed.
+inline void copy_text_char(int c)
+{
+    if (c == ' ' && curr_matching_mode != VERBATIM_MODE && blank_dropped(obpos, lastch))
+        return;
+    check_font_and_family();
+    lastch = c;
+    add_text_char(c);
+}
+
+}  // namespace
+
+void reset_linebuf_state()
+{
+    curr_env = &bad_env;
+    curr_matching_mode = PARA_OR_LR_MODE;
+    discard_output = 0;
+    quiet = {};
+    obpos = 0;
+    overflow = false;
+    lastch = 0;
+    nlcnt = 0;
+    nul_in_line = false;
+}
+
+void suppress_output()
+{
+    if (++discard_output == 1) {
+        quiet.line = linenum;
+        ++quiet.count;
+        quiet.text_after = false;
+        quiet.by_end_document = false;
+    }
+}
+
+void note_quiet_token()
+{
+    if (tokenbuffer[0] && !(is_white(static_cast<unsigned char>(tokenbuffer[0])) && !tokenbuffer[1]))
+        quiet.text_after = true;
+}
+
+void addtext(const char *text, size_t len)
+{
+    if (obpos + len <= BUFSIZE) {
+        memcpy(outputbuf + obpos, text, len);
+        obpos += len;
+    } else {
+        for (size_t i = 0; i < len; ++i)
+            addchar(text[i]);
+    }
+}
+
+__attribute__((noinline)) void change_font()
+{
+    if (marker_depth > 0)
+        return;
+    const font_change &memo = font_change_to_next();
+    // Short markup goes in as one block; the line has room past its end.
+    if (memo.length <= 32 && obpos + memo.length <= BUFSIZE) {
+        memcpy(outputbuf + obpos, memo.markup, 32);
+        obpos += memo.length;
+    } else {
+        addtext(memo.markup, memo.length);
+    }
+    lastch = 0;
+}
+
+void appendchar(int c)
+{
+    if (discard_output > 0)
+        return;
+    nul_in_line |= c == 0;
+    check_font_and_family();
+    addchar(c);
+    lastch = 0;
+}
+
+void append_raw(const char *text, size_t len)
+{
+    if (discard_output > 0)
+        return;
+    check_font_and_family();
+    addtext(text, len);
+    lastch = 0;
+}
+
+void appendstring(const char *text)
+{
+    append_raw(text, strlen(text));
+}
+
+void append_text(const char *text)
+{
+    if (discard_output > 0)
+        return;
+    check_font_and_family();
+    for (; *text; ++text)
+        add_text_char(static_cast<unsigned char>(*text));
+    lastch = 0;
+}
+
+size_t begin_marker_text()
+{
+    ++marker_depth;
+    return obpos;
+}
+
+namespace {
+
+// Adds a character as the marker's MIF string must hold it.  The importer
+// passes the marker on with its escapes resolved, "\\", "\<" and "\>" with
+// their backslash; so '\' and '>' go in as those, and the other escapes of
+// the string, or a character code where it has none, behind a backslash
+// written as "\x5c ".
+void add_marker_char(int c)
+{
+    const char *mif = nullptr;
+    switch (c) {
+    case '\\': mif = "\\\\"; break;
+    case '>': mif = "\\>"; break;
+    case '\'': mif = "\\x5c q"; break;
+    case '`': mif = "\\x5c Q"; break;
+    case '\t': mif = "\\x5c t"; break;
+    default:
+        if (c != '<' && c >= 0x20 && c < 0x7f) {
+            addchar(c);
+            return;
+        }
+    }
+    if (mif) {
+        addtext(mif, strlen(mif));
+        return;
+    }
+    static const char hex[] = "0123456789abcdef";
+    const char code[] = {'\\', 'x', '5', 'c', ' ', 'x', hex[c >> 4], hex[c & 15], ' '};
+    addtext(code, sizeof code);
+}
+
+}  // namespace
+
+void end_marker_text(size_t start)
+{
+    --marker_depth;
+    if (start >= obpos)
+        return;
+    // Read the text as the importer would, dropping statements (nested
+    // markers, anything a template put in), and write it again.
+    const std::string mml(outputbuf + start, obpos - start);
+    obpos = start;
+    int statements = 0;
+    for (size_t i = 0; i < mml.size(); ++i) {
+        int c = static_cast<unsigned char>(mml[i]);
+        if (c == '\\' && i + 1 < mml.size()) {
+            c = static_cast<unsigned char>(mml[++i]);
+            if (c == 'x') {
+                // Two digits and the blank that ends the escape.
+                c = 0;
+                for (int digits = 0; digits < 2 && i + 1 < mml.size(); ++digits) {
+                    const int d = static_cast<unsigned char>(mml[i + 1]);
+                    const int low = d | 0x20;
+                    const int value = is_digit(d) ? d - '0' : low >= 'a' && low <= 'f' ? low - 'a' + 10 : -1;
+                    if (value < 0)
+                        break;
+                    c = c * 16 + value;
+                    ++i;
+                }
+                if (i + 1 < mml.size() && mml[i + 1] == ' ')
+                    ++i;
+            } else if (c == 't') {
+                c = '\t';
+            }
+        } else if (c == '<') {
+            ++statements;
+            continue;
+        } else if (c == '>') {
+            statements -= statements > 0;
+            continue;
+        } else if (c == '\n') {
+            c = ' ';
+        }
+        if (statements == 0)
+            add_marker_char(c);
+    }
+}
+
+void copychar(int c)
+{
+    nul_in_line |= c == 0;
+    if (discard_output <= 0)
+        copy_text_char(c);
+}
+
+// copychar for each character, with the line kept in locals: once the first
+// character is in, the fonts agree and stay so for the rest of the text.
+void copystring(const char *text)
+{
+    if (discard_output > 0)
+        return;
+    const bool blank_rules = curr_matching_mode != VERBATIM_MODE;
+    size_t pos = obpos;
+    int last = lastch;
+    bool fonts_agree = false;
+    for (; *text; ++text) {
+        const unsigned char c = static_cast<unsigned char>(*text);
+        if (c == ' ' && blank_rules && blank_dropped(pos, last))
+            continue;
+        if (!fonts_agree) {
+            sync_font(pos);
+            fonts_agree = true;
+        }
+        last = c;
+        if (c == '<' || c == '>' || c == '\\')
+            addchar_at(pos, '\\');
+        addchar_at(pos, c);
+    }
+    obpos = pos;
+    lastch = last;
+}
+
+void backup_white_space()
+{
+    while (obpos > 0 && outputbuf[obpos - 1] == ' ') {
+        if (obpos >= 5 && outputbuf[obpos - 5] == '\\' && outputbuf[obpos - 4] == 'x')
+            return;
+        --obpos;
+    }
+}
+
+// An empty line, then the tag on a line of its own.
+static void write_tag_line(const char *tag)
+{
+    emit("\n", 1);
+    emit(tag, strlen(tag));
+    emit("\n", 1);
+}
+
+void newline()
+{
+    if (marker_depth > 0) {
+        // Within a marker's text a line end is a blank.
+        if (discard_output <= 0)
+            addchar(' ');
+        return;
+    }
+    if (discard_output > 0 && obpos == 0)
+        return;
+    // The buffer is written as a C string: it ends at its first NUL.  The
+    // line feed that ends it takes the place of the terminator.
+    size_t len = obpos;
+    if (nul_in_line) {
+        if (const char *nul = static_cast<const char *>(memchr(outputbuf, '\0', obpos)))
+            len = static_cast<size_t>(nul - outputbuf);
+        nul_in_line = false;
+    }
+    outputbuf[len] = '\n';
+    if (curr_env->mode == VERBATIM_MODE) {
+        if (paratag)
+            emit(paratag, strlen(paratag));
+        else
+            emit("\n", 1);
+        emit(outputbuf, len + 1);
+    } else {
+        size_t start = 0;
+        while (start < len && is_white(static_cast<unsigned char>(outputbuf[start])))
+            ++start;
+        if (start == len) {
+            if (nlcnt == 0 && !paratag && curr_env->blank_code == 'N')
+                register_tag(curr_env->paratag);
+            ++nlcnt;
+        } else {
+            nlcnt = 0;
+            if (paratag) {
+                write_tag_line(paratag);
+                prevtag = paratag;
+                paratag = nullptr;
+            }
+            emit(outputbuf + start, len + 1 - start);
+            lastch = 0;
+            if (curr_env->blank_code == 'P')
+                register_tag(curr_env->paratag);
+        }
+    }
+    obpos = 0;
+    if (overflow) {
+        report("The output buffer overflowed");
+        overflow = false;
+    }
+}
+
+void flush_last_line()
+{
+    if (obpos > 0)
+        newline();
+}

@@ -1,0 +1,104 @@
+// The output line buffer: MML escaping, the blank rules, the font markup
+// brought in before text, and newline, which writes the line as one line
+// of the output with the pending paragraph tag before it.
+#ifndef PAXDOC_LINEBUF_H
+#define PAXDOC_LINEBUF_H
+
+#include <cstddef>
+
+#include "formats.h"
+#include "tables.h"
+
+// The environment being converted, whose blank-line rule and paragraph tag
+// the lines follow, and the matching mode.
+extern const env_entry *curr_env;
+extern int curr_matching_mode;
+// Output operations do nothing while it is above 0.
+extern int discard_output;
+
+// Where output was last suppressed, for the report of text that stays
+// unconverted to the end of the input.
+struct suppression_note {
+    int line;              // the line on which it began
+    unsigned long count;   // how often output has been suppressed so far
+    bool text_after;       // text other than white space was read since
+    bool by_end_document;  // it began with the end of the document
+};
+extern suppression_note quiet;
+
+// Raises discard_output, noting where output becomes suppressed.
+void suppress_output();
+// Notes the token just read while output is suppressed.
+void note_quiet_token();
+
+// The line: text and markup copied in blocks may be stored up to 32 bytes
+// past its end.
+constexpr size_t BUFSIZE = 8192;
+extern char outputbuf[BUFSIZE + 32];
+extern size_t obpos;
+extern bool overflow;
+// The last text character copied, or 0 after markup.
+extern int lastch;
+
+void reset_linebuf_state();
+
+inline void addchar_at(size_t &pos, int c)
+{
+    if (pos < BUFSIZE)
+        outputbuf[pos++] = static_cast<char>(c);
+    else
+        overflow = true;
+}
+
+// Adds `len` characters; those that do not fit are lost and flag the overflow.
+void addtext(const char *text, size_t len);
+
+// Adds the markup that brings the current font to the next font.
+void change_font();
+
+// Runs before anything is added to the line; nothing changed is the common case.
+inline void check_font_and_family()
+{
+    if (nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize)
+        change_font();
+}
+
+// The same for a line kept in a local position `pos`.
+inline void sync_font(size_t &pos)
+{
+    obpos = pos;
+    check_font_and_family();
+    pos = obpos;
+}
+
+// The blank rules: no line starts with a blank, and a blank after a copied
+// blank that ended a hex escape is dropped.
+inline bool blank_dropped(size_t pos, int last)
+{
+    return pos == 0 || (last == ' ' && pos >= 6 && outputbuf[pos - 6] != '\\' && outputbuf[pos - 5] == '\\' &&
+                        outputbuf[pos - 4] == 'x' && outputbuf[pos - 1] == ' ');
+}
+
+// Markup, as it stands.
+void appendchar(int c);
+void append_raw(const char *text, size_t len);
+void appendstring(const char *text);
+// Text of the source as it stands, escaped so that the importer reads it
+// so: '<', '>' and backslashes escaped, bytes above 0x7F as body text has
+// them.
+void append_text(const char *text);
+// What goes into the line from begin_marker_text (which returns where it
+// starts) to end_marker_text is the text of an index marker: text only,
+// written again as its MIF string must hold it.
+size_t begin_marker_text();
+void end_marker_text(size_t start);
+// Text, with MML escaping and the blank rules; bytes above 0x7F as body
+// text has them.
+void copychar(int c);
+void copystring(const char *text);
+void backup_white_space();
+void newline();
+// Writes the line still in the buffer when the input ends.
+void flush_last_line();
+
+#endif

@@ -1,0 +1,487 @@
+// The template runner: reads each template into steps, keeps the steps of
+// the tables' templates for the run, and runs them against the input and
+// the line buffer; quick templates need neither.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "diag.h"
+#include "diversions.h"
+#include "formats.h"
+#include "lexer.h"
+#include "linebuf.h"
+#include "recursion.h"
+#include "source.h"
+
+namespace {
+
+// The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned.
+void format_date(char *out, size_t size)
+{
+    time_t now;
+    struct tm tmbuf;
+    const char *epoch = getenv("SOURCE_DATE_EPOCH");
+    char *endp = nullptr;
+    long long secs = epoch ? strtoll(epoch, &endp, 10) : 0;
+    if (epoch && *epoch && endp && *endp == '\0') {
+        now = static_cast<time_t>(secs);
+        gmtime_r(&now, &tmbuf);
+    } else {
+        now = time(nullptr);
+        localtime_r(&now, &tmbuf);
+    }
+    if (strftime(out, size, "%a %b %d %H:%M:%S %Y", &tmbuf) == 0)
+        out[0] = '\0';
+}
+
+// A blank, the date in italic, and a blank in the font that was in effect.
+__attribute__((noinline)) void run_date_code()
+{
+    char date[64];
+    format_date(date, sizeof date);
+    char tmpl[96];
+    snprintf(tmpl, sizeof tmpl, " %%fI%s%%f0 ", date);
+    GProc(tmpl);
+}
+
+void unknown_code(int c)
+{
+    fprintf(stderr, "Control code %c unknown\n", c);
+}
+
+// "%b": the token text, with letters in formulas set in Times italic.
+inline void print_token(const char *entry_family, int16_t entry_font)
+{
+    if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
+        is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
+        nextfont = static_cast<int16_t>(nextfont | 0x40);
+        nextfamily = TIMESFAMILY;
+    }
+    copystring(tokenbuffer);
+    nextfont = entry_font;
+    nextfamily = entry_family;
+}
+
+// Codes that take a second character.
+struct second_char_codes {
+    bool of[256];
+    constexpr second_char_codes() : of()
+    {
+        for (unsigned char c : {'=', '?', 'D', 'I', 'f', 's'})
+            of[c] = true;
+    }
+};
+constexpr second_char_codes second_char;
+const bool (&takes_second)[256] = second_char.of;
+
+// The format state and mode when a template began, which "%f0", "%&" and
+// "%@" go back to.
+struct template_entry {
+    const char *family;
+    int16_t font;
+    int16_t size;
+    int mode;
+    template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(curr_matching_mode) {}
+};
+
+// A template read into steps, in the order that the interpreter meets them;
+// a template ends with a step that stops.  A step is a code of the template
+// language, or one of these.
+enum : uint16_t {
+    STEP_TEXT = 256,  // text to add
+    STEP_PARA_TAG,    // "%<...>"
+    STEP_SIZE_TAG,    // "%P<...>"
+    STEP_BAD_PARA_TAG,  // a tag without a format
+    STEP_BAD_SIZE_TAG,
+    STEP_PROC,        // "%(x)": the procedure ends the template
+    STEP_BAD_CODE,    // a code cut short, which ends the template
+    STEP_END,
+};
+struct template_step {
+    uint16_t op;
+    unsigned char second;  // of a code that takes one; the letter of PROC
+    bool plus;             // "%D+"
+    uint32_t length;       // of the text
+    union {
+        const char *text;          // TEXT, unknown tags: the text; PROC: its argument
+        const para_format *para;   // PARA_TAG
+        const char_format *chr;    // SIZE_TAG
+    };
+};
+
+// Reads a template as the interpreter would, without running it.
+std::vector<template_step> read_template(const char *tmpl)
+{
+    std::vector<template_step> steps;
+    auto add = [&](uint16_t op, int second, bool plus, const char *text, size_t length) {
+        template_step step{op, static_cast<unsigned char>(second), plus, static_cast<uint32_t>(length), {text}};
+        steps.push_back(step);
+        return &steps.back();
+    };
+    auto stop = [&](uint16_t op, int code) { add(op, code, false, nullptr, 0); };
+    for (const char *p = tmpl;;) {
+        int c = static_cast<unsigned char>(*p++);
+        if (c == '\0')
+            break;
+        if (c != '%') {
+            const char *run = p - 1;
+            while (*p && *p != '%')
+                ++p;
+            add(STEP_TEXT, 0, false, run, static_cast<size_t>(p - run));
+            continue;
+        }
+        int code = static_cast<unsigned char>(*p);
+        if (code == '\0') {
+            stop(STEP_BAD_CODE, '%');
+            return steps;
+        }
+        ++p;
+        int second = 0;
+        bool plus = false;
+        if (takes_second[code]) {
+            if (code == 'D' && *p == '+') {
+                ++p;
+                plus = true;
+            }
+            second = static_cast<unsigned char>(*p);
+            if (second == '\0') {
+                stop(STEP_BAD_CODE, code);
+                return steps;
+            }
+            ++p;
+        }
+        if (code == '(') {
+            int letter = static_cast<unsigned char>(*p);
+            if (letter == '\0') {
+                stop(STEP_BAD_CODE, code);
+                return steps;
+            }
+            ++p;
+            if (*p)
+                ++p;  // the closing parenthesis
+            add(STEP_PROC, letter, false, p, 0);
+            return steps;
+        }
+        if (code == '<' || code == 'P') {
+            // The tag runs up to and including the first '>'.
+            const char *start = code == '<' ? p - 1 : p;
+            const char *close = strchr(p, '>');
+            size_t len = close ? static_cast<size_t>(close + 1 - start) : 0;
+            if (!close || len >= 128) {
+                stop(STEP_BAD_CODE, code);
+                return steps;
+            }
+            if (code == '<') {
+                if (const para_format *para = find_para_format(start, len))
+                    add(STEP_PARA_TAG, 0, false, nullptr, 0)->para = para;
+                else
+                    add(STEP_BAD_PARA_TAG, 0, false, start, len);
+            } else {
+                if (const char_format *chr = find_char_format(start, len))
+                    add(STEP_SIZE_TAG, 0, false, nullptr, 0)->chr = chr;
+                else
+                    add(STEP_BAD_SIZE_TAG, 0, false, start, len);
+            }
+            p = close + 1;
+            continue;
+        }
+        add(static_cast<uint16_t>(code), second, plus, nullptr, 0);
+    }
+    stop(STEP_END, 0);
+    return steps;
+}
+
+unsigned run_steps(const template_step *step)
+{
+    const template_entry entry;
+    for (;; ++step) {
+        switch (step->op) {
+        case STEP_TEXT:
+            append_raw(step->text, step->length);
+            break;
+        case STEP_PARA_TAG:
+            newline();
+            const_cast<para_format *>(step->para)->used = 1;
+            register_para(step->para);
+            break;
+        case STEP_BAD_PARA_TAG:
+            newline();
+            report("paragraph tag %.*s not registered", static_cast<int>(step->length), step->text);
+            break;
+        case STEP_SIZE_TAG:
+            nextfamily = TIMESFAMILY;
+            nextfont = 0;
+            nextsize = step->chr->size;
+            break;
+        case STEP_BAD_SIZE_TAG:
+            nextfamily = TIMESFAMILY;
+            nextfont = 0;
+            report("bad char format tag %.*s", static_cast<int>(step->length), step->text);
+            break;
+        case STEP_PROC:
+            if (proc_fn proc = procedure_for(step->second))
+                return proc(step->text);
+            fprintf(stderr, "Proc code %%(%c) unknown\n", step->second);
+            return MATCH_NOTHING;
+        case STEP_BAD_CODE:
+            unknown_code(step->second);
+            return MATCH_NOTHING;
+        case STEP_END:
+            return MATCH_NOTHING;
+        case '\b':
+            backup_white_space();
+            break;
+        case ' ':
+            while (is_white(ch))
+                readch();
+            break;
+        case '!': {
+            if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
+                nextfont = chr->font;
+                nextfamily = chr->family;
+                nextsize = chr->size;
+            }
+            break;
+        }
+        case '#':
+            run_date_code();
+            break;
+        case '&':
+            switch (curr_env->amp_code) {
+            case 'P':
+                register_tag(prevtag);
+                if (curr_env->mode != TABLE_MODE) {
+                    nextfamily = entry.family;
+                    nextfont = entry.font;
+                    nextsize = entry.size;
+                }
+                break;
+            case 'H':
+                appendstring("\\x09 \n");
+                break;
+            default:
+                break;
+            }
+            break;
+        case '*':
+            if (ch == '*')
+                readch();
+            break;
+        case '+':
+            suppress_output();
+            break;
+        case '-':
+            --discard_output;
+            break;
+        case '=':
+            switch (step->second) {
+            case 'm': curr_matching_mode = MATH_MODE; break;
+            case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
+            case 't': curr_matching_mode = TABLE_MODE; break;
+            default: report("unsupported code %c for matching mode", step->second); break;
+            }
+            break;
+        case '?':
+            switch (step->second) {
+            case 'a':
+                break;
+            case 'm':
+                if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
+                    report("%s used outside math mode text", tokenbuffer);
+                break;
+            case 'p':
+                if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+                    report("%s used inside math mode text", tokenbuffer);
+                break;
+            default:
+                report("unknown code %c for matching mode", step->second);
+                break;
+            }
+            break;
+        case '@':
+            curr_matching_mode = entry.mode;
+            break;
+        case 'D':
+            divert_to_buffer(step->second - '0', step->plus);
+            break;
+        case 'I':
+            insert_from_buffer(step->second - '0');
+            break;
+        case 'T':
+            newline();
+            register_tag(curr_env->paratag);
+            break;
+        case 'X':
+            obpos = 0;
+            break;
+        case 'b':
+            print_token(entry.family, entry.font);
+            break;
+        case 'f':
+            switch (step->second) {
+            case '0':
+                nextfamily = entry.family;
+                nextfont = entry.font;
+                nextsize = entry.size;
+                break;
+            case 'A': nextfamily = TIMESFAMILY; nextfont = 0x04; break;
+            case 'B': nextfamily = TIMESFAMILY; nextfont = 0x20; break;
+            case 'C': nextfamily = COURIERFAMILY; nextfont = 0; break;
+            case 'I': nextfamily = TIMESFAMILY; nextfont = 0x40; break;
+            case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
+            case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
+            case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
+            default: report("bad font code %c", step->second); break;
+            }
+            break;
+        case 'n':
+            newline();
+            break;
+        case 'o':
+            suppress_output();
+            match_opt_arg();
+            --discard_output;
+            break;
+        case 'p':
+            match_one_unit();
+            break;
+        case 's':
+            switch (step->second) {
+            case 'H': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x01); break;
+            case 'L': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x02); break;
+            case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
+            case 'P': nextfont = 0; break;
+            case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
+            default: report("unknown style code %c", step->second); break;
+            }
+            break;
+        case 'x':
+            suppress_output();
+            match_one_unit();
+            --discard_output;
+            break;
+        case 'z':
+            skip_arg();
+            break;
+        default:
+            unknown_code(step->op);
+            break;
+        }
+    }
+}
+
+// Templates read this run, by where their text is.
+struct template_cache {
+    static constexpr size_t SLOTS = 2048;
+    struct entry {
+        const char *key;
+        const template_step *steps;
+    };
+    entry slots[SLOTS];
+    size_t used;
+    // The steps of all templates read, each template's in one piece, in
+    // blocks that stay where they are.
+    static constexpr size_t BLOCK = 4096;
+    std::vector<std::unique_ptr<template_step[]>> blocks;
+    size_t block_size = 0;
+    size_t block_used = 0;
+
+    void clear()
+    {
+        memset(slots, 0, sizeof slots);
+        used = 0;
+        blocks.clear();
+        block_size = block_used = 0;
+    }
+    static size_t slot(const char *tmpl)
+    {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(tmpl) * 0x9E3779B97F4A7C15u) >> 53);
+    }
+    // Null when the cache is full.
+    const template_step *find(const char *tmpl)
+    {
+        size_t i = slot(tmpl);
+        for (; slots[i].key; i = (i + 1) % SLOTS)
+            if (slots[i].key == tmpl)
+                return slots[i].steps;
+        return learn(tmpl, i);
+    }
+    __attribute__((noinline)) const template_step *learn(const char *tmpl, size_t i)
+    {
+        if (used >= SLOTS / 2)
+            return nullptr;
+        const std::vector<template_step> read = read_template(tmpl);
+        if (read.size() > block_size - block_used) {
+            block_size = std::max(BLOCK, read.size());
+            blocks.emplace_back(new template_step[block_size]);
+            block_used = 0;
+        }
+        template_step *place = blocks.back().get() + block_used;
+        std::copy(read.begin(), read.end(), place);
+        block_used += read.size();
+        slots[i] = {tmpl, place};
+        ++used;
+        return place;
+    }
+};
+template_cache templates;
+
+// The most frequent templates need neither: words and unknown characters,
+// line ends, the empty ones and the result codes of delimiters.
+inline bool run_quick_template(const char *tmpl, unsigned &result)
+{
+    result = MATCH_NOTHING;
+    if (tmpl[0] == '%') {
+        if (tmpl[2] == '\0') {
+            if (tmpl[1] == 'b') {
+                print_token(nextfamily, nextfont);
+                return true;
+            }
+            if (tmpl[1] == 'n') {
+                newline();
+                return true;
+            }
+        } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {
+            result = DelimiterProc(tmpl + 4);
+            return true;
+        }
+        return false;
+    }
+    return tmpl[0] == '\0';
+}
+
+__attribute__((noinline)) unsigned run_template_once(const char *tmpl)
+{
+    const std::vector<template_step> steps = read_template(tmpl);
+    return run_steps(steps.data());
+}
+
+}  // namespace
+
+void reset_templates()
+{
+    templates.clear();
+}
+
+unsigned GProc(const char *tmpl)
+{
+    unsigned result;
+    if (run_quick_template(tmpl, result))
+        return result;
+    return run_template_once(tmpl);
+}
+
+unsigned run_row_template(const char *tmpl)
+{
+    unsigned result;
+    if (run_quick_template(tmpl, result))
+        return result;
+    if (const template_step *steps = templates.find(tmpl))
+        return run_steps(steps);
+    return run_template_once(tmpl);
+}

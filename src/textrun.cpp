@@ -1,0 +1,453 @@
+// The fast text path: runs of words, blanks, punctuation and characters of
+// fixed text converted straight from the input buffer into the line, as
+// their tokens' templates would, with the byte classes that say where a run
+// goes on and the copies, sixteen bytes at a time where the processor
+// allows, of the bytes that go into the line as they stand.
+#include "textrun.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats.h"
+#include "lexer.h"
+#include "linebuf.h"
+#include "source.h"
+
+bool copied_as_is[256];
+literal_text char_text[256];
+bool text_start[256];
+unsigned char text_class[257];
+
+namespace {
+
+// Characters that make a token of their own, `other` with the character as
+// its text, whatever follows them: punctuation without a descriptor.
+bool plain_punctuation[256];
+
+// True when a line feed is a token of its own that only ends the line.
+bool plain_line_feed;
+
+// The bytes that end a run copied as it stands, in the form of a lookup by
+// nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
+// not zero.  Each distinct set of low nibbles that stop a run under some
+// high nibble gets one bit; with more than eight such sets the table cannot
+// be built and the scan goes byte by byte.
+alignas(16) unsigned char stop_by_low[16];
+alignas(16) unsigned char stop_by_high[16];
+bool nibble_tables_built;
+
+void build_nibble_tables()
+{
+    memset(stop_by_low, 0, sizeof stop_by_low);
+    memset(stop_by_high, 0, sizeof stop_by_high);
+    unsigned sets[8];
+    int nsets = 0;
+    nibble_tables_built = false;
+    for (int high = 0; high < 16; ++high) {
+        unsigned lows = 0;
+        for (int low = 0; low < 16; ++low)
+            if (!copied_as_is[high * 16 + low])
+                lows |= 1u << low;
+        if (!lows)
+            continue;
+        int k = 0;
+        while (k < nsets && sets[k] != lows)
+            ++k;
+        if (k == nsets) {
+            if (nsets == 8)
+                return;
+            sets[nsets++] = lows;
+        }
+        stop_by_high[high] |= static_cast<unsigned char>(1u << k);
+    }
+    for (int k = 0; k < nsets; ++k)
+        for (int low = 0; low < 16; ++low)
+            if (sets[k] & (1u << low))
+                stop_by_low[low] |= static_cast<unsigned char>(1u << k);
+    nibble_tables_built = true;
+}
+
+size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *limit)
+{
+    const unsigned char *p = src;
+    while (limit - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
+        p += 4;
+    while (p != limit && copied_as_is[*p])
+        ++p;
+    const size_t n = static_cast<size_t>(p - src);
+    memcpy(dst, src, n);
+    return n;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen bytes at a time, through two table lookups by nibble; each block
+// is stored whole before its stopping byte is looked for.
+__attribute__((target("ssse3"))) size_t copy_by_nibbles(char *dst, const unsigned char *src,
+                                                         const unsigned char *limit)
+{
+    const __m128i by_low = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_low));
+    const __m128i by_high = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_high));
+    const __m128i nibble = _mm_set1_epi8(0x0f);
+    const size_t most = static_cast<size_t>(limit - src);
+    for (size_t done = 0; done < most; done += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + done));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + done), bytes);
+        const __m128i low = _mm_shuffle_epi8(by_low, _mm_and_si128(bytes, nibble));
+        const __m128i high = _mm_shuffle_epi8(by_high, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+        const __m128i copied = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+        const unsigned stops = ~static_cast<unsigned>(_mm_movemask_epi8(copied)) & 0xffff;
+        if (stops) {
+            const size_t n = done + static_cast<size_t>(__builtin_ctz(stops));
+            return n < most ? n : most;
+        }
+    }
+    return most;
+}
+
+bool has_ssse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+}  // namespace
+
+size_t (*copy_while_as_is)(char *, const unsigned char *, const unsigned char *) = copy_bytewise;
+
+void initialize_text_runs()
+{
+    for (int c = 0; c < 256; ++c)
+        plain_punctuation[c] = c > 0 && c < 0x80 && !char_descriptor(c) && !is_word_char(c) && !is_white(c) &&
+                               !is_tokeniser_special(c);
+    const cmd_entry *line_feed = char_descriptor('\n');
+    plain_line_feed = line_feed && strcmp(line_feed->tmpl, "%n") == 0;
+    for (int c = 0; c < 256; ++c) {
+        // Characters taken alone, whatever follows them.
+        const cmd_entry *cmd = standalone_token[c];
+        const bool alone = cmd != nullptr;
+        char_text[c] = {nullptr, 0};
+        unsigned char kind = TEXT_STOP;
+        if (is_word_char(c)) {
+            kind = TEXT_WORD;
+        } else if (c == ' ' || c == '\t') {
+            kind = TEXT_BLANK;
+        } else if (plain_punctuation[c]) {
+            kind = TEXT_PUNCT;
+        } else if (c == '\n' && plain_line_feed) {
+            kind = TEXT_LINE_END;
+        } else if (alone && !is_white(c) && !strchr(cmd->tmpl, '%')) {
+            // A template without codes only adds its text.
+            kind = TEXT_FIXED;
+            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
+        }
+        text_class[c + 1] = kind;
+        copied_as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
+        text_start[c] = kind != TEXT_STOP;
+    }
+    text_class[0] = TEXT_STOP;
+    // Alone, a character that pairs with its kind is a token of its own:
+    // its descriptor's text, or the character itself when it has none.  As
+    // what follows decides, such a character begins no run.
+    static const char lone_plain[][2] = {"-", "`", "'"};
+    for (const char *pairing : lone_plain) {
+        const unsigned char c = static_cast<unsigned char>(pairing[0]);
+        const cmd_entry *cmd = char_descriptor(c);
+        if (!cmd)
+            char_text[c] = {pairing, 1};
+        else if (!strchr(cmd->tmpl, '%'))
+            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
+        if (char_text[c].text)
+            text_class[c + 1] = TEXT_LONE;
+    }
+    build_nibble_tables();
+    copy_while_as_is = copy_bytewise;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (nibble_tables_built && has_ssse3())
+        copy_while_as_is = copy_by_nibbles;
+#endif
+}
+
+namespace {
+
+// The input buffer read by a run of text.  Copies of its pointers stay in
+// locals while characters go into the line, which could alias them.
+struct input_cursor {
+    unsigned char *in;
+    unsigned char *end;
+
+    input_cursor() : in(f->pos), end(f->end) {}
+
+    int refill()
+    {
+        f->pos = in;
+        if (!instream_refill(f))
+            return -1;
+        in = f->pos;
+        end = f->end;
+        return *in++;
+    }
+
+    // Ends a run read up to `at`, leaving the line at `pos` with `last`, and
+    // `c`, which ended the run, as the lookahead, as readch would.
+    void finish(unsigned char *at, size_t pos, int last, int c)
+    {
+        in = at;
+        obpos = pos;
+        lastch = last;
+        f->pos = in;
+        ch = fold_cr_lf(c);
+    }
+};
+
+// The next input byte, or -1 at the end of the input.
+inline int next_input_byte(unsigned char *&in, unsigned char *&end, input_cursor &input)
+{
+    if (in != end)
+        return *in++;
+    input.in = in;
+    const int c = input.refill();
+    in = input.in;
+    end = input.end;
+    return c;
+}
+
+// Punctuation is copied as copychar would: '<' and '>' escaped.
+inline void add_punctuation(size_t &pos, int c)
+{
+    if (c == '<' || c == '>')
+        addchar_at(pos, '\\');
+    addchar_at(pos, c);
+}
+
+// The class of byte `c` in a run, followed by the input at `in`: a
+// character that pairs with its kind is taken alone only when the buffer
+// shows that the next byte differs.
+inline unsigned char run_class(int c, const unsigned char *in, const unsigned char *end)
+{
+    const unsigned char kind = text_class[c + 1];
+    if (kind == TEXT_LONE && (in == end || *in == c))
+        return TEXT_STOP;
+    return kind;
+}
+
+// Adds fixed text to the line kept at `pos`, as its template would.
+inline void add_fixed_text(size_t &pos, int &last, const literal_text &fixed)
+{
+    obpos = pos;
+    addtext(fixed.text, fixed.length);
+    pos = obpos;
+    last = 0;
+}
+
+// A line feed, as its "%n" token would: the line feed is passed, then the
+// line is written.
+void pass_line_end(size_t &pos, int &last)
+{
+    obpos = pos;
+    lastch = last;
+    pass_line_feed();
+    newline();
+    pos = obpos;
+    last = lastch;
+}
+
+// Where a blank pair begins the text at `in` that was copied to the line
+// at `pos` (`n` bytes): the second blank is dropped if the first ends a hex
+// escape, whose backslash would lie within the line's last five characters.
+// Returns how many of the bytes stand; the bytes looked at past them are
+// in the input buffer.
+inline size_t before_dropped_blank(const unsigned char *in, size_t n, size_t pos)
+{
+    const bool blank_pair = ((in[0] == ' ') & (in[1] == ' ')) | ((in[1] == ' ') & (in[2] == ' ')) |
+                            ((in[2] == ' ') & (in[3] == ' ')) | ((in[3] == ' ') & (in[4] == ' '));
+    if (!blank_pair)
+        return n;
+    bool escape_near = false;
+    for (size_t back = 1; back <= 5 && back <= pos; ++back)
+        escape_near |= outputbuf[pos - back] == '\\';
+    if (escape_near)
+        for (size_t i = 1; i < n && i < 5; ++i)
+            if (in[i] == ' ' && in[i - 1] == ' ')
+                return i;
+    return n;
+}
+
+// Words, blanks, plain punctuation and characters of fixed text outside
+// formulas: all in the font in effect, so it is brought in once, before the
+// first character copied.
+void copy_text_run(input_cursor &input)
+{
+    unsigned char *in = input.in;
+    unsigned char *end = input.end;
+    size_t pos = obpos;
+    int last = lastch;
+    bool synced = false;
+    auto bring_font = [&] {
+        if (!synced) {
+            sync_font(pos);
+            synced = true;
+        }
+    };
+    size_t length = 0;  // of the current word, which keeps 255 characters
+    int c = ch;
+    for (;;) {
+        const unsigned char kind = run_class(c, in, end);
+        if (kind == TEXT_WORD) {
+            if (length++ < 255) {
+                bring_font();
+                addchar_at(pos, c);
+                last = c;
+            }
+        } else {
+            length = 0;
+            switch (kind) {
+            case TEXT_BLANK:
+                if (!blank_dropped(pos, last)) {
+                    bring_font();
+                    addchar_at(pos, ' ');
+                    last = ' ';
+                }
+                break;
+            case TEXT_PUNCT:
+                bring_font();
+                add_punctuation(pos, c);
+                last = c;
+                break;
+            case TEXT_LINE_END:
+                pass_line_end(pos, last);
+                synced = false;
+                break;
+            case TEXT_FIXED:
+            case TEXT_LONE:
+                if (char_text[c].length) {
+                    bring_font();
+                    add_fixed_text(pos, last, char_text[c]);
+                }
+                break;
+            default:
+                goto done;
+            }
+        }
+        // What follows in the buffer and stands as it is goes in at once,
+        // as long as no word passes 255 characters and the line has room.
+        if (in != end && copied_as_is[*in] && length < 255 && pos < BUFSIZE &&
+            !(*in == ' ' && blank_dropped(pos, last))) {
+            bring_font();
+            const size_t room = std::min(255 - length, BUFSIZE - std::min(pos, BUFSIZE));
+            const unsigned char *limit = in + std::min(room, static_cast<size_t>(end - in));
+            size_t n = copy_while_as_is(outputbuf + pos, in, limit);
+            const bool at_limit = in + n == limit;
+            if (n > 0) {
+                const size_t kept = before_dropped_blank(in, n, pos);
+                // A word can go on past the bytes only where they were cut.
+                if (kept == n && at_limit) {
+                    size_t tail = 0;
+                    while (tail < n && is_word_char(in[n - 1 - tail]))
+                        ++tail;
+                    length = tail == n ? length + n : tail;
+                }
+                n = kept;
+                pos += n;
+                last = in[n - 1];
+                in += n;
+            }
+        }
+        c = next_input_byte(in, end, input);
+    }
+done:
+    input.finish(in, pos, last, c);
+}
+
+// The same in formulas, where words that begin with a letter are set in
+// Times italic; or, while output is suppressed, only read.
+void convert_formula_run(input_cursor &input, const char *entry_family, int16_t entry_font)
+{
+    unsigned char *in = input.in;
+    unsigned char *end = input.end;
+    const bool copying = discard_output <= 0;
+    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
+    size_t pos = obpos;
+    int last = lastch;
+    int c = ch;
+    for (;;) {
+        if (is_word_char(c)) {
+            if (copying) {
+                if (math && is_letter(c)) {
+                    nextfont = static_cast<int16_t>(entry_font | 0x40);
+                    nextfamily = TIMESFAMILY;
+                }
+                sync_font(pos);
+            } else {
+                quiet.text_after = true;
+            }
+            size_t length = 0;  // a word keeps its first 255 characters
+            do {
+                if (length++ < 255 && copying) {
+                    addchar_at(pos, c);
+                    last = c;
+                }
+                c = next_input_byte(in, end, input);
+            } while (is_word_char(c));
+            nextfamily = entry_family;
+            nextfont = entry_font;
+            continue;
+        }
+        const unsigned char kind = run_class(c, in, end);
+        switch (kind) {
+        case TEXT_BLANK:
+            if (copying && !blank_dropped(pos, last)) {
+                sync_font(pos);
+                addchar_at(pos, ' ');
+                last = ' ';
+            }
+            break;
+        case TEXT_PUNCT:
+            if (copying) {
+                sync_font(pos);
+                add_punctuation(pos, c);
+                last = c;
+            } else {
+                quiet.text_after = true;
+            }
+            break;
+        case TEXT_FIXED:
+        case TEXT_LONE:
+            if (copying && char_text[c].length) {
+                sync_font(pos);
+                add_fixed_text(pos, last, char_text[c]);
+            } else if (!copying) {
+                quiet.text_after = true;
+            }
+            break;
+        case TEXT_LINE_END:
+            // The line is written even while output is suppressed, and the
+            // tag it may register sets the font.
+            pass_line_end(pos, last);
+            entry_family = nextfamily;
+            entry_font = nextfont;
+            break;
+        default:
+            goto done;
+        }
+        c = next_input_byte(in, end, input);
+    }
+done:
+    input.finish(in, pos, last, c);
+}
+
+}  // namespace
+
+void convert_text()
+{
+    input_cursor input;
+    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
+    if (!math && discard_output <= 0)
+        copy_text_run(input);
+    else
+        convert_formula_run(input, nextfamily, nextfont);
+}
