@@ -80,21 +80,26 @@ void reset_linebuf_state()
     nul_in_line = false;
 }
 
-void suppress_output()
+void note_suppression()
 {
-    if (++discard_output == 1) {
-        quiet.line = linenum;
-        ++quiet.count;
-        quiet.text_after = false;
-        quiet.by_end_document = false;
-    }
+    quiet.line = linenum;
+    ++quiet.count;
+    quiet.text_after = false;
+    quiet.by_end_document = false;
 }
 
-void note_quiet_token()
+namespace {
+
+// Output asked for while it is suppressed: text read meanwhile, unless it
+// is white space.
+__attribute__((noinline)) void note_quiet_text(const char *text, size_t len)
 {
-    if (tokenbuffer[0] && !(is_white(static_cast<unsigned char>(tokenbuffer[0])) && !tokenbuffer[1]))
-        quiet.text_after = true;
+    for (size_t i = 0; i < len; ++i)
+        if (!is_white(static_cast<unsigned char>(text[i])))
+            quiet.text_after = true;
 }
+
+}  // namespace
 
 void addtext(const char *text, size_t len)
 {
@@ -124,8 +129,11 @@ __attribute__((noinline)) void change_font()
 
 void appendchar(int c)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        const char text = static_cast<char>(c);
+        note_quiet_text(&text, 1);
         return;
+    }
     nul_in_line |= c == 0;
     check_font_and_family();
     addchar(c);
@@ -134,8 +142,10 @@ void appendchar(int c)
 
 void append_raw(const char *text, size_t len)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        note_quiet_text(text, len);
         return;
+    }
     check_font_and_family();
     addtext(text, len);
     lastch = 0;
@@ -148,8 +158,10 @@ void appendstring(const char *text)
 
 void append_text(const char *text)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        note_quiet_text(text, strlen(text));
         return;
+    }
     check_font_and_family();
     for (; *text; ++text)
         add_text_char(static_cast<unsigned char>(*text));
@@ -243,16 +255,22 @@ void end_marker_text(size_t start)
 void copychar(int c)
 {
     nul_in_line |= c == 0;
-    if (discard_output <= 0)
+    if (discard_output <= 0) {
         copy_text_char(c);
+    } else {
+        const char text = static_cast<char>(c);
+        note_quiet_text(&text, 1);
+    }
 }
 
 // copychar for each character, with the line kept in locals: once the first
 // character is in, the fonts agree and stay so for the rest of the text.
 void copystring(const char *text)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        note_quiet_text(text, strlen(text));
         return;
+    }
     const bool blank_rules = curr_matching_mode != VERBATIM_MODE;
     size_t pos = obpos;
     int last = lastch;

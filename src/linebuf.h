@@ -21,15 +21,19 @@ extern int discard_output;
 struct suppression_note {
     int line;              // the line on which it began
     unsigned long count;   // how often output has been suppressed so far
-    bool text_after;       // text other than white space was read since
+    bool text_after;       // output other than white space was asked for since
     bool by_end_document;  // it began with the end of the document
 };
 extern suppression_note quiet;
 
-// Raises discard_output, noting where output becomes suppressed.
-void suppress_output();
-// Notes the token just read while output is suppressed.
-void note_quiet_token();
+// Notes that output becomes suppressed here.
+void note_suppression();
+// Raises discard_output.
+inline void suppress_output()
+{
+    if (++discard_output == 1)
+        note_suppression();
+}
 
 // The line: text and markup copied in blocks may be stored up to 32 bytes
 // past its end.

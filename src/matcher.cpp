@@ -89,6 +89,9 @@ namespace {
 
 // The closers but the end of input, as a set of result codes.
 constexpr unsigned CLOSERS = 0x55aa & ~(1u << MATCH_EOF);
+// The openers that the matcher acts on, and the code of the other tokens.
+constexpr unsigned OPENERS_OR_NOTHING = 1u << MATCH_OPEN_DISPLAY | 1u << MATCH_OPEN_MATH | 1u << MATCH_OPEN_BRACE |
+                                        1u << MATCH_OPEN_DOLLAR | 1u << MATCH_OPEN_DOLLARDOLLAR | 1u << MATCH_NOTHING;
 
 bool hold_closer(const cmd_entry *tok, unsigned code)
 {
@@ -103,7 +106,8 @@ bool hold_closer(const cmd_entry *tok, unsigned code)
 bool give_back(const cmd_entry *tok)
 {
     // Only a delimiter's template is run here: it only gives the result.
-    return strncmp(tok->tmpl, "%(D)", 4) == 0 && hold_closer(tok, run_row_template(tok->tmpl));
+    const char *t = tok->tmpl;
+    return t[0] == '%' && t[1] == '(' && t[2] == 'D' && t[3] == ')' && hold_closer(tok, run_row_template(t));
 }
 
 bool nesting_full()
@@ -169,6 +173,23 @@ const char *modename(int mode)
 
 }  // namespace
 
+namespace {
+
+// The construct that an opener begins, converted up to its closer.
+void open_construct(unsigned opener)
+{
+    if (nesting_full()) {
+        ++flattened[closer_of(opener)];
+    } else if (opener == MATCH_OPEN_BRACE) {
+        match_grouping(MATCH_CLOSE_BRACE);
+    } else {
+        bool display = opener == MATCH_OPEN_DISPLAY || opener == MATCH_OPEN_DOLLARDOLLAR;
+        handle_environment(display ? displaymath_env : math_env, closer_of(opener));
+    }
+}
+
+}  // namespace
+
 void match_grouping(int closer)
 {
     const int start_line = linenum;
@@ -199,43 +220,29 @@ void match_grouping(int closer)
     };
 
     for (;;) {
-        const cmd_entry *tok;
-        unsigned code;
+        if (starts_text(ch)) {
+            convert_text();
+            continue;
+        }
+        const cmd_entry *tok = get_token();
+        unsigned code = run_row_template(tok->tmpl);
+        if (code == MATCH_NOTHING && __builtin_expect(pending.tok == nullptr, 1))
+            continue;
         const env_entry *end_env = nullptr;
-        if (pending.tok) {
+        // Openers and tokens that only convert, each followed by the token
+        // handed back meanwhile, if any, which comes next.
+        while (code < 16 && (OPENERS_OR_NOTHING >> code & 1)) {
+            if (code != MATCH_NOTHING)
+                open_construct(code);
+            if (__builtin_expect(pending.tok == nullptr, 1))
+                break;
             tok = pending.tok;
             code = pending.code;
             end_env = pending.env;
             pending = {};
-        } else if (starts_text(ch)) {
-            convert_text();
-            continue;
-        } else {
-            tok = get_token();
-            if (discard_output > 0)
-                note_quiet_token();
-            code = run_row_template(tok->tmpl);
         }
-        switch (code) {
-        case MATCH_OPEN_DISPLAY:
-        case MATCH_OPEN_MATH:
-        case MATCH_OPEN_BRACE:
-        case MATCH_OPEN_DOLLAR:
-        case MATCH_OPEN_DOLLARDOLLAR:
-            if (nesting_full()) {
-                ++flattened[closer_of(code)];
-            } else if (code == MATCH_OPEN_BRACE) {
-                match_grouping(MATCH_CLOSE_BRACE);
-            } else {
-                bool display = code == MATCH_OPEN_DISPLAY || code == MATCH_OPEN_DOLLARDOLLAR;
-                handle_environment(display ? displaymath_env : math_env, closer_of(code));
-            }
+        if (code < 16 && (OPENERS_OR_NOTHING >> code & 1))
             continue;
-        case MATCH_NOTHING:
-            continue;
-        default:
-            break;
-        }
         // The name an \end closes, read before it is matched; at the level
         // of a file an \end closes nothing and its name is text.
         if (code == MATCH_END_ENV && !end_env && closer != MATCH_EOF)
@@ -427,7 +434,7 @@ void handle_environment(const env_entry *env, int closer)
 const env_entry *begin_environment(const env_entry *env, int begin_line)
 {
     open_constructs outer;
-    const bool document = strcmp(env->name, "document") == 0;
+    const bool document = env->name[0] == 'd' && strcmp(env->name, "document") == 0;
     if (document)
         std::swap(outer, open);
     open.envs.emplace_back(env, begin_line);
