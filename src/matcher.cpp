@@ -72,15 +72,18 @@ bool env_open(const env_entry *env)
     return found != open.env_count.end() && found->second > 0;
 }
 
-// Output is suppressed at the end of the main source, for a reason other
-// than \end{document}, and text was read meanwhile: said once.
-void note_end_of_input()
+// At the end of the main source, said once: output is suppressed, for a
+// reason other than \end{document}, and text was read meanwhile; or else
+// text after `skipped_from` was skipped unread.
+void note_end_of_input(int skipped_from = 0)
 {
     if (file_depth != 1 || input_ended)
         return;
     input_ended = true;
     if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
         report("text after line %d not converted", quiet.line);
+    else if (skipped_from)
+        report("text after line %d not converted", skipped_from);
 }
 
 }  // namespace
@@ -102,6 +105,16 @@ bool hold_closer(const cmd_entry *tok, unsigned code)
 }
 
 }  // namespace
+
+bool within_construct()
+{
+    if (!open.envs.empty())
+        return true;
+    for (int closer = MATCH_EOF + 1; closer < MATCH_NOTHING; ++closer)
+        if (open.by_closer[closer] > 0)
+            return true;
+    return false;
+}
 
 bool give_back(const cmd_entry *tok)
 {
@@ -339,16 +352,19 @@ void skip_arg()
         return;
     const int start_line = linenum;
     int depth = 0;
+    bool text = false;
     do {
         const cmd_entry *tok = get_token();
         if (tok == &endoffile && depth > 0) {
             // The argument is still open at the end of the input.
+            note_end_of_input(text ? start_line : 0);
             int now = linenum;
             linenum = start_line;
             report("construct unclosed when end-of-file reached");
             linenum = now;
             return;
         }
+        text |= !is_white(static_cast<unsigned char>(tokenbuffer[0]));
         if (strcmp(tok->name, "{") == 0)
             ++depth;
         else if (depth == 0 && give_back(tok))

@@ -207,10 +207,12 @@ unsigned DocStyleProc(const char *)
 {
     // The first class line begins the preamble, whose output is discarded.
     // A later one suppresses nothing more, but after \end{document} the
-    // document it begins stays unconverted like the rest.
-    const bool first = !class_line_read;
-    class_line_read = true;
-    if (first || (discard_output > 0 && quiet.by_end_document))
+    // document it begins stays unconverted like the rest.  One within a
+    // construct (quoted in a code listing, say) is none.
+    const bool class_line = !within_construct();
+    const bool first = class_line && !class_line_read;
+    class_line_read |= class_line;
+    if (first || (class_line && discard_output > 0 && quiet.by_end_document))
         suppress_output();
     skip_white_space();
     if (ch == '[') {
@@ -469,11 +471,24 @@ unsigned VSpaceProc(const char *)
         else if (is(unit, "cm"))
             amount = static_cast<float>(amount * 28.35);
     }
-    // The rest of the length, groups in it included, and its closing brace.
-    for (int depth = 0; ch != -1 && (ch != '}' || depth-- > 0); readch())
+    // The rest of the length, groups in it included, and its closing brace;
+    // a length still open at a blank line ends there.
+    int depth = 0;
+    bool line_ended = false;
+    for (; ch != -1 && (ch != '}' || depth > 0); readch()) {
+        if (ch == '\n' && line_ended)
+            break;
         if (ch == '{')
             ++depth;
-    readch();
+        else if (ch == '}')
+            --depth;
+        if (ch == '\n')
+            line_ended = true;
+        else if (ch != ' ' && ch != '\t')
+            line_ended = false;
+    }
+    if (ch == '}')
+        readch();
     char tmpl[128];
     snprintf(tmpl, sizeof tmpl, "%%<B1Text><SpaceBefore %2fpt> \\x09 %%n", static_cast<double>(amount));
     GProc(tmpl);
@@ -503,15 +518,24 @@ void read_index_entry()
 {
     // A braced entry holds the groups in it and ends at the brace that
     // balances its own.  Any other ends at the first "}", which belongs to
-    // the group around the entry unless the entry opened one.
+    // the group around the entry unless the entry opened one.  An entry
+    // still open at a blank line, as LaTeX allows none in it, or at the end
+    // of the input ends there.
     const bool braced = is(get_token()->name, "{");
     int depth = 0;
     bool quoting = false;
+    bool line_ended = false;
     for (;;) {
-        // An entry still open at the end of the input ends there.
         const cmd_entry *tok = get_token();
         if (tok == &endoffile)
             return;
+        if (is(tokenbuffer, "\n")) {
+            if (line_ended)
+                return;
+            line_ended = true;
+        } else if (!is(tokenbuffer, " ")) {
+            line_ended = false;
+        }
         if (is(tok->name, "{")) {
             ++depth;
         } else if (braced ? is(tok->name, "}") && depth-- == 0 : is(tokenbuffer, "}")) {
@@ -605,7 +629,12 @@ unsigned ReadProc(const char *)
     } else if (FILE *fp = locateTexFile(name.c_str())) {
         f = instream_open(fp);
         ++inclusion_depth;
+        const unsigned long suppressed = quiet.count;
         checkFile(name.c_str());
+        // Output suppressed within the file and still at its end is
+        // reported with the line that included it.
+        if (discard_output > 0 && quiet.count != suppressed)
+            quiet.line = saved_line;
         --inclusion_depth;
         if (f->error)
             system_error(name.c_str(), f->error);

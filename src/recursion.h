@@ -51,6 +51,9 @@ void handle_environment(const env_entry *env, int closer);
 // `env` itself when the content ended at another closer (reported already),
 // or null when the input ended first.
 const env_entry *begin_environment(const env_entry *env, int begin_line);
+// True when a construct of the current file is open: a group, an argument,
+// a formula or an environment.
+bool within_construct();
 // Hands a closer that was read back to the matcher, which takes it next
 // (readers of arguments read nothing meanwhile); false for any other token.
 bool give_back(const cmd_entry *tok);
