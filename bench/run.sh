@@ -30,7 +30,9 @@ repo=$(cd "$here/.." && pwd)
 build=${1:-$repo/build-release}
 # PAXDOC_BENCH_SIZES="1 5" overrides the two sizes (for a quick try);
 # PAXDOC_BENCH_DENSE=1 generates the formula- and markup-heavy mix;
-# PAXDOC_BENCH_STDOUT=1 converts standard input to standard output.
+# PAXDOC_BENCH_STDOUT=1 converts standard input to standard output;
+# PAXDOC_BENCH_OPTIONS="-x" passes options to paxdoc.
+read -r -a bench_options <<<"${PAXDOC_BENCH_OPTIONS:-}"
 read -r -a sizes <<<"${PAXDOC_BENCH_SIZES:-10 200}"
 runs=5
 
@@ -46,7 +48,8 @@ cmake --build "$build" --target paxdoc -j "$(nproc)" >/dev/null || {
     say "build failed in $build"
     exit 1
 }
-paxdoc=$build/paxdoc
+# Runs happen in the scratch folder: the path must not be relative.
+paxdoc=$(cd "$build" && pwd)/paxdoc
 [ -x "$paxdoc" ] || { say "no paxdoc in $build"; exit 1; }
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 
@@ -89,10 +92,10 @@ convert_with() {
 # paxdoc's exit status.
 run_paxdoc() {
     if [ "$rss_tool" = "GNU time" ]; then
-        convert_with "$1" /usr/bin/time -v -o "$3" "$paxdoc" 2>"$2"
+        convert_with "$1" /usr/bin/time -v -o "$3" "$paxdoc" "${bench_options[@]}" 2>"$2"
         return
     fi
-    convert_with "$1" "$paxdoc" 2>"$2" &
+    convert_with "$1" "$paxdoc" "${bench_options[@]}" 2>"$2" &
     local pid=$! hwm=0 key val rest state
     while :; do
         state=
@@ -135,6 +138,7 @@ if [ -n "${PAXDOC_BENCH_STDOUT:-}" ]; then
 else
     say "conversion: paxdoc docN (writes docN.mml)"
 fi
+[ ${#bench_options[@]} -gt 0 ] && say "options: ${bench_options[*]}"
 
 declare -A t_pax t_cat rss bytes
 for mb in "${sizes[@]}"; do

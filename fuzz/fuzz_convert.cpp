@@ -12,6 +12,7 @@
 //   bit 0  -U        bit 1  -A
 //   bits 2-3  none, -a, -b, -r
 //   bit 4  read standard input and write standard output instead of files
+//   bit 5  -x
 //
 // After each run the target checks what every run must leave: an exit status
 // of 0 or 1, a complete output file when the status is 0, no partial output
@@ -189,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const char *const styles[] = {nullptr, "-a", "-b", "-r"};
     if (const char *style = styles[(pick >> 2) & 3])
         args.push_back(style);
+    if (pick & 32)
+        args.push_back("-x");
     const bool use_stdin = (pick & 16) != 0;
     if (use_stdin) {
         if (!freopen(source.c_str(), "r", stdin)) {

@@ -1,10 +1,13 @@
 #!/bin/bash
 # Runs every seed once through the fuzz target, without fuzzing; any crash,
 # sanitizer report, leak, breach of the target's checks or hang fails.
-#   usage: replay.sh PATH/TO/fuzz_convert [CORPUS-DIR]
-# Without CORPUS-DIR the seeds are collected afresh with make-corpus.sh.
+#   usage: replay.sh [--mml] PATH/TO/fuzz_convert [CORPUS-DIR]
+# Without CORPUS-DIR the seeds are collected afresh with make-corpus.sh (with
+# --mml its MML seeds, for fuzz_preview).
 set -euo pipefail
-[[ $# == 1 || $# == 2 ]] || { echo "usage: replay.sh PATH/TO/fuzz_convert [CORPUS-DIR]" >&2; exit 2; }
+kind=
+[[ ${1:-} == --mml ]] && { kind=--mml; shift; }
+[[ $# == 1 || $# == 2 ]] || { echo "usage: replay.sh [--mml] PATH/TO/fuzz_convert [CORPUS-DIR]" >&2; exit 2; }
 fuzzer=$1
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
@@ -12,7 +15,7 @@ trap 'rm -rf "$scratch"' EXIT
 corpus=${2:-}
 if [[ -z $corpus ]]; then
   corpus=$scratch/corpus
-  bash "$here/make-corpus.sh" "$corpus"
+  bash "$here/make-corpus.sh" $kind "$corpus"
 fi
 shopt -s nullglob
 seeds=("$corpus"/*)

@@ -2,18 +2,22 @@
 # Converts LaTeX documents written by others with a sanitizer build of
 # paxdoc and prints a table of the runs that went wrong: crash, hang,
 # sanitizer report, non-zero status, temporary files left behind, an
-# incomplete output file. Not part of the test suite.
-#   usage: scripts/realdocs.sh [PATH/TO/paxdoc]
+# incomplete output file. With a preview program, each output is also
+# previewed under the sanitizers, and a preview that goes wrong (sanitizer
+# report, crash, hang, non-zero status, incomplete page) counts as a failure
+# of its own kind (preview-...). Not part of the test suite.
+#   usage: scripts/realdocs.sh [PATH/TO/paxdoc [PATH/TO/paxdoc-preview]]
 # The documents come from Debian packages that ship LaTeX sources (TeX Live
 # documentation), fetched with "apt-get download" into a scratch folder and
 # unpacked there with "dpkg -x"; nothing is installed. Without a binary, a
-# sanitizer build is made in build-sanitize with clang++.
+# sanitizer build of both is made in build-sanitize with clang++.
 # Environment:
 #   REALDOCS_DIR       scratch folder (default: a new one under /tmp); the
 #                      downloaded packages stay there for the next run
 #   REALDOCS_PACKAGES  packages to take (default: the list below)
 #   REALDOCS_TIMEOUT   seconds per document (default 30)
 #   REALDOCS_JOBS      documents converted at once (default 2)
+#   REALDOCS_OPTIONS   options given to paxdoc, e.g. -x
 # Exit status 0 when every document converted cleanly, 1 otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,14 +26,18 @@ packages=${REALDOCS_PACKAGES:-"texlive-latex-base-doc texlive-latex-recommended-
 limit=${REALDOCS_TIMEOUT:-30}
 jobs=${REALDOCS_JOBS:-2}
 
+preview=
 if [[ $# -ge 1 ]]; then
   bin=$(readlink -f "$1")
+  [[ $# -ge 2 ]] && preview=$(readlink -f "$2")
 else
   cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_CXX_COMPILER=clang++ -DPAXDOC_SANITIZE=ON >/dev/null
-  cmake --build "$root/build-sanitize" -j2 --target paxdoc >/dev/null
+  cmake --build "$root/build-sanitize" -j2 --target paxdoc paxdoc-preview >/dev/null
   bin=$root/build-sanitize/paxdoc
+  preview=$root/build-sanitize/paxdoc-preview
 fi
-[[ -x $bin ]] || { echo "usage: scripts/realdocs.sh [PATH/TO/paxdoc]" >&2; exit 2; }
+[[ -x $bin && ( -z $preview || -x $preview ) ]] \
+  || { echo "usage: scripts/realdocs.sh [PATH/TO/paxdoc [PATH/TO/paxdoc-preview]]" >&2; exit 2; }
 
 work=${REALDOCS_DIR:-$(mktemp -d /tmp/realdocs.XXXXXX)}
 mkdir -p "$work/debs"
@@ -71,7 +79,7 @@ convert_one() {
   status=0
   (cd "$dir" && env TEXINPUTS=".:$dir" TMPDIR="$tmp" TZ=UTC SOURCE_DATE_EPOCH=1000000000 \
      ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87 \
-     timeout -k 5 "$limit" "$bin" "$base" </dev/null >"$run/stdout" 2>"$run/stderr") || status=$?
+     timeout -k 5 "$limit" "$bin" ${REALDOCS_OPTIONS:-} "$base" </dev/null >"$run/stdout" 2>"$run/stderr") || status=$?
   local took=$((SECONDS - start))
   cat=ok; detail=
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$run/stderr"; then
@@ -87,6 +95,29 @@ convert_one() {
     cat=tempfile; detail="temporary files left behind"
   elif [[ ! -f $dir/$out || $(head -n 1 "$dir/$out") != "<MML -- created by paxdoc>" ]]; then
     cat=output; detail="no complete $out"
+  elif [[ -n $preview ]]; then
+    status=0
+    (cd "$dir" && env TMPDIR="$tmp" ASAN_OPTIONS=detect_leaks=1:exitcode=86 \
+       UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:exitcode=87 \
+       timeout -k 5 "$limit" "$preview" "$out" </dev/null >"$run/page" 2>"$run/stderr") || status=$?
+    if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$run/stderr"; then
+      cat=preview-sanitizer
+      detail=$(grep -m1 -E 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$run/stderr" | cut -c1-160)
+    elif ((status == 124 || status == 137)); then
+      cat=preview-hang; detail="no end within ${limit}s"
+    elif ((status >= 128)); then
+      cat=preview-crash; detail="signal $((status - 128))"
+    elif ((status != 0)); then
+      cat=preview-status; detail="status $status: $(head -1 "$run/stderr" | cut -c1-120)"
+    elif [[ -n $(ls -A "$tmp") ]]; then
+      cat=preview-tempfile; detail="temporary files left behind"
+    elif [[ $(head -c 15 "$run/page") != '<!DOCTYPE html>' || $(tail -n 1 "$run/page") != '</html>' ]]; then
+      cat=preview-page; detail="incomplete page"
+    else
+      # How many problems the page lists, for the summary.
+      detail=$(sed -n 's|^<section class="problems"><h1>\([0-9]*\) problems\{0,1\} in the MML file</h1>$|\1|p' "$run/page")
+      detail=problems=${detail:-0}
+    fi
   fi
   if [[ $cat != ok ]]; then
     mkdir -p "$work/failed"
@@ -96,7 +127,7 @@ convert_one() {
   rm -rf "$run"
 }
 export -f convert_one
-export work bin limit
+export work bin limit preview
 
 nl -ba -w1 -s' ' "$work/list" | xargs -d '\n' -P "$jobs" -n 1 bash -c 'convert_one "${1#* }" "${1%% *}"' _ >"$work/results"
 
@@ -110,6 +141,10 @@ fi
 echo
 echo "By kind:"
 cut -f1 "$work/results" | sort | uniq -c
+if [[ -n $preview ]]; then
+  echo "Previews: $(grep -c '^ok	' "$work/results" || true) pages complete; documents whose page lists problems:" \
+    "$(grep '^ok	' "$work/results" | grep -vc 'problems=0$' || true)"
+fi
 echo "Slowest:"
 sort -t $'\t' -k3,3nr "$work/results" | awk -F'\t' 'NR <= 3 {printf "  %ss %s\n", $3, $2}'
 echo "Scratch folder: $work"

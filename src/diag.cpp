@@ -37,7 +37,7 @@ void LN()
         filenameprinted = 1;
         ++file_lines_written;
     }
-    fprintf(stderr, "%4d:\t", linenum);
+    fprintf(stderr, "%4lld:\t", linenum);
 }
 
 void report(const char *fmt, ...)

@@ -2,6 +2,10 @@
 // held as segments of one temporary file, the diversion file.
 #include "diversions.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -17,10 +21,16 @@ struct buffer_segment {
     long start;
     long end;
     buffer_segment *next;
+    int buffer;   // the buffer it was made for
+    bool linked;  // still in that buffer's chain
 };
 
 std::deque<buffer_segment> segments;
 buffer_segment *diversion[10];
+// Per buffer, the last segment of its chain and the bytes its segments
+// hold, so that neither an insertion nor its bound needs a walk.
+buffer_segment *last_segment[10];
+long held_bytes[10];
 FILE *tempfile;
 FILE *savedOF;
 buffer_segment *currbuffptr;
@@ -32,17 +42,51 @@ unsigned long long inserted_bytes;
 bool insertion_bound_reported;
 bool tempfile_failed;
 
-buffer_segment *new_segment(long start)
+buffer_segment *new_segment(long start, int buffer, bool linked)
 {
-    segments.push_back({start, start, nullptr});
+    segments.push_back({start, start, nullptr, buffer, linked});
     return &segments.back();
 }
 
 // Notes where the segment being written ends.
 void close_current_segment()
 {
-    if (currbuffptr)
-        currbuffptr->end = diversion_file_size();
+    if (!currbuffptr)
+        return;
+    const long end = diversion_file_size();
+    if (currbuffptr->linked)
+        held_bytes[currbuffptr->buffer] += end - currbuffptr->end;
+    currbuffptr->end = end;
+}
+
+// The segments after `seg` leave its buffer's chain.
+void drop_after(buffer_segment *seg)
+{
+    if (!seg->linked)
+        return;
+    for (buffer_segment *s = seg->next; s; s = s->next) {
+        s->linked = false;
+        held_bytes[s->buffer] -= s->end - s->start;
+    }
+    last_segment[seg->buffer] = seg;
+}
+
+// Makes `seg` the last of its chain, empty, at the end of the file.
+void restart_segment(buffer_segment *seg)
+{
+    drop_after(seg);
+    if (seg->linked)
+        held_bytes[seg->buffer] -= seg->end - seg->start;
+    seg->start = seg->end = diversion_file_size();
+    seg->next = nullptr;
+}
+
+bool on_stack(const buffer_segment *seg)
+{
+    for (int i = 0; i < divlevel; ++i)
+        if (outbuffstack[i] == seg)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -64,8 +108,18 @@ void divert_to_buffer(int n, bool append)
             outputfile = savedOF;
             return;
         }
-        buffer_segment *cont = new_segment(diversion_file_size());
+        // The outer buffer goes on in a new segment.  An empty one that no
+        // level outside goes back to serves again: one diversion after
+        // another would otherwise leave a chain of empty segments.
+        if (currbuffptr->start == currbuffptr->end && !on_stack(currbuffptr)) {
+            restart_segment(currbuffptr);
+            return;
+        }
+        drop_after(currbuffptr);
+        buffer_segment *cont = new_segment(diversion_file_size(), currbuffptr->buffer, currbuffptr->linked);
         currbuffptr->next = cont;
+        if (cont->linked)
+            last_segment[cont->buffer] = cont;
         currbuffptr = cont;
         return;
     }
@@ -81,21 +135,18 @@ void divert_to_buffer(int n, bool append)
         return;
     }
     outputfile = tempfile;
-    long pos = diversion_file_size();
     outbuffstack[divlevel++] = currbuffptr;
     buffer_segment *seg;
     if (!diversion[n]) {
-        seg = diversion[n] = new_segment(pos);
+        seg = diversion[n] = last_segment[n] = new_segment(diversion_file_size(), n, true);
+        held_bytes[n] = 0;
     } else if (append) {
-        buffer_segment *last = diversion[n];
-        while (last->next)
-            last = last->next;
-        seg = last->next = new_segment(pos);
+        seg = last_segment[n]->next = new_segment(diversion_file_size(), n, true);
+        last_segment[n] = seg;
     } else {
         seg = diversion[n];
+        restart_segment(seg);
     }
-    seg->start = seg->end = pos;
-    seg->next = nullptr;
     currbuffptr = seg;
 }
 
@@ -111,10 +162,7 @@ void insert_from_buffer(int n)
     // A buffer inserted into its own diversion, or buffers inserted into one
     // another, multiply with every insertion: the inserted text may not
     // outgrow the input by more than a generous factor.
-    unsigned long long size = 0;
-    for (const buffer_segment *seg = diversion[n]; seg; seg = seg->next)
-        if (seg->end > seg->start)
-            size += static_cast<unsigned long long>(seg->end - seg->start);
+    const unsigned long long size = static_cast<unsigned long long>(held_bytes[n]);
     const unsigned long long bound = (4ull << 20) + 16 * input_bytes;
     if (inserted_bytes + size > bound) {
         if (!insertion_bound_reported)
@@ -125,22 +173,26 @@ void insert_from_buffer(int n)
     inserted_bytes += size;
     // The copy may land in the diversion file itself; it is appended at the
     // end, past every segment being read, which are all in the file once
-    // the lines held for it are written.  After each read the file is
-    // positioned at its end again, where it is written.
+    // the lines held for it are written.  The file is read without moving
+    // its position, its end, where it is written; through a window, so that
+    // short segments near one another cost one read.
     flush_diversion_lines();
-    static char chunk[1 << 16];
+    static char window[1 << 16];
+    long window_start = 0, window_end = 0;
     for (buffer_segment *seg = diversion[n]; seg; seg = seg->next) {
         for (long pos = seg->start; pos < seg->end;) {
-            size_t want = static_cast<size_t>(seg->end - pos);
-            if (want > sizeof chunk)
-                want = sizeof chunk;
-            fseek(tempfile, pos, SEEK_SET);
-            size_t got = fread(chunk, 1, want, tempfile);
-            fseek(tempfile, 0, SEEK_END);
-            if (got == 0)
-                break;
-            emit(chunk, got);
-            pos += static_cast<long>(got);
+            if (pos < window_start || pos >= window_end) {
+                const ssize_t got = pread(fileno(tempfile), window, sizeof window, static_cast<off_t>(pos));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                window_start = pos;
+                window_end = pos + static_cast<long>(got);
+            }
+            const long len = std::min(seg->end, window_end) - pos;
+            emit(window + (pos - window_start), static_cast<size_t>(len));
+            pos += len;
         }
     }
 }
@@ -177,6 +229,8 @@ void reset_diversion_state()
     divlevel = 0;
     segments.clear();
     memset(diversion, 0, sizeof diversion);
+    memset(last_segment, 0, sizeof last_segment);
+    memset(held_bytes, 0, sizeof held_bytes);
     memset(outbuffstack, 0, sizeof outbuffstack);
     inserted_bytes = 0;
     insertion_bound_reported = false;

@@ -6,6 +6,11 @@
 // Runs the converter as the command line asks; returns the exit status.
 int paxdoc_main(int argc, char **argv);
 
+// Makes SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ end a run with the
+// status 128 + the signal's number, leaving no file of ours behind; for the
+// program itself, not for a host that runs conversions in process.
+void stop_cleanly_on_signals();
+
 // Gives every subsystem the state a run starts with.
 void reset_run_state();
 

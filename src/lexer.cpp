@@ -19,6 +19,8 @@
 char tokenbuffer[TOKEN_BUFFER_SIZE];
 unsigned char german;
 unsigned char unknowns;
+run_options options;
+unsigned char utf8_input;
 
 const cmd_entry *standalone_token[256];
 
@@ -46,6 +48,15 @@ std::unordered_map<std::string_view, const env_entry *> env_table;
 // starts.
 std::deque<env_entry> created_envs;
 std::deque<std::string> created_names;
+
+// The characters of a UTF-8 source by code point, and the placeholders of
+// those without a conversion, made when first met.
+std::unordered_map<uint32_t, const cmd_entry *> utf8_table;
+std::unordered_map<uint32_t, cmd_entry> unknown_chars;
+std::deque<std::string> placeholders;
+// The bytes of a broken sequence, each read as a Latin-1 character; made
+// once per distinct sequence, as templates are known by where they are.
+std::unordered_map<uint32_t, std::pair<std::string, cmd_entry>> broken_sequences;
 
 // The first eight bytes of a name, zero past its end.
 uint64_t name_head(const char *name, size_t length)
@@ -110,6 +121,9 @@ void init_env_hash_tab()
 {
     for (const env_entry *e = environments; e->name; ++e)
         enter_env(e);
+    if (options.extended)
+        for (const env_entry *e = extended_environments; e->name; ++e)
+            enter_env(e);
     math_env = lookup_env("math");
     displaymath_env = lookup_env("displaymath");
     tabbing_env = lookup_env("tabbing");
@@ -186,30 +200,45 @@ size_t scan_letters(size_t len)
     return scan_class<is_letter>(len);
 }
 
+void enter_standalone_tokens()
+{
+    for (int c = 0; c < 256; ++c) {
+        const cmd_entry *cmd = chartab[c];
+        // A UTF-8 source's bytes above 127 are the tokeniser's to decode.
+        const bool decoded = utf8_input && c >= 0x80;
+        const bool alone =
+            cmd && c != 0 && !is_tokeniser_special(c) && !is_word_char(c) && c != ' ' && c != '\t' && !decoded;
+        standalone_token[c] = alone ? cmd : nullptr;
+    }
+}
+
 }  // namespace
 
 void initialize_lexer()
 {
     created_envs.clear();
     created_names.clear();
+    placeholders.clear();
     memset(cmdhashtab, 0, sizeof cmdhashtab);
     memset(chartab, 0, sizeof chartab);
     memset(slashchartab, 0, sizeof slashchartab);
     env_table.clear();
     german = 0;
+    utf8_input = 0;
+    utf8_table.clear();
+    unknown_chars.clear();
+    broken_sequences.clear();
     tokenbuffer[0] = '\0';
 
     enter_cmds(commands);
+    if (options.extended)
+        enter_cmds(extended_commands);
     enter_chars(special_chars);
     enter_slashchars(slash_chars);
     init_env_hash_tab();
-
-    for (int c = 0; c < 256; ++c) {
-        const cmd_entry *cmd = chartab[c];
-        const bool alone = cmd && c != 0 && !is_tokeniser_special(c) && !is_word_char(c) && c != ' ' && c != '\t';
-        standalone_token[c] = alone ? cmd : nullptr;
-    }
+    enter_standalone_tokens();
 }
+
 
 namespace {
 
@@ -273,6 +302,184 @@ const env_entry *lookup_env(const char *name)
     return &created_envs.back();
 }
 
+namespace {
+
+// The code point of a row's name, one UTF-8 character.
+uint32_t code_point_of(const char *name)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+    const int extra = p[0] >= 0xf0 ? 3 : p[0] >= 0xe0 ? 2 : p[0] >= 0xc0 ? 1 : 0;
+    uint32_t cp = p[0] & (0x7f >> extra);
+    for (int i = 1; i <= extra; ++i)
+        cp = cp << 6 | (p[i] & 0x3f);
+    return cp;
+}
+
+// How many bytes follow a UTF-8 lead byte, and the range of the first of
+// them (overlong forms and surrogates excluded); 0 for a byte that leads
+// nothing.
+int continuation_bytes(int lead, int &low, int &high)
+{
+    low = 0x80;
+    high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return 1;
+    if (lead >= 0xe0 && lead <= 0xef) {
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+        return 2;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+        return 3;
+    }
+    return 0;
+}
+
+const cmd_entry *latin1_bytes(const unsigned char *bytes, int n)
+{
+    if (n == 1)
+        return lookup_char(bytes[0]);
+    uint32_t key = 0;
+    for (int i = 0; i < n; ++i)
+        key = key << 8 | bytes[i];
+    auto &made = broken_sequences[key];
+    if (!made.second.tmpl) {
+        for (int i = 0; i < n; ++i) {
+            const cmd_entry *row = chartab[bytes[i]];
+            made.first += row ? row->tmpl : " ";
+        }
+        made.second = {"", made.first.c_str()};
+    }
+    memcpy(tokenbuffer, bytes, static_cast<size_t>(n));
+    tokenbuffer[n] = '\0';
+    return &made.second;
+}
+
+// The character of code point `cp`, written as the bytes of the source.
+const cmd_entry *character(uint32_t cp, const unsigned char *bytes, int n)
+{
+    memcpy(tokenbuffer, bytes, static_cast<size_t>(n));
+    tokenbuffer[n] = '\0';
+    if (cp <= 0xff) {
+        // As the Latin-1 byte of the same character.
+        const cmd_entry *row = lookup_char(static_cast<int>(cp));
+        return row;
+    }
+    auto known = utf8_table.find(cp);
+    if (known != utf8_table.end())
+        return known->second;
+    auto &made = unknown_chars[cp];
+    if (!made.tmpl) {
+        report("unknown character: U+%04X", cp);
+        char text[16];
+        snprintf(text, sizeof text, "[U+%04X]", cp);
+        placeholders.emplace_back(text);
+        made = {"", placeholders.back().c_str()};
+    }
+    return &made;
+}
+
+// The declared input encoding in the preamble text `p` to `end`: 1 for
+// UTF-8, 0 for another, -1 for none.
+int declared_encoding(const unsigned char *p, const unsigned char *end)
+{
+    const std::string_view text(reinterpret_cast<const char *>(p), static_cast<size_t>(end - p));
+    for (size_t at = text.find("{inputen"); at != std::string_view::npos; at = text.find("{inputen", at + 1)) {
+        const std::string_view rest = text.substr(at + 1);
+        if (rest.substr(0, 9) != "inputenc}" && rest.substr(0, 9) != "inputenx}")
+            continue;
+        size_t line = text.rfind('\n', at);
+        line = line == std::string_view::npos ? 0 : line + 1;
+        const std::string_view before = text.substr(line, at - line);
+        size_t load = before.rfind("\\usepackage");
+        if (load == std::string_view::npos)
+            load = before.rfind("\\RequirePackage");
+        if (load == std::string_view::npos)
+            continue;
+        // A comment sign before the command makes it no declaration.
+        bool commented = false;
+        for (size_t i = 0; i < load; ++i)
+            commented |= before[i] == '%' && (i == 0 || before[i - 1] != '\\');
+        if (commented)
+            continue;
+        const size_t open = before.find('[', load);
+        const size_t close = before.rfind(']');
+        if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+            return 0;
+        return before.substr(open, close - open).find("utf8") != std::string_view::npos ? 1 : 0;
+    }
+    return -1;
+}
+
+// True when `p` to `end` is valid UTF-8 with at least one character of
+// more than one byte; a character cut by the end of a block counts as valid
+// when more follows.
+bool reads_as_utf8(const unsigned char *p, const unsigned char *end, bool more)
+{
+    bool multibyte = false;
+    while (p != end) {
+        const int lead = *p++;
+        if (lead < 0x80)
+            continue;
+        int low, high;
+        const int n = continuation_bytes(lead, low, high);
+        if (n == 0)
+            return false;
+        for (int i = 0; i < n; ++i, ++p) {
+            if (p == end)
+                return more && multibyte;
+            if (*p < (i ? 0x80 : low) || *p > (i ? 0xbf : high))
+                return false;
+        }
+        multibyte = true;
+    }
+    return multibyte;
+}
+
+}  // namespace
+
+const cmd_entry *utf8_char(int lead)
+{
+    unsigned char bytes[4] = {static_cast<unsigned char>(lead)};
+    int got = 1;
+    int low, high;
+    const int n = continuation_bytes(lead, low, high);
+    uint32_t cp = static_cast<uint32_t>(lead) & (0x7fu >> n);
+    for (int i = 0; i < n; ++i) {
+        if (ch < (i ? 0x80 : low) || ch > (i ? 0xbf : high)) {
+            char shown[16] = "";
+            for (int k = 0; k < got; ++k)
+                snprintf(shown + 3 * k, sizeof shown - 3 * k, " %02x", bytes[k]);
+            report("invalid UTF-8 sequence%s read as Latin-1", shown);
+            return latin1_bytes(bytes, got);
+        }
+        bytes[got++] = static_cast<unsigned char>(ch);
+        cp = cp << 6 | (static_cast<uint32_t>(ch) & 0x3f);
+        readch();
+    }
+    if (n == 0) {
+        report("invalid UTF-8 sequence %02x read as Latin-1", lead);
+        return lookup_char(lead);
+    }
+    return character(cp, bytes, got);
+}
+
+void choose_input_encoding(instream *s)
+{
+    if (!instream_refill(s))
+        return;
+    const bool more = s->end - s->buf == static_cast<ptrdiff_t>(instream::READ_SIZE);
+    const int declared = declared_encoding(s->pos, s->end);
+    if (declared == 0 || (declared < 0 && !reads_as_utf8(s->pos, s->end, more)))
+        return;
+    utf8_input = 1;
+    for (const cmd_entry *row = utf8_chars; row->name; ++row)
+        utf8_table[code_point_of(row->name)] = row;
+    enter_standalone_tokens();
+}
+
 const cmd_entry *scan_token()
 {
     tokenbuffer[0] = '\0';
@@ -315,7 +522,7 @@ const cmd_entry *scan_token()
                 if (const cmd_entry *cmd = lookup_control_word(--len))
                     return cmd;
             }
-            return &untranslated;
+            return options.extended ? &extended_untranslated : &untranslated;
         }
         case '-':
             if (ch != '-')
@@ -378,6 +585,8 @@ const cmd_entry *scan_token()
                 return &other;
             }
             readch();
+            if (utf8_input && d >= 0x80)
+                return utf8_char(d);
             return lookup_slash_char(d);
         }
         if (is_letter(c) || is_digit(c)) {
@@ -392,6 +601,8 @@ const cmd_entry *scan_token()
             tokenbuffer[len] = '\0';
             return &other;
         }
+        if (utf8_input && c >= 0x80)
+            return utf8_char(c);
         return lookup_char(c);
     }
 }

@@ -17,6 +17,15 @@ extern unsigned char german;
 // With -U, commands without a conversion are reported.
 extern unsigned char unknowns;
 
+// What the command line asks of the conversion.
+struct run_options {
+    // -x: the vocabulary of today's LaTeX, verbatim packages, UTF-8 sources.
+    unsigned char extended;
+};
+extern run_options options;
+// The source is read as UTF-8 (-x), else as Latin-1.
+extern unsigned char utf8_input;
+
 // Character classes of the ASCII letters, digits and white space; bytes
 // 0x80 and above are none of them.
 enum : unsigned char { CLASS_LETTER = 1, CLASS_DIGIT = 2, CLASS_WHITE = 4 };
@@ -77,6 +86,20 @@ const cmd_entry *lookup_char(int c);
 const cmd_entry *char_descriptor(int c);
 const cmd_entry *lookup_slash_char(int c);
 const env_entry *lookup_env(const char *name);
+// With -x: reads the first block of the main source and, when it declares
+// UTF-8 or is UTF-8 without declaring an encoding, reads every source of
+// the run as UTF-8 from then on.
+void choose_input_encoding(instream *s);
+// The descriptor of the UTF-8 character that `lead` begins, its other bytes
+// read from the input; a broken sequence is reported and read as Latin-1.
+const cmd_entry *utf8_char(int lead);
+// The same for the character that begins at `ch`.
+inline const cmd_entry *read_utf8_char()
+{
+    const int lead = ch;
+    readch();
+    return utf8_char(lead);
+}
 // The tokeniser's cases other than those of `standalone_token`.
 const cmd_entry *scan_token();
 

@@ -27,13 +27,16 @@ namespace {
 int nlcnt;
 // Set when a NUL byte may have gone into the line, which then ends there.
 bool nul_in_line;
+// Where the text of the outermost marker being read began in the line.
+size_t marker_start;
+
+// Set once a part of the line has been written out: the rest goes on in the
+// same paragraph.
+bool line_continued;
 
 inline void addchar(int c)
 {
-    if (obpos < BUFSIZE)
-        outputbuf[obpos++] = static_cast<char>(c);
-    else
-        overflow = true;
+    addchar_at(obpos, c);
 }
 
 // Adds a character of the source so that the importer reads it as it is:
@@ -78,6 +81,8 @@ void reset_linebuf_state()
     lastch = 0;
     nlcnt = 0;
     nul_in_line = false;
+    line_continued = false;
+    marker_start = 0;
 }
 
 void note_suppression()
@@ -170,8 +175,14 @@ void append_text(const char *text)
 
 size_t begin_marker_text()
 {
-    ++marker_depth;
+    if (marker_depth++ == 0)
+        marker_start = obpos;
     return obpos;
+}
+
+void drop_line()
+{
+    obpos = marker_depth > 0 ? marker_start : 0;
 }
 
 namespace {
@@ -309,6 +320,91 @@ static void write_tag_line(const char *tag)
     emit("\n", 1);
 }
 
+namespace {
+
+// In verbatim text every line is a paragraph: the pending tag, or an empty
+// line, goes before it.
+void emit_verbatim_lead()
+{
+    if (paratag)
+        emit(paratag, strlen(paratag));
+    else
+        emit("\n", 1);
+}
+
+// Where a line of `len` characters may be broken: after its last blank of
+// text, else after its last complete piece (a character, an escape or a
+// statement); never within a statement or an escape.  0 where there is no
+// such place.
+size_t break_point(size_t len)
+{
+    size_t after_blank = 0, after_piece = 0;
+    int depth = 0;  // of statements open
+    for (size_t i = 0; i < len;) {
+        const char c = outputbuf[i];
+        if (c == '\\') {
+            // An escaped character, or a hex escape up to its blank.
+            size_t next = i + 2;
+            if (i + 1 < len && outputbuf[i + 1] == 'x') {
+                while (next < len && outputbuf[next] != ' ')
+                    ++next;
+                ++next;
+            }
+            if (next > len)
+                break;
+            i = next;
+        } else {
+            ++i;
+            if (c == '<')
+                ++depth;
+            else if (c == '>')
+                depth -= depth > 0;
+            else if (c == ' ' && depth == 0)
+                after_blank = i;
+        }
+        if (depth == 0)
+            after_piece = i;
+    }
+    return after_blank ? after_blank : after_piece;
+}
+
+}  // namespace
+
+bool break_line(size_t &pos)
+{
+    // Marker text is rewritten from where it began, and a NUL ends the line.
+    if (marker_depth > 0 || nul_in_line)
+        return false;
+    const size_t cut = break_point(pos);
+    if (cut == 0)
+        return false;
+    if (curr_env->mode == VERBATIM_MODE) {
+        if (!line_continued)
+            emit_verbatim_lead();
+        emit(outputbuf, cut);
+        emit("\n", 1);
+        line_continued = true;
+    } else {
+        size_t start = 0;
+        while (start < cut && is_white(static_cast<unsigned char>(outputbuf[start])))
+            ++start;
+        if (start < cut) {
+            nlcnt = 0;
+            if (paratag) {
+                write_tag_line(paratag);
+                prevtag = paratag;
+                paratag = nullptr;
+            }
+            emit(outputbuf + start, cut - start);
+            emit("\n", 1);
+            line_continued = true;
+        }
+    }
+    memmove(outputbuf, outputbuf + cut, pos - cut);
+    pos -= cut;
+    return true;
+}
+
 void newline()
 {
     if (marker_depth > 0) {
@@ -317,7 +413,7 @@ void newline()
             addchar(' ');
         return;
     }
-    if (discard_output > 0 && obpos == 0)
+    if (discard_output > 0 && obpos == 0 && !line_continued)
         return;
     // The buffer is written as a C string: it ends at its first NUL.  The
     // line feed that ends it takes the place of the terminator.
@@ -329,16 +425,21 @@ void newline()
     }
     outputbuf[len] = '\n';
     if (curr_env->mode == VERBATIM_MODE) {
-        if (paratag)
-            emit(paratag, strlen(paratag));
-        else
-            emit("\n", 1);
+        // The tag, or an empty line, before the line's first part.
+        if (!line_continued)
+            emit_verbatim_lead();
         emit(outputbuf, len + 1);
     } else {
         size_t start = 0;
         while (start < len && is_white(static_cast<unsigned char>(outputbuf[start])))
             ++start;
-        if (start == len) {
+        if (start == len && line_continued) {
+            // The line went out whole in its parts.
+            nlcnt = 0;
+            lastch = 0;
+            if (curr_env->blank_code == 'P')
+                register_tag(curr_env->paratag);
+        } else if (start == len) {
             if (nlcnt == 0 && !paratag && curr_env->blank_code == 'N')
                 register_tag(curr_env->paratag);
             ++nlcnt;
@@ -356,6 +457,7 @@ void newline()
         }
     }
     obpos = 0;
+    line_continued = false;
     if (overflow) {
         report("The output buffer overflowed");
         overflow = false;
@@ -364,6 +466,6 @@ void newline()
 
 void flush_last_line()
 {
-    if (obpos > 0)
+    if (obpos > 0 || line_continued)
         newline();
 }

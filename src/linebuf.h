@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "formats.h"
+#include "source.h"
 #include "tables.h"
 
 // The environment being converted, whose blank-line rule and paragraph tag
@@ -19,7 +20,7 @@ extern int discard_output;
 // Where output was last suppressed, for the report of text that stays
 // unconverted to the end of the input.
 struct suppression_note {
-    int line;              // the line on which it began
+    line_number line;      // the line on which it began
     unsigned long count;   // how often output has been suppressed so far
     bool text_after;       // output other than white space was asked for since
     bool by_end_document;  // it began with the end of the document
@@ -46,15 +47,21 @@ extern int lastch;
 
 void reset_linebuf_state();
 
+// Makes room in a line of `pos` characters that has reached the limit: its
+// first part goes out as a line of its own, which the importer reads as
+// part of the same paragraph, and `pos` is what is left.  False where the
+// line cannot be broken: it then loses what does not fit.
+bool break_line(size_t &pos);
+
 inline void addchar_at(size_t &pos, int c)
 {
-    if (pos < BUFSIZE)
+    if (pos < BUFSIZE || break_line(pos))
         outputbuf[pos++] = static_cast<char>(c);
     else
         overflow = true;
 }
 
-// Adds `len` characters; those that do not fit are lost and flag the overflow.
+// Adds `len` characters.
 void addtext(const char *text, size_t len);
 
 // Adds the markup that brings the current font to the next font.
@@ -96,6 +103,9 @@ void append_text(const char *text);
 // written again as its MIF string must hold it.
 size_t begin_marker_text();
 void end_marker_text(size_t start);
+// Empties the line without writing it; within a marker's text, only what
+// that text has put in.
+void drop_line();
 // Text, with MML escaping and the blank rules; bytes above 0x7F as body
 // text has them.
 void copychar(int c);

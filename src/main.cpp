@@ -9,5 +9,6 @@ int main(int argc, char **argv)
     // write, however many a document has.
     static char diagnostics[BUFSIZ];
     setvbuf(stderr, diagnostics, _IOLBF, sizeof diagnostics);
+    stop_cleanly_on_signals();
     return paxdoc_main(argc, argv);
 }

@@ -16,12 +16,10 @@
 
 namespace {
 
-// Deepest nesting of open constructs (groups, math, environments); deeper
-// openers are converted in place.
-constexpr int MAX_NESTING = 10000;
-
-// Open constructs: groups, arguments and environments in progress.
+// Open constructs: groups, arguments and environments in progress, and how
+// deep they may nest with the stack there is.
 int nesting;
+int nesting_limit = MAX_NESTING;
 // Files being converted: the main source and the includes open within it.
 int file_depth;
 // The end of the main source has been seen.
@@ -48,7 +46,7 @@ int closer_of(unsigned opener)
 struct open_constructs {
     int by_closer[MATCH_NOTHING + 1] = {};  // open matcher calls by the closer they wait for
     // Environments opened by \begin, innermost last, with the line of the \begin.
-    std::vector<std::pair<const env_entry *, int>> envs;
+    std::vector<std::pair<const env_entry *, line_number>> envs;
     std::unordered_map<const env_entry *, int> env_count;  // the same, by environment
 };
 open_constructs open;
@@ -75,15 +73,15 @@ bool env_open(const env_entry *env)
 // At the end of the main source, said once: output is suppressed, for a
 // reason other than \end{document}, and text was read meanwhile; or else
 // text after `skipped_from` was skipped unread.
-void note_end_of_input(int skipped_from = 0)
+void note_end_of_input(line_number skipped_from = 0)
 {
     if (file_depth != 1 || input_ended)
         return;
     input_ended = true;
     if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
-        report("text after line %d not converted", quiet.line);
+        report("text after line %lld not converted", quiet.line);
     else if (skipped_from)
-        report("text after line %d not converted", skipped_from);
+        report("text after line %lld not converted", skipped_from);
 }
 
 }  // namespace
@@ -123,12 +121,17 @@ bool give_back(const cmd_entry *tok)
     return t[0] == '%' && t[1] == '(' && t[2] == 'D' && t[3] == ')' && hold_closer(tok, run_row_template(t));
 }
 
+void set_nesting_limit(int limit)
+{
+    nesting_limit = limit;
+}
+
 bool nesting_full()
 {
-    if (nesting < MAX_NESTING)
+    if (nesting < nesting_limit)
         return false;
     if (!nesting_reported) {
-        report("constructs nested more than %d deep; deeper ones are converted in place", MAX_NESTING);
+        report("constructs nested more than %d deep; deeper ones are converted in place", nesting_limit);
         nesting_reported = true;
     }
     return true;
@@ -142,6 +145,7 @@ void flatten_environment()
 void reset_matcher_state()
 {
     nesting = 0;
+    nesting_limit = MAX_NESTING;
     nesting_reported = false;
     file_depth = 0;
     input_ended = false;
@@ -205,11 +209,11 @@ void open_construct(unsigned opener)
 
 void match_grouping(int closer)
 {
-    const int start_line = linenum;
+    const line_number start_line = linenum;
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
-    const bool deepest = ++nesting >= MAX_NESTING;
+    const bool deepest = ++nesting >= nesting_limit;
     ++open.by_closer[closer];
     auto restore_font = [&] {
         nextfamily = saved_family;
@@ -273,7 +277,7 @@ void match_grouping(int closer)
                 // environment ends when that is open further out.
                 if (mismatched(tok, code, env_open(end_env), end_env))
                     return;
-                report("closing env. name (%s) != opening name (%s) on line %d", end_env->name,
+                report("closing env. name (%s) != opening name (%s) on line %lld", end_env->name,
                        open.envs.back().first->name, open.envs.back().second);
                 continue;
             }
@@ -302,7 +306,7 @@ void match_grouping(int closer)
         case MATCH_CLOSE_BRACE:
         case MATCH_CLOSE_DOLLAR:
         case MATCH_CLOSE_DOLLARDOLLAR:
-            report("%s mismatched with construct started on line %d", tok->name, start_line);
+            report("%s mismatched with construct started on line %lld", tok->name, start_line);
             if (closer == MATCH_EOF) {
                 // The file goes on in a new call.
                 leave();
@@ -350,7 +354,7 @@ void skip_arg()
 {
     if (pending.tok)
         return;
-    const int start_line = linenum;
+    const line_number start_line = linenum;
     int depth = 0;
     bool text = false;
     do {
@@ -358,7 +362,7 @@ void skip_arg()
         if (tok == &endoffile && depth > 0) {
             // The argument is still open at the end of the input.
             note_end_of_input(text ? start_line : 0);
-            int now = linenum;
+            line_number now = linenum;
             linenum = start_line;
             report("construct unclosed when end-of-file reached");
             linenum = now;
@@ -377,7 +381,7 @@ void skip_arg()
 namespace {
 
 // Copies a verbatim environment's content up to its terminator.
-void verbatim_scanner(const env_entry *env, int begin_line)
+void verbatim_scanner(const env_entry *env, line_number begin_line)
 {
     char endtext[300];
     snprintf(endtext, sizeof endtext, "\\end{%s}", env->name);
@@ -401,6 +405,10 @@ void verbatim_scanner(const env_entry *env, int begin_line)
             report("unclosed \\begin{verbatim} command");
             return;
         }
+        if (utf8_input && ch >= 0x80) {
+            GProc(read_utf8_char()->tmpl);
+            continue;
+        }
         if (ch == '\n')
             newline();
         else if (ch == ' ')
@@ -420,7 +428,7 @@ void handle_environment(const env_entry *env, int closer)
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
-    const int begin_line = linenum;
+    const line_number begin_line = linenum;
     ++nesting;
 
     curr_env = env;
@@ -447,7 +455,7 @@ void handle_environment(const env_entry *env, int closer)
     --nesting;
 }
 
-const env_entry *begin_environment(const env_entry *env, int begin_line)
+const env_entry *begin_environment(const env_entry *env, line_number begin_line)
 {
     open_constructs outer;
     const bool document = env->name[0] == 'd' && strcmp(env->name, "document") == 0;

@@ -3,19 +3,34 @@
 // (locateTexFile), and the temporary files.
 #include "paths.h"
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "diag.h"
+#include "source.h"
 
 bool strend(const std::string &text, const char *tail)
 {
     size_t n = strlen(tail);
     return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+std::string source_file(const std::string &name)
+{
+    if (strend(name, ".tex"))
+        return name;
+    std::string tex = name + ".tex";
+    struct stat st;
+    if (stat(tex.c_str(), &st) != 0 && errno == ENOENT && stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return name;
+    return tex;
 }
 
 std::string setsuffix(const std::string &name, const char *suffix)
@@ -34,8 +49,13 @@ FILE *locateTexFile(const char *name)
             fp = nullptr;
             errno = EISDIR;
         }
-        if (!fp)
-            system_error(path, errno);
+        if (!fp) {
+            // A file that is there but that the system cannot give us
+            // leaves the output incomplete, unlike one that is missing.
+            const int err = errno;
+            source_incomplete |= err == EMFILE || err == ENFILE || err == ENOMEM || err == EIO;
+            system_error(path, err);
+        }
         return fp;
     };
     if (name[0] == '/')
@@ -63,26 +83,143 @@ FILE *locateTexFile(const char *name)
     }
 }
 
-std::string output_destination(const std::string &name)
+destination output_place;
+
+const int ending_signals[5] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
+
+ending_signals_held::ending_signals_held()
 {
-    struct stat st;
-    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return name;
-    if (char *target = realpath(name.c_str(), nullptr)) {
-        std::string resolved = target;
-        free(target);
-        return resolved;
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : ending_signals)
+        sigaddset(&set, sig);
+    pthread_sigmask(SIG_BLOCK, &set, &before);
+}
+
+ending_signals_held::~ending_signals_held()
+{
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+namespace {
+
+// The directory part of `path` and its last component.
+std::pair<std::string, std::string> split_path(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Holds the directory `path` open as where the output goes, under `name`.
+int hold_directory(const std::string &path, const std::string &name)
+{
+#ifdef O_PATH
+    output_place.dir = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    output_place.dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    output_place.name = name;
+    return output_place.dir < 0 ? errno : 0;
+}
+
+mode_t default_mode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Notes the regular file `st`, open by `name`, as the destination: the
+// directory that holds it and its name there; removes it if the open made
+// it, through a link that pointed nowhere.  Returns 0 or an errno.
+int settle_destination(const std::string &name, const struct stat &st, bool existed)
+{
+    char *resolved = realpath(name.c_str(), nullptr);
+    if (!resolved)
+        return errno;
+    const auto parts = split_path(resolved);
+    free(resolved);
+    if (int err = hold_directory(parts.first, parts.second))
+        return err;
+    struct stat there;
+    if (fstatat(output_place.dir, output_place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        there.st_dev != st.st_dev || there.st_ino != st.st_ino)
+        return EAGAIN;  // it was replaced meanwhile
+    if (!existed) {
+        unlinkat(output_place.dir, output_place.name.c_str(), 0);
+        output_place.mode = default_mode();
+        return 0;
     }
-    // A link to a file not written yet: its target, read beside the link.
-    char target[4096];
-    ssize_t n = readlink(name.c_str(), target, sizeof target - 1);
-    if (n <= 0)
-        return name;
-    target[n] = '\0';
-    size_t slash = name.rfind('/');
-    if (target[0] == '/' || slash == std::string::npos)
-        return target;
-    return name.substr(0, slash + 1) + target;
+    // The new file takes the old one's permissions, but never runs as its
+    // owner or its group.
+    output_place.mode = st.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+    output_place.exists = true;
+    output_place.dev = st.st_dev;
+    output_place.ino = st.st_ino;
+    return 0;
+}
+
+}  // namespace
+
+int find_destination(const std::string &name)
+{
+    release_destination();
+    output_place.shown = name;
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        // A new file, made in the directory named.
+        const auto parts = split_path(name);
+        output_place.mode = default_mode();
+        return hold_directory(parts.first, parts.second);
+    }
+    const bool existed = stat(name.c_str(), &st) == 0;
+    int fd, err;
+    {
+        // What the open creates through a link is removed before a signal
+        // can end the run.
+        ending_signals_held held;
+        fd = open(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+        err = fd < 0 ? errno : 0;
+        if (!err && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            // Replaced where it is: in the directory that holds it, under
+            // the name that the path leads to.
+            err = settle_destination(name, st, existed);
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (err == ENXIO) {
+        // A FIFO without a reader is waited for, as a shell's redirection would.
+        fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        err = fd < 0 ? errno : 0;
+    }
+    if (fd >= 0) {
+        // A pipe or a device: written as it is.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        output_place.in_place = fd;
+    }
+    return err;
+}
+
+void release_destination()
+{
+    if (output_place.dir >= 0)
+        close(output_place.dir);
+    if (output_place.in_place >= 0)
+        close(output_place.in_place);
+    output_place = destination();
+}
+
+void refuse_output_as_source(const struct stat &st, const char *name)
+{
+    if (!output_place.exists || st.st_dev != output_place.dev || st.st_ino != output_place.ino)
+        return;
+    fprintf(stderr, "%s: would overwrite the source file %s\n", output_place.shown.c_str(), name);
+    OOPS(nullptr);
 }
 
 FILE *open_tempfile()

@@ -4,14 +4,54 @@
 #ifndef PAXDOC_PATHS_H
 #define PAXDOC_PATHS_H
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
+// The file that a source named on the command line is read from: the name
+// itself when it ends in .tex; otherwise NAME.tex, or NAME when there is no
+// NAME.tex but a file NAME (manual.ltx, paper.latex).
+std::string source_file(const std::string &name);
 std::string setsuffix(const std::string &name, const char *suffix);
 bool strend(const std::string &text, const char *tail);
-// Where the output goes: through a symbolic link to its target, so that
-// the link stays.
-std::string output_destination(const std::string &name);
+
+// Where the final output goes.
+struct destination {
+    std::string shown;     // the output's name as typed, for reports
+    int dir = -1;          // the directory that holds it, held open
+    std::string name;      // its name there
+    mode_t mode = 0;       // for the file that takes its place
+    bool exists = false;   // a regular file is there, to be replaced
+    dev_t dev = 0;         // and which
+    ino_t ino = 0;
+    int in_place = -1;     // a FIFO or device, open to be written as it is
+};
+// The destination of this run's output, once found.
+extern destination output_place;
+// Finds where the output named `name` goes and whether it may go there, as
+// the kernel decides for a program that opens the name for writing:
+// through symbolic links where they may be followed, with the protection
+// of links and files in sticky directories.  Nothing is written; a file
+// that the kernel creates through a link that points nowhere is removed
+// again.  Returns 0 or the errno of the refusal.
+int find_destination(const std::string &name);
+// Closes what find_destination holds open.
+void release_destination();
+// Ends the run with status 1, before anything is written, when the output
+// would replace the file `st`, the source `name` (an included one, say).
+void refuse_output_as_source(const struct stat &st, const char *name);
+
+// The signals that end a run; they leave no file of ours behind.
+extern const int ending_signals[5];
+// While it lasts, those signals wait, on this thread: for steps between
+// which a file of ours would be left where no handler knows of it.
+struct ending_signals_held {
+    sigset_t before;
+    ending_signals_held();
+    ~ending_signals_held();
+};
 // Opens an included file found along TEXINPUTS; null when none is found.
 FILE *locateTexFile(const char *name);
 // A new anonymous temporary file, unbuffered; it vanishes when closed.

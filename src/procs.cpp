@@ -3,7 +3,11 @@
 // markers, includes.
 #include "procs.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +30,12 @@ const char *docstyle = "";
 
 namespace {
 
-// Included files nest at most this deep; a file that includes itself stops here.
+// Included files nest at most this deep.
 constexpr int MAX_INCLUSION = 64;
 int inclusion_depth;
+// The files being read, the source first, by device and inode: a file that
+// includes itself, directly or through others, is not read again.
+std::vector<std::pair<dev_t, ino_t>> files_being_read;
 
 char arg_buffer[256];
 std::string class_name;
@@ -59,6 +66,7 @@ void reset_procedure_state()
     docstyle = "";
     list_level = 0;
     inclusion_depth = 0;
+    files_being_read.clear();
     class_name.clear();
     class_line_read = false;
     for (auto &r : replaced_templates)
@@ -173,7 +181,7 @@ unsigned EnvProc(const char *arg)
             handle_environment(lookup_env(name.c_str()), MATCH_CLOSE_BRACE);
         return MATCH_NOTHING;
     }
-    const int begin_line = linenum;
+    const line_number begin_line = linenum;
     const env_entry *env = get_environment();
     if (nesting_full()) {
         flatten_environment();
@@ -185,7 +193,7 @@ unsigned EnvProc(const char *arg)
         if (!closing)
             closing = get_environment();
         if (closing != env)
-            report("closing env. name (%s) != opening name (%s) on line %d", closing->name, env->name,
+            report("closing env. name (%s) != opening name (%s) on line %lld", closing->name, env->name,
                    begin_line);
     }
     return MATCH_NOTHING;
@@ -287,14 +295,18 @@ unsigned ListProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-unsigned CaptionProc(const char *)
+// The argument "p" converts the caption's text; else it is copied as it stands.
+unsigned CaptionProc(const char *arg)
 {
     const bool figure = is(curr_env->name, "figure") || is(curr_env->name, "figure*");
     if (figure)
         register_tag(in_appendix ? "<CAFigure>" : "<CMFigure>");
     else
         register_tag(in_appendix ? "<CATable>" : "<CMTable>");
-    read_index_entry();
+    if (arg[0] == 'p')
+        match_one_unit();
+    else
+        read_index_entry();
     return MATCH_NOTHING;
 }
 
@@ -403,44 +415,89 @@ unsigned AccentProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-unsigned VerbProc(const char *)
+// The argument takes, in this order: "[" to skip an optional argument in
+// brackets, read as it stands, after the star; "{" to read a braced
+// argument instead, up to the brace that closes it, and nothing when no
+// brace follows, or "|" to read a braced argument or, as without it, one
+// between two equal characters; "-" to read it with output suppressed.
+// What follows in the argument is then run as a template.
+unsigned VerbProc(const char *arg)
 {
-    const int begin_line = linenum;
+    const line_number begin_line = linenum;
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
-    const bool starred = ch == '*';
+    const bool options = arg[0] == '[';
+    arg += options;
+    const bool braced_only = arg[0] == '{';
+    const bool braced = braced_only || arg[0] == '|';
+    arg += braced;
+    const bool hidden = braced && arg[0] == '-';
+    const char *after = arg + hidden;
+    if (braced)
+        skip_white_space();
+    const bool starred = ch == '*' && !braced;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
-    if (is_white(ch)) {
+    if (options && ch == '[') {
+        // A backslash keeps the character after it from ending the options.
+        while (ch != ']' && ch != -1) {
+            if (ch == '\\')
+                readch();
+            if (ch != -1)
+                readch();
+        }
+        if (ch == ']')
+            readch();
+    }
+    discard_output += hidden;
+    if (braced_only && ch != '{') {
+        // Not an argument to read as it stands: it converts as usual.
+    } else if (is_white(ch)) {
         report("`\\verb%s' must not be followed by white space", suffix);
     } else {
-        const int delimiter = ch;
+        const bool paired = braced && ch == '{';
+        const int delimiter = paired ? '}' : ch;
+        int depth = 0;
         readch();
         nextfamily = COURIERFAMILY;
         nextfont = 0;
         for (;;) {
-            // The construct ends with its line at the latest; the line feed
-            // is then read as usual.
-            if (ch == -1 || ch == '\n') {
+            // Between equal characters the construct ends with its line at
+            // the latest; the line feed is then read as usual.
+            if (ch == -1 || (ch == '\n' && !paired)) {
                 linenum = begin_line;
-                report("unterminated \\verb%s construct", suffix);
+                if (paired)
+                    report("construct unclosed when end-of-file reached");
+                else
+                    report("unterminated \\verb%s construct", suffix);
                 break;
             }
-            if (ch == delimiter) {
+            if (ch == delimiter && depth == 0) {
                 readch();
                 break;
             }
-            if (ch == ' ')
+            if (paired)
+                depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+            if (utf8_input && ch >= 0x80) {
+                GProc(read_utf8_char()->tmpl);
+                continue;
+            }
+            if (ch == '\n')
+                newline();
+            else if (ch == ' ')
                 starred ? copychar('_') : appendstring("\\x11  ");
             else
                 copychar(ch);
             readch();
         }
     }
+    discard_output -= hidden;
     nextfamily = saved_family;
     nextfont = saved_font;
-    return MATCH_NOTHING;
+    if (!*after)
+        return MATCH_NOTHING;
+    return GProc(after);
 }
 
 unsigned VSpaceProc(const char *)
@@ -470,6 +527,10 @@ unsigned VSpaceProc(const char *)
             amount = static_cast<float>(amount * 72.0);
         else if (is(unit, "cm"))
             amount = static_cast<float>(amount * 28.35);
+        // The importer reads any number without an exponent: a length
+        // too large for a float is written as the largest one.
+        if (!(amount <= FLT_MAX))
+            amount = FLT_MAX;
     }
     // The rest of the length, groups in it included, and its closing brace;
     // a length still open at a blank line ends there.
@@ -495,8 +556,45 @@ unsigned VSpaceProc(const char *)
     return MATCH_NOTHING;
 }
 
-unsigned DefProc(const char *)
+namespace {
+
+// Reads a command name as it stands: a backslash and its letters (with "@",
+// as in the code of packages), or one character other than a brace, which
+// is left to close or open its group.
+void skip_command_name()
 {
+    if (ch == '\\') {
+        readch();
+        if (!is_letter(ch) && ch != '@') {
+            readch();
+            return;
+        }
+        while (is_letter(ch) || ch == '@')
+            readch();
+        return;
+    }
+    if (ch != -1 && ch != '{' && ch != '}')
+        readch();
+}
+
+}  // namespace
+
+// The argument "\let" reads "\let\a=\b" or "\let\a\b": both names as they
+// stand, nothing converted; "raw" reads the body as it stands, so that no
+// command in it takes the body's closing brace for its argument.
+unsigned DefProc(const char *arg)
+{
+    if (is(arg, "\\let")) {
+        skip_white_space();
+        skip_command_name();
+        skip_white_space();
+        if (ch == '=') {
+            readch();
+            skip_white_space();
+        }
+        skip_command_name();
+        return MATCH_NOTHING;
+    }
     if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
         report("\\def command used inside math mode");
     skip_white_space();
@@ -506,6 +604,10 @@ unsigned DefProc(const char *)
     }
     while (ch != '{' && ch != -1)
         readch();
+    if (is(arg, "raw")) {
+        skip_arg();
+        return MATCH_NOTHING;
+    }
     suppress_output();
     match_one_unit();
     --discard_output;
@@ -612,6 +714,23 @@ unsigned IndexProc(const char *arg)
 
 // ---- included files ------------------------------------------------------------------
 
+namespace {
+
+struct stat file_stat(FILE *fp)
+{
+    struct stat st = {};
+    fstat(fileno(fp), &st);
+    return st;
+}
+
+}  // namespace
+
+void note_source(FILE *fp)
+{
+    const struct stat st = file_stat(fp);
+    files_being_read.push_back({st.st_dev, st.st_ino});
+}
+
 unsigned ReadProc(const char *)
 {
     instream *saved_f = f;
@@ -621,31 +740,46 @@ unsigned ReadProc(const char *)
     std::string name = arg;
     if (!(name.size() > 4 && strend(name, ".tex")))
         name += ".tex";
-    const int saved_line = linenum;
+    // The character after the argument is dropped; a line feed is counted
+    // all the same.
+    const int dropped_line_end = ch == '\n';
+    const line_number saved_line = linenum;
     const char *saved_name = filename;
 
     if (inclusion_depth >= MAX_INCLUSION) {
         report("%s not read: files included more than %d deep", name.c_str(), MAX_INCLUSION);
     } else if (FILE *fp = locateTexFile(name.c_str())) {
-        f = instream_open(fp);
-        ++inclusion_depth;
-        const unsigned long suppressed = quiet.count;
-        checkFile(name.c_str());
-        // Output suppressed within the file and still at its end is
-        // reported with the line that included it.
-        if (discard_output > 0 && quiet.count != suppressed)
-            quiet.line = saved_line;
-        --inclusion_depth;
-        if (f->error)
-            system_error(name.c_str(), f->error);
-        instream_close(f);
+        const struct stat st = file_stat(fp);
+        const std::pair<dev_t, ino_t> id = {st.st_dev, st.st_ino};
+        if (std::find(files_being_read.begin(), files_being_read.end(), id) != files_being_read.end()) {
+            fclose(fp);
+            report("%s not read: it is already being read", name.c_str());
+        } else {
+            refuse_output_as_source(st, name.c_str());
+            f = instream_open(fp);
+            ++inclusion_depth;
+            files_being_read.push_back(id);
+            const unsigned long suppressed = quiet.count;
+            checkFile(name.c_str());
+            // Output suppressed within the file and still at its end is
+            // reported with the line that included it.
+            if (discard_output > 0 && quiet.count != suppressed)
+                quiet.line = saved_line;
+            files_being_read.pop_back();
+            --inclusion_depth;
+            if (f->error) {
+                system_error(name.c_str(), f->error);
+                source_incomplete = true;
+            }
+            instream_close(f);
+        }
     } else {
         report("Unable to find file: %s", name.c_str());
     }
 
     filename = saved_name;
     f = saved_f;
-    linenum = saved_line;
+    linenum = saved_line + dropped_line_end;
     ch = ' ';
     return MATCH_NOTHING;
 }

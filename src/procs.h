@@ -4,6 +4,8 @@
 #ifndef PAXDOC_PROCS_H
 #define PAXDOC_PROCS_H
 
+#include <cstdio>
+
 #include "tables.h"
 
 extern unsigned char in_appendix;
@@ -26,6 +28,9 @@ unsigned VSpaceProc(const char *arg);
 unsigned VerbProc(const char *arg);
 unsigned AppendixProc(const char *arg);
 unsigned DocStyleProc(const char *arg);
+
+// Notes the source, open on `fp`, as being read: it is not included again.
+void note_source(FILE *fp);
 
 const char *get_string_arg();
 void read_index_entry();

@@ -6,6 +6,7 @@
 #ifndef PAXDOC_RECURSION_H
 #define PAXDOC_RECURSION_H
 
+#include "source.h"
 #include "tables.h"
 
 // Result codes of templates and procedures.
@@ -50,7 +51,7 @@ void handle_environment(const env_entry *env, int closer);
 // whose content ends at an \end.  Returns the environment that \end named,
 // `env` itself when the content ended at another closer (reported already),
 // or null when the input ended first.
-const env_entry *begin_environment(const env_entry *env, int begin_line);
+const env_entry *begin_environment(const env_entry *env, line_number begin_line);
 // True when a construct of the current file is open: a group, an argument,
 // a formula or an environment.
 bool within_construct();
@@ -59,6 +60,11 @@ bool within_construct();
 bool give_back(const cmd_entry *tok);
 // True, after one report per run, when no further construct may be opened.
 bool nesting_full();
+// Deepest nesting of open constructs (groups, math, environments); deeper
+// openers are converted in place.
+constexpr int MAX_NESTING = 10000;
+// Lowers the deepest nesting to what the stack there is holds, for one run.
+void set_nesting_limit(int limit);
 // Notes a \begin converted in place at the deepest level; its \end is
 // then taken in place as well.
 void flatten_environment();

@@ -14,8 +14,9 @@
 instream *f;
 int ch;
 const char *filename = "";
-int linenum;
+line_number linenum;
 unsigned long long input_bytes;
+bool source_incomplete;
 
 void reset_source_state()
 {
@@ -24,6 +25,7 @@ void reset_source_state()
     filename = "";
     linenum = 0;
     input_bytes = 0;
+    source_incomplete = false;
 }
 
 // Reads blocks of a source on a thread of its own, one at a time.

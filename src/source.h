@@ -37,8 +37,13 @@ bool instream_refill(instream *s);
 extern instream *f;  // the source being read
 extern int ch;       // lookahead character, -1 at the end of input
 extern const char *filename;  // of the source being read, for diagnostics
-extern int linenum;           // of the lookahead character
+// Line numbers count in 64 bits: a source may have more than 2^31 lines.
+typedef long long line_number;
+extern line_number linenum;   // of the lookahead character
 extern unsigned long long input_bytes;  // read from all sources in this run
+// Set when a source could not be read to its end, or could not be opened
+// for want of resources: the run then ends with status 1.
+extern bool source_incomplete;
 
 void reset_source_state();
 

@@ -79,6 +79,16 @@ extern const env_entry environments[];
 extern env_entry bad_env;
 extern const env_entry bad_env_initial;
 
+// Rows that -x adds, or puts in the place of built-in rows of the same name.
+extern const cmd_entry extended_commands[];
+extern const env_entry extended_environments[];
+// Characters of a UTF-8 source beyond Latin-1: the name is the character's
+// UTF-8 bytes.
+extern const cmd_entry utf8_chars[];
+// What -x makes of a command without a row: nothing, as LaTeX prints no
+// command names; -U still reports it and its arguments convert as text.
+extern const cmd_entry extended_untranslated;
+
 extern char_format chfmttable[];
 extern para_format paratable[];
 

@@ -2,6 +2,7 @@
 // the tables' templates for the run, and runs them against the input and
 // the line buffer; quick templates need neither.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,18 +21,29 @@
 
 namespace {
 
-// The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned.
+bool epoch_reported;
+
+// The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned;
+// a value that is no time that can be written is reported once, and the
+// current time is used.
 void format_date(char *out, size_t size)
 {
     time_t now;
     struct tm tmbuf;
     const char *epoch = getenv("SOURCE_DATE_EPOCH");
-    char *endp = nullptr;
-    long long secs = epoch ? strtoll(epoch, &endp, 10) : 0;
-    if (epoch && *epoch && endp && *endp == '\0') {
+    bool pinned = false;
+    if (epoch && *epoch) {
+        char *endp = nullptr;
+        errno = 0;
+        const long long secs = strtoll(epoch, &endp, 10);
         now = static_cast<time_t>(secs);
-        gmtime_r(&now, &tmbuf);
-    } else {
+        pinned = *endp == '\0' && errno == 0 && now == secs && gmtime_r(&now, &tmbuf);
+        if (!pinned && !epoch_reported) {
+            report("SOURCE_DATE_EPOCH=%.64s is not a usable time; the current time is used", epoch);
+            epoch_reported = true;
+        }
+    }
+    if (!pinned) {
         now = time(nullptr);
         localtime_r(&now, &tmbuf);
     }
@@ -317,7 +329,12 @@ unsigned run_steps(const template_step *step)
             register_tag(curr_env->paratag);
             break;
         case 'X':
-            obpos = 0;
+            drop_line();
+            break;
+        case 'L':
+            // The rest of the input line, up to its line feed.
+            while (ch != '\n' && ch != -1)
+                readch();
             break;
         case 'b':
             print_token(entry.family, entry.font);
@@ -336,6 +353,10 @@ unsigned run_steps(const template_step *step)
             case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
             case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
             case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
+            // The family alone, the style kept: fonts of today's LaTeX combine.
+            case 'r': nextfamily = TIMESFAMILY; break;
+            case 's': nextfamily = HELVETICAFAMILY; break;
+            case 't': nextfamily = COURIERFAMILY; break;
             default: report("bad font code %c", step->second); break;
             }
             break;
@@ -357,6 +378,14 @@ unsigned run_steps(const template_step *step)
             case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
             case 'P': nextfont = 0; break;
             case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
+            // One attribute of the style, the others kept.
+            case 'B': nextfont = static_cast<int16_t>(nextfont | 0x20); break;
+            case 'M': nextfont = static_cast<int16_t>(nextfont & ~0x20); break;
+            case 'I': nextfont = static_cast<int16_t>((nextfont & ~0x04) | 0x40); break;
+            case 'A': nextfont = static_cast<int16_t>((nextfont & ~0x40) | 0x04); break;
+            case 'R': nextfont = static_cast<int16_t>(nextfont & ~0x44); break;
+            // Emphasis turns slanted text upright and upright text italic.
+            case 'E': nextfont = static_cast<int16_t>(nextfont & 0x44 ? nextfont & ~0x44 : nextfont | 0x40); break;
             default: report("unknown style code %c", step->second); break;
             }
             break;
@@ -466,6 +495,7 @@ __attribute__((noinline)) unsigned run_template_once(const char *tmpl)
 void reset_templates()
 {
     templates.clear();
+    epoch_reported = false;
 }
 
 unsigned GProc(const char *tmpl)

@@ -7,7 +7,9 @@
 # A case NAME.tex gives its options on its first line ("% args: -U") and may
 # set variables on its second ("% env: TEXINPUTS=inc"). With the argument
 # @stdin the case is fed on standard input and NAME.mml is compared with
-# standard output. It runs in a scratch copy of CASE-DIR, invoked as
+# standard output. With "@output FILE" the case names its source among its
+# options itself, and FILE, the output that name gives, is compared as
+# NAME.mml. It runs in a scratch copy of CASE-DIR, invoked as
 # "paxdoc", with TZ=UTC and SOURCE_DATE_EPOCH=1000000000. NAME.status holds
 # the exit status, NAME.err standard error; NAME.mml is absent where no
 # output file may be written. The last line reads "N passed, M failed".
@@ -32,14 +34,17 @@ for name in "${names[@]}"; do
   cp -r "$dir"/. "$w/case"; mkdir "$w/tmp"; ln -s "$bin" "$w/paxdoc"
   args=$(sed -n '1s/^% args://p' "$dir/$name.tex" | tr -d '\r')
   envs=$(sed -n '2s/^% env://p' "$dir/$name.tex" | tr -d '\r')
-  input=/dev/null; target=$name
+  input=/dev/null; target=$name; output=$name.mml
   if [[ " $args " == *" @stdin "* ]]; then
     args=${args/@stdin/}; input=$name.tex; target=
   fi
+  if [[ " $args " =~ " @output "([^ ]+)" " ]]; then
+    output=${BASH_REMATCH[1]}; args=${args/@output $output/}; target=
+  fi
   (cd "$w/case" && env -u TEXINPUTS PATH="$w:$PATH" TMPDIR="$w/tmp" TZ=UTC SOURCE_DATE_EPOCH=1000000000 \
       $envs ${PAXDOC_WRAPPER:-} paxdoc $args $target <"$input" >"$w/stdout" 2>"$w/stderr"; echo $? >"$w/status")
-  produced=$w/case/$name.mml
-  [[ -z $target ]] && produced=$w/stdout
+  produced=$w/case/$output
+  [[ -z $target && $input != /dev/null ]] && produced=$w/stdout
   if ((bless)); then
     cp "$w/status" "$dir/$name.status"; cp "$w/stderr" "$dir/$name.err"
     if [[ -f $produced ]]; then cp "$produced" "$dir/$name.mml"; else rm -f "$dir/$name.mml"; fi

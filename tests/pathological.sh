@@ -5,7 +5,10 @@
 # complete MML file (the header line first, a final line feed, no partial
 # output beside it). Some cases also name a message that standard error must
 # contain, or a text that the output must contain.
-#   usage: pathological.sh PATH/TO/paxdoc [NAME ...]
+#   usage: pathological.sh [--preview PATH/TO/paxdoc-preview] PATH/TO/paxdoc [NAME ...]
+# With --preview, the MML of every case that writes one is also previewed,
+# and the preview's own cases (runaway and broken MML, names pv_*) run too:
+# each preview must give status 0 and a complete page within the limit.
 # Inputs are generated on the fly. The big sizes are divided by PAXDOC_SCALE
 # (default 1; 10 for a binary built with AddressSanitizer, 100 when
 # PAXDOC_WRAPPER is set). PAXDOC_WRAPPER is a command put before paxdoc,
@@ -13,8 +16,11 @@
 # one case in seconds (default 60, times 5 with a wrapper).
 # The last line reads "N passed, M failed".
 set -u
+preview=
+if [[ ${1:-} == --preview ]]; then preview=$(readlink -f "${2:-}"); shift 2; fi
 bin=$(readlink -f "${1:-}")
-[[ -x $bin ]] || { echo "usage: pathological.sh PATH/TO/paxdoc [NAME ...]" >&2; exit 2; }
+[[ -x $bin && ( -z $preview || -x $preview ) ]] \
+  || { echo "usage: pathological.sh [--preview PATH/TO/paxdoc-preview] PATH/TO/paxdoc [NAME ...]" >&2; exit 2; }
 shift
 wrapper=${PAXDOC_WRAPPER:-}
 if [[ -n ${PAXDOC_SCALE:-} ]]; then scale=$PAXDOC_SCALE
@@ -42,7 +48,8 @@ gen_only_dollar()    { rep '$' "$(($(big 1000000) | 1))"; }
 gen_only_open()      { rep '{' "$(big 1000000)"; }
 gen_only_close()     { rep '}' "$(big 200000)"; }
 gen_only_cr()        { rep $'\r' "$(big 1000000)"; }
-gen_long_line()      { rep 'word ' "$(big 20000000)"; }
+gen_long_line()      { rep 'word ' "$(big 20000000)" 'needle'; }
+gen_long_marker_line() { rep '\index{entry}{\bf b}\~n' "$(big 200000)" 'needle'; }
 gen_long_word()      { rep 'w' "$(big 10000000)"; }
 gen_long_command()   { rep 'c' "$(big 10000000)"; sed -i '1s/^/\\/' doc.tex; }
 gen_long_env_name()  { perl -e 'print "\\begin{", "e" x $ARGV[0], "}x\\end{y}\n"' "$(big 1000000)" >doc.tex; }
@@ -64,23 +71,68 @@ gen_many_unknowns()  { perl -e '$n = "qaaaa"; print map { "\\" . $n++ . " " } 1.
 gen_diversions()     { rep '\title{\author{\address{\begin{figure}x ' 40 'needle'; }
 gen_self_inserting_title() { rep '\maketitle' 30 '}\maketitle'; sed -i '1s/^/\\title{Growing title/' doc.tex; }
 gen_multiplying_buffers() { perl -e 'print "\\title{T}\\author{A}", "\\title{\\maketitle\\maketitle}\\author{\\maketitle\\maketitle}" x 30, "\\maketitle needle\n"' >doc.tex; }
+gen_diversion_chain() { perl -e 'print "\\title{T", "\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 200000)" >doc.tex; }
+gen_diversion_lines() { perl -e 'print "\\title{", "x\n\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 100000)" >doc.tex; }
 gen_title_twice()    { printf '\\title{T}\\author{A}\\maketitle\\maketitle needle\n' >doc.tex; }
 gen_input_missing()  { printf 'a\\input{nothere}b\n' >doc.tex; }
 gen_input_dir()      { mkdir sub.tex; printf 'a\\input{sub}b\n' >doc.tex; }
 gen_input_self()     { printf 'x\\input{doc}\n' >doc.tex; }
+gen_input_self_twice() { printf 'x\\input{doc} \\input{doc}\n' >doc.tex; }
 gen_input_mutual()   { printf 'a\\input{b}\n' >doc.tex; printf 'b\\input{doc}\n' >b.tex; }
+# A chain of distinct files, each including the next.
+gen_input_chain()    { for i in $(seq 0 80); do printf 'c%d\\input{c%d}\n' "$i" $((i + 1)) >"c$i.tex"; done; cp c0.tex doc.tex; }
+gen_input_no_descriptors() { gen_input_chain; }
+gen_input_unreadable() { printf 'a\\input{inc}b\n' >doc.tex; ln -s /proc/self/mem inc.tex; }
 gen_input_long_name() { printf '\\input{%s} needle\n' "$(perl -e 'print "n" x 400')" >doc.tex; }
 gen_input_many()     { rep '\input{nothere} ' "$(big 100000)" 'needle'; }
 gen_input_empty()    { : >e.tex; rep '\input{e}' "$(big 100000)" 'needle'; }
 gen_long_texinputs() { printf 'a\\input{inc}b\n' >doc.tex; mkdir inc; printf 'needle\n' >inc/inc.tex; }
+# -x: UTF-8 sources and the vocabulary of today's LaTeX.
+gen_x_random_bytes() { gen_random_bytes; }
+gen_x_utf8_chars()   { perl -CO -e 'print map { chr(0x4e00 + $_ % 20000), chr(0x10000 + $_ % 60000), $_ % 100 ? "" : "\n" } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
+gen_x_utf8_broken()  { perl -e 'print "\\usepackage[utf8]{inputenc}\n", map { chr(0xc0 + $_ % 64) . chr(0xe0 + $_ % 16) . chr(0x80 + $_ % 64) . ($_ % 100 ? "x" : "\n") } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
+gen_x_nested_emph()  { rep '\emph{\textbf{' "$(big 100000)" 'needle'; }
+gen_x_open_url()     { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\url{/' doc.tex; }
+gen_x_open_listing() { rep 'v \end{lstlistin ' "$(big 1000000)"; sed -i '1s/^/\\begin{lstlisting}[x]\n/' doc.tex; }
 gen_source_missing() { :; }
 gen_output_is_dir()  { printf 'text\n' >doc.tex; mkdir doc.mml; }
 gen_stdout_full()    { printf 'text\n' >doc.tex; }
 gen_stdin_closed()   { :; }
+gen_stdout_closed()  { printf 'text\n' >doc.tex; }
+gen_many_lines()     { :; }
+gen_deep_small_stack() { rep '\begin{quote}' 12000 'needle'; }
+gen_deep_no_thread() { gen_deep_small_stack; }
+# The lines go to standard input; a closing brace ends the last one.
+feed_many_lines()    { { yes '' | head -n 2147483700; echo '}'; } | run paxdoc; }
+gen_epoch_too_large() { printf '\\begin{letter}{X}\\opening{Dear X,}\n\\end{letter}\n' >doc.tex; }
+gen_huge_length()    { printf 'a\\vspace{%sin}b\n' "$(perl -e 'print "9" x 45')" >doc.tex; }
 gen_stdin_big()      { rep $'line of text\n' "$(big 1000000)"; }
 gen_body_too_large() { rep $'line of text\n' 200000; }
 gen_output_too_large() { rep $'line of text\n' 600000; }
 gen_diversion_too_large() { rep $'line of text\n' 200000 '}\maketitle'; sed -i '1s/^/\title{/' doc.tex; }
+
+# The preview's inputs, into doc.mml.
+mrep() { perl -e 'print "<MML>\n", $ARGV[0] x $ARGV[1], $ARGV[2] // ""' -- "$1" "$2" "${3:-}" >doc.mml; }
+gen_pv_random_bytes()  { perl -e 'srand(20240602); print "<MML>", map { chr int rand 256 } 1..$ARGV[0]' "$(big 2000000)" >doc.mml; }
+gen_pv_nul_bytes()     { perl -e 'print "<MML>\n", "a\0b\n\0" x $ARGV[0]' "$(big 300000)" >doc.mml; }
+gen_pv_only_open()     { mrep '<' "$(big 1000000)" 'needle'; }
+gen_pv_only_close()    { mrep '>' "$(big 1000000)" 'needle'; }
+gen_pv_only_backslash() { mrep '\' "$(($(big 1000000) | 1))"; }
+gen_pv_bad_hex()       { mrep '\xq\x1<\x' "$(big 300000)"; }
+gen_pv_long_name()     { mrep 'n' "$(big 10000000)"; sed -i '2s/^/</' doc.mml; }
+gen_pv_long_line()     { mrep 'word \xd2 ' "$(big 2000000)"; }
+gen_pv_nested_defs()   { mrep '<!DefineFont f <!DefinePar p <TabStops ' "$(big 300000)" 'needle'; }
+gen_pv_unclosed_marker() { mrep 'x<Marker <MText `' "$(big 300000)"; }
+gen_pv_unclosed_string() { mrep 'x' "$(big 3000000)"; sed -i '2s/^/<NumberFormat "/' doc.mml; }
+gen_pv_self_macro()    { mrep '<!DefineMacro m "<m><m>x"><m>' 1 'needle'; }
+gen_pv_self_char()     { mrep '<!DefineChar y "yy">y' 1 'needle'; }
+gen_pv_many_macros()   { perl -e 'print "<MML>\n<!DefineMacro m0 \"x\">"; print map { "<!DefineMacro m$_ \"<m" . ($_ - 1) . "><m" . ($_ - 1) . ">\">" } 1..$ARGV[0]; print "<m$ARGV[0]> needle\n"' "$(big 20000)" >doc.mml; }
+gen_pv_bad_units()     { mrep '<LeftIndent 1 furlong>' "$(big 200000)" 'needle'; }
+gen_pv_unknowns()      { perl -e '$n = "qaaaa"; print "<MML>\n", map { "<" . $n++ . ">" } 1..$ARGV[0]' "$(big 300000)" >doc.mml; }
+gen_pv_many_formats()  { perl -e 'print "<MML>\n", map { "<!DefinePar P$_ <pts $_><LeftIndent $_ pt>><P$_>x\n" } 1..$ARGV[0]' "$(big 100000)" >doc.mml; }
+gen_pv_long_number()   { perl -e 'print "<MML>\n<!DefinePar S <Autonumber Yes><NumberFormat \"S:", "<n+>" x 10000, "\">>", "<S>x\n" x $ARGV[0]' "$(big 100000)" >doc.mml; }
+gen_pv_blank_lines()   { mrep $'x\n\n' "$(big 1000000)"; }
+gen_pv_long_tag()      { perl -e 'print "<MML>\n<!DefineTag ", "t" x 100000, ">\n<", "t" x 100000, ">", "x\n\n" x $ARGV[0]' "$(big 300000)" >doc.mml; }
 
 # ---- the table --------------------------------------------------------------
 # name | status | how to run | standard error must contain | output must contain
@@ -100,7 +152,8 @@ cases=(
   "only_open          |0|file|construct unclosed when end-of-file reached|-"
   "only_close         |0|file|} mismatched with construct started on line|-"
   "only_cr            |0|file|-|-"
-  "long_line          |0|file|The output buffer overflowed|word word"
+  "long_line          |0|file|-|word needle"
+  "long_marker_line   |0|file|-|needle"
   "long_word          |0|file|-|www"
   "long_command       |0|file -U|unknown command: \\ccc|-"
   "long_env_name      |0|file|closing env. name|-"
@@ -122,24 +175,96 @@ cases=(
   "diversions         |0|file|diversion stack overflow|needle"
   "self_inserting_title|0|file|inserted text would pass|-"
   "multiplying_buffers|0|file|inserted text would pass|needle"
+  "diversion_chain    |0|file|-|needle"
+  "diversion_lines    |0|file|inserted text would pass|needle"
   "title_twice        |0|file|-|needle"
   "input_missing      |0|file|Unable to find file: nothere.tex|-"
   "input_dir          |0|file|Unable to find file: sub.tex|-"
-  "input_self         |0|file|files included more than|x"
-  "input_mutual       |0|file|files included more than|b"
+  "input_self         |0|file|doc.tex not read: it is already being read|x"
+  "input_self_twice   |0|file|doc.tex not read: it is already being read|x"
+  "input_mutual       |0|file|doc.tex not read: it is already being read|b"
+  "input_chain        |0|file|c65.tex not read: files included more than 64 deep|c64"
+  "input_no_descriptors|1|!ulimit -n 24; run paxdoc doc|Too many open files|-"
+  "input_unreadable   |1|doc|inc.tex: Input/output error|-"
   "input_long_name    |0|file|Unable to find file: nnn|needle"
   "input_many         |0|file|Unable to find file: nothere.tex|needle"
   "input_empty        |0|file|-|needle"
   "long_texinputs     |0|file|-|needle"
+  "x_random_bytes     |0|file -x|-|-"
+  "x_utf8_chars       |0|file -x|unknown character: U+|needle"
+  "x_utf8_broken      |0|file -x|invalid UTF-8 sequence|needle"
+  "x_nested_emph      |0|file -x|construct unclosed when end-of-file reached|needle"
+  "x_open_url         |0|file -x|construct unclosed when end-of-file reached|-"
+  "x_open_listing     |0|file -x|unclosed \\begin{verbatim} command|\\end{lstlistin"
   "source_missing     |1|ghost/doc|ghost/doc.tex: No such file or directory|-"
   "output_is_dir      |1|doc|doc.mml: Is a directory|-"
   "stdout_full        |1|<doc.tex >/dev/full|<<stdout>>: No space left on device|-"
   "stdin_closed       |1|<&-|<stdin>: Bad file descriptor|-"
+  "stdout_closed      |1|<doc.tex >&-|<<stdout>>: Bad file descriptor|-"
+  "epoch_too_large    |0|!run env SOURCE_DATE_EPOCH=99999999999999999 paxdoc doc|SOURCE_DATE_EPOCH=99999999999999999 is not a usable time|-"
+  "huge_length        |0|file|-|<SpaceBefore 340282346638528859811704183484516925440.000000pt>"
   "stdin_big          |0|stdin|-|line of text"
   "body_too_large     |1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
   "diversion_too_large|1|!ulimit -f 1000; trap '' XFSZ; run paxdoc doc|cannot write temp file: File too large|-"
   "output_too_large   |1|!ulimit -f 6000; trap '' XFSZ; run paxdoc doc|doc.mml: File too large|-"
 )
+
+# The preview's cases: name | text its problem listing must contain | text the
+# page must contain.
+preview_cases=(
+  "pv_random_bytes    |-|-"
+  "pv_nul_bytes       |character 0x00 in text is dropped|-"
+  "pv_only_open       |end of file inside|-"
+  "pv_only_close      |'>' outside a statement|needle"
+  "pv_only_backslash  |backslash at the end of the file|-"
+  "pv_bad_hex         |\\x followed by a non-hex character|-"
+  "pv_long_name       |end of file inside|-"
+  "pv_long_line       |-|word “"
+  "pv_nested_defs     |end of file inside a tab stop definition|-"
+  "pv_unclosed_marker |end of file inside <Marker>|-"
+  "pv_unclosed_string |string not closed before the end of the file|-"
+  "pv_self_macro      |expand without end|needle"
+  "pv_self_char       |expand without end|needle"
+  "pv_many_macros     |expand without end|needle"
+  "pv_bad_units       |'furlong' is not a unit|needle"
+  "pv_unknowns        |is no statement and no format|-"
+  "pv_many_formats    |-|title=\"P99\""
+  "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">111"
+  "pv_blank_lines     |-|x</p>"
+  "pv_long_tag        |-|x</p>"
+)
+
+# Checks a complete page: the doctype first, the closing tag last.
+complete_page() {
+  [[ $(head -c 15 "$1") == '<!DOCTYPE html>' && $(tail -n 1 "$1") == '</html>' ]]
+}
+
+# The preview of MML in the case's folder: the reasons for a failure, if any,
+# are added to "why".
+preview_of() {  # preview_of FILE.mml PROBLEM-NEEDLE PAGE-NEEDLE
+  local start=$SECONDS got
+  (cd "$w/run" && TMPDIR="$w/tmp" timeout -k 5 "$limit" $wrapper "$preview" -l "$1" >"$w/page" 2>"$w/pv-stderr")
+  got=$?
+  if ((got == 124 || got == 137)); then why+=("preview: no end within ${limit}s")
+  elif ((got >= 128)); then why+=("preview: killed by signal $((got - 128))")
+  elif ((got != 0)); then why+=("preview: status $got")
+  elif ! complete_page "$w/page"; then why+=("preview: page incomplete")
+  elif [[ $2 != - ]] && ! grep -qF -- "$2" "$w/pv-stderr"; then why+=("preview: problems lack \"$2\"")
+  elif [[ $3 != - ]] && ! grep -qF -- "$3" "$w/page"; then why+=("preview: page lacks \"$3\"")
+  fi
+  [[ -n $(ls -A "$w/tmp") ]] && why+=("preview: temporary files left behind")
+  pv_took=$((SECONDS - start))
+}
+
+# More than 2^31 lines take a while even at full speed, and a sanitizer
+# needs more address space than a limit leaves: neither with a sanitizer
+# nor with a wrapper.  With a small stack and address space, the conversion
+# gets a smaller thread, or none, and nests no deeper than its stack holds.
+if ((scale == 1)) && [[ -z $wrapper ]]; then
+  cases+=("deep_small_stack   |0|!ulimit -s 1024 -v 250000; run paxdoc doc|construct unclosed|-")
+  cases+=("deep_no_thread     |0|!ulimit -s 1024 -v 15000; run paxdoc doc|constructs nested more than 448 deep|-")
+  cases+=("many_lines         |0|!feed_many_lines|2147483701:	} mismatched|-")
+fi
 
 # Environment of the runs: a search path of "." and, for long_texinputs, a
 # directory element too long to be searched ahead of the one that holds the file.
@@ -199,6 +324,10 @@ for row in "${cases[@]}"; do
     elif [[ $out_needle != - ]] && ! grep -qF -- "$out_needle" "$produced"; then
       why+=("output lacks \"$out_needle\"")
     fi
+    if [[ -n $preview ]]; then
+      preview_of "$produced" - -
+      took="$took+${pv_took}"
+    fi
   fi
   if ((${#why[@]} == 0)); then
     pass=$((pass+1))
@@ -207,6 +336,26 @@ for row in "${cases[@]}"; do
     fail=$((fail+1))
     echo "FAIL $name (${took}s): $(IFS=';'; echo "${why[*]}")"
     head -c 600 "$w/stderr" | head -8 | sed 's/^/     | /'
+  fi
+  rm -rf "$w"
+done
+for row in "${preview_cases[@]}"; do
+  [[ -n $preview ]] || break
+  IFS='|' read -r name err_needle out_needle <<<"$row"
+  name=${name%% *}
+  ((${#wanted[@]} == 0)) || [[ -n ${wanted[$name]:-} ]] || continue
+  w=$(mktemp -d)
+  mkdir "$w/run" "$w/tmp"
+  why=()
+  (cd "$w/run" && "gen_$name") || why+=("input could not be generated")
+  preview_of doc.mml "$err_needle" "$out_needle"
+  if ((${#why[@]} == 0)); then
+    pass=$((pass+1))
+    echo "ok   $name (${pv_took}s)"
+  else
+    fail=$((fail+1))
+    echo "FAIL $name (${pv_took}s): $(IFS=';'; echo "${why[*]}")"
+    head -c 600 "$w/pv-stderr" | head -8 | sed 's/^/     | /'
   fi
   rm -rf "$w"
 done

@@ -1,0 +1,169 @@
+// Whole conversions with -x: each row is a source and the body that -x makes
+// of it; the same sources without -x keep the body the default defines.
+
+#include "driver.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Converts `source` as a file of a scratch folder; returns the MML body,
+// the lines after the format definitions.
+std::string convert_body(const std::string &source, bool extended)
+{
+    char folder[] = "/tmp/paxdoc-extended-XXXXXX";
+    if (!mkdtemp(folder))
+        return "mkdtemp failed";
+    const std::string dir = folder;
+    std::ofstream(dir + "/case.tex", std::ios::binary) << source;
+    std::vector<std::string> args = {"paxdoc", dir + "/case"};
+    if (extended)
+        args.insert(args.begin() + 1, "-x");
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    const int status = paxdoc_main(static_cast<int>(args.size()), argv.data());
+    std::stringstream mml;
+    mml << std::ifstream(dir + "/case.mml", std::ios::binary).rdbuf();
+    unlink((dir + "/case.tex").c_str());
+    unlink((dir + "/case.mml").c_str());
+    rmdir(folder);
+    if (status != 0)
+        return "status " + std::to_string(status);
+    const std::string text = mml.str();
+    const size_t defs_end = text.rfind("\n>\n");
+    return defs_end == std::string::npos ? text : text.substr(defs_end + 3);
+}
+
+struct body_case {
+    const char *source;
+    const char *body;
+};
+
+void check(const body_case *cases, size_t n, bool extended = true)
+{
+    for (size_t i = 0; i < n; ++i)
+        EXPECT_EQ(convert_body(cases[i].source, extended), cases[i].body) << "source: " << cases[i].source;
+}
+
+TEST(Extended, TextFontsCombineAndEmphasisToggles)
+{
+    const body_case cases[] = {
+        {"\\emph{a}", "\n<B2Text>\n<em>a\n"},
+        {"\\textit{\\emph{a}}", "\n<B2Text>\na\n"},
+        {"\\textbf{\\textit{a}}", "\n<B2Text>\n<rm><Italic><Bold>a\n"},
+        {"{\\itshape a \\em b}", "\n<B2Text>\n<em>a <rm>b\n"},
+        {"\\texttt{\\textbf{a}}", "\n<B2Text>\n<bf><Family Courier>a\n"},
+        {"\\textsl{\\textup{a}}", "\n<B2Text>\na\n"},
+        {"{\\bfseries a \\mdseries b}", "\n<B2Text>\n<bf>a <rm>b\n"},
+        {"\\textsf{a} \\textrm{\\textnormal{b}}", "\n<B2Text>\n<rm><Family Helvetica>a<rm> b\n"},
+        {"{\\ttfamily\\itshape a\\normalfont b}", "\n<B2Text>\n<tt><Italic>a<rm>b\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Extended, MathCommandsAndDisplays)
+{
+    const body_case cases[] = {
+        {"$\\frac{a}{2}$", "\n<B2Text>\n(<em>a<rm>)/(2)\n"},
+        {"$\\sqrt[3]{x}$", "\n<B2Text>\n<sy>\\xd6 <em>x\n"},
+        {"$\\mathbf{v}\\mathrm{d}\\text{if}$", "\n<B2Text>\n<bf>v<rm>dif\n"},
+        {"$\\operatorname{tr} x$", "\n<B2Text>\ntr <em>x\n"},
+        {"\\begin{align}a&=b\\\\c\\end{align}", "\n<Equation>\n<em>a<rm>\\t=<em>b\n\n<Equation>\n<em>c\n"},
+        {"\\begin{equation}\\begin{split}a\\\\b\\end{split}\\end{equation}", "\n<Equation>\n<em>a\n\n<Equation>\n<em>b\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Extended, LayoutCommandsAreDropped)
+{
+    const body_case cases[] = {
+        {"a\\setlength{\\parindent}{0pt}b", "\n<B2Text>\nab\n"},
+        {"a\\tableofcontents b\\centering c", "\n<B2Text>\nabc\n"},
+        {"a\\toprule\\midrule b\\textcolor{red}{c}\\color{blue}d", "\n<B2Text>\na bcd\n"},
+        {"\\begin{tikzpicture}[scale=2]\\draw (0,0) -- (1,1);\\node at (1,1) {Node};\\end{tikzpicture}", "\n<B2Text>\n(0,0) \\xd0  (1,1); at (1,1) Node;\n"},
+        // Definitions read as they stand: no command in them takes their brace
+        {"\\def\\it{\\textit}\\let\\a=\\b \\let\\c\\d \\renewcommand*{\\section}{x}"
+         "\\newcommand{\\f}[2][d]{b}t", "\n<B2Text>\nt\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Extended, UnknownCommandsWriteTheirArgumentsOnly)
+{
+    const body_case cases[] = {
+        {"a \\foo{b} c", "\n<B2Text>\na b c\n"},
+        {"$\\foo x$ \\bar*", "\n<B2Text>\n<em>x<rm> *\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Extended, VerbatimPackagesReadToTheirOwnEnd)
+{
+    const body_case cases[] = {
+        {"\\begin{lstlisting}[language=C]\na \\end{document} <b>\n\\end{lstlisting}", "<B2Text>\n<Code>a\\x11  \\\\end{document}\\x11  \\<b\\>\n<Code>\n"},
+        {"\\begin{Verbatim}\n%x\n\\end{Verbatim}", "<B2Text>\n<Code>%x\n<Code>\n"},
+        {"\\begin{minted}{python}\n{x}\n\\end{minted}", "<B2Text>\n<Code>{x}\n<Code>\n"},
+        {"a\\begin{comment}\nb \\end{document}\n\\end{comment}c", "<B2Text>a\n\n<B2Text>\nc\n"},
+        {"\\verb}a{b} c", "\n<B2Text>\n<tt>a{b<rm> c\n"},
+        {"\\lstinline[language={C}]{f} \\Verb*[commandchars=-\\[\\]]+a b+ \\url|u%v|", "\n<B2Text>\n<tt>f<rm> <tt>a_b<rm> <tt>u%v\n"},
+        {"\\lstinline!a b! \\lstinline{f{x}%}", "\n<B2Text>\n<tt>a\\x11  b<rm> <tt>f{x}%\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Extended, CaptionsLinksAndGraphics)
+{
+    const body_case cases[] = {
+        {"\\begin{figure}\\caption{a \\emph{b} $x$}\\end{figure}", "\n<B2Text>\n<SpaceBefore 36pt>\\x11 \n\n<CMFigure>\na <rm><Italic><Bold>b<bf> <rm><Italic><Bold>x\n"},
+        {"\\url{http://a.b/c_d%20#e}", "\n<B2Text>\n<tt>http://a.b/c_d%20#e\n"},
+        {"\\href{http://a.b/%7e}{the \\emph{site}}", "\n<B2Text>\nthe <em>site\n"},
+        {"\\includegraphics*[width=\\linewidth]{a} \\cmd\\foo", "\n<B2Text>\n[Graphics: <tt>a<rm>] \n"},
+        {"\\includegraphics[width=\\linewidth]{fig_1}", "\n<B2Text>\n[Graphics: <tt>fig_1<rm>]\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Extended, Utf8Sources)
+{
+    const body_case cases[] = {
+        // Latin-1 letters as their byte, FrameMaker's characters, Symbol, ASCII
+        {"caf\xc3\xa9 \xe2\x80\x94 \xe2\x80\x9cq\xe2\x80\x9d \xe2\x82\xac", "\n<B2Text>\ncaf\\x8e  \\xd1  \\xd2 q\\xd3  \\xf5 \n"},
+        {"\xce\xb1 \xe2\x89\xa4 \xc5\x82\xc3\xb3" "d\xc5\xba", "\n<B2Text>\n<sy>\\x61 <rm> <sy>\\xa3 <rm> l\\x97 dz\n"},
+        // A declared Latin-1 source keeps its bytes, valid UTF-8 or not
+        {"\\usepackage[latin1]{inputenc}\n\xc3\xa9", "\n<B2Text>\n\\xcc \\xa9 \n"},
+        // A declaration in a comment declares nothing
+        {"%\\usepackage[latin1]{inputenc}\n\xc3\xa9", "\n<B2Text>\n\\x8e \n"},
+        // Undeclared and not UTF-8: Latin-1
+        {"\xe9 \xc3\xa9", "\n<B2Text>\n\\x8e  \\xcc \\xa9 \n"},
+        // Declared UTF-8: broken sequences are read as Latin-1
+        {"\\usepackage[utf8]{inputenc}\n\xe9 \xe2\x80x", "\n<B2Text>\n\\x8e  \\x89  x\n"},
+        {"\xf0\x9f\x98\x80\xf0\x9f\x98\x80", "\n<B2Text>\n[U+1F600][U+1F600]\n"},
+        {"\\begin{verbatim}\n\xc3\xa9\xe2\x80\x94\n\\end{verbatim}", "<B2Text>\n<Code>\\x8e \\xd1 \n<Code>\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST(Extended, WithoutTheOptionNothingChanges)
+{
+    const body_case cases[] = {
+        {"\\emph{a} \\textbf{b}", "\n<B2Text>\n\\\\emph a \\\\textbf b\n"},
+        {"caf\xc3\xa9", "\n<B2Text>\ncaf\\xcc \\xa9 \n"},
+        // \verb keeps its own delimiter, a closing brace too
+        {"\\verb}a{b} c", "\n<B2Text>\n<tt>a{b<rm> c\n"},
+        {"\\begin{comment}\nb\n\\end{comment}", "\n<B2Text>\nb\n"},
+    };
+    check(cases, sizeof cases / sizeof cases[0], false);
+}
+
+}  // namespace
