@@ -13,7 +13,12 @@ until the requested size is reached, with headings in between.  Everything
 is balanced: every group, environment and math formula that is opened is
 closed, so the output converts without diagnostics.
 
-Usage:  gen.py SIZE_MB [-o FILE] [--seed N] [--dense]
+With --macros the preamble defines macros of the document's own, which
+every 40th word of the text uses in its place (for paxdoc -x): a macro
+without and with arguments, an optional and a delimited one, one made by
+\let and one that redefines a command; the text is otherwise the same.
+
+Usage:  gen.py SIZE_MB [-o FILE] [--seed N] [--dense] [--macros]
         (1 MB = 2**20 bytes; the result is written to FILE or stdout)
 """
 
@@ -89,6 +94,10 @@ TEXT_SIGNS = r"""\dagger \ddagger \dag \ddag \oe \OE \ae \AE \o \O \aa \AA \ss
 
 VARS = list("abcdefghijkmnpqrstuvwxyz") + ["x", "y", "z", "n", "k", "i"]
 
+# Uses of the macros that --macros defines, taken in turn, each with a word.
+MACRO_USES = [r"\R %s", r"\half{%s}", r"\opt{%s}", r"\opt[b]{%s}", r"\pair(%s,x)",
+              r"{\strong %s}", r"\S %s"]
+
 FONT_GROUPS = [r"\bf", r"\em", r"\it", r"\rm", r"\sc", r"\sf", r"\sl",
                r"\tt", r"\cal", r"\mit"]
 SIZES = [r"\tiny", r"\scriptsize", r"\footnotesize", r"\small",
@@ -108,9 +117,12 @@ def cap(s):
 
 
 class Gen:
-    def __init__(self, seed, dense=False):
+    def __init__(self, seed, dense=False, macros=False):
         self.r = random.Random(seed)
         self.labels = 0
+        # Words drawn; with macros, every 40th is a macro use, in turn.
+        self.macros = macros
+        self.words_drawn = 0
         # Shares of plain words among in-line pieces and of plain paragraphs
         # among blocks: running text dominates a typical document; the dense
         # mix reads like a formula-heavy paper.
@@ -128,12 +140,18 @@ class Gen:
         r = self.r
         x = r.random()
         if x < 0.07:
-            return r.choice(ACCENTED)
-        if x < 0.09:
-            return cap(r.choice(WORDS))
-        if x < 0.10:
-            return str(r.randint(0, 2000))
-        return r.choice(WORDS)
+            w = r.choice(ACCENTED)
+        elif x < 0.09:
+            w = cap(r.choice(WORDS))
+        elif x < 0.10:
+            w = str(r.randint(0, 2000))
+        else:
+            w = r.choice(WORDS)
+        if self.macros:
+            self.words_drawn += 1
+            if self.words_drawn % 40 == 0:
+                return MACRO_USES[self.words_drawn // 40 % len(MACRO_USES)] % w
+        return w
 
     def words(self, n):
         return " ".join(self.word() for _ in range(n))
@@ -209,8 +227,11 @@ class Gen:
     def index_entry(self):
         r = self.r
         if r.random() < 0.15:
-            return "%s{%s}{%s}" % (r.choice(INDEX_PAIRS), r.choice(WORDS),
-                                   self.words(2))
+            # Index text is copied as it stands: no macro uses in it.
+            macros, self.macros = self.macros, False
+            pair = "%s{%s}{%s}" % (r.choice(INDEX_PAIRS), r.choice(WORDS), self.words(2))
+            self.macros = macros
+            return pair
         x = r.random()
         if x < 0.4:
             entry = r.choice(WORDS)
@@ -513,13 +534,23 @@ class Gen:
         return out
 
 
-def preamble():
+def preamble(macros=False):
+    own = [
+        r"\newcommand{\R}{{\bf R}}",
+        r"\renewcommand{\S}[1]{{\bf #1}}",
+    ]
+    if macros:
+        own = [
+            r"\newcommand{\R}{{\bf R}}",
+            r"\renewcommand{\S}{\P}",
+            r"\newcommand{\opt}[2][a]{{\it #1}#2}",
+            r"\def\pair(#1,#2){(#1, #2)}",
+            r"\let\strong=\bf",
+        ]
     return "\n".join([
         r"\documentclass[11pt,twoside]{report}",
         r"\usepackage[latin1]{inputenc}",
-        r"\usepackage{makeidx}",
-        r"\newcommand{\R}{{\bf R}}",
-        r"\renewcommand{\S}[1]{{\bf #1}}",
+        r"\usepackage{makeidx}"] + own + [
         r"\newenvironment{remark}{\begin{quote}\em}{\end{quote}}",
         r"\renewenvironment{quote}{\begin{flushleft}}{\end{flushleft}}",
         r"\newcounter{step}[chapter]",
@@ -568,13 +599,13 @@ def postamble():
     ])
 
 
-def generate(size, seed, out, dense=False):
-    g = Gen(seed, dense)
+def generate(size, seed, out, dense=False, macros=False):
+    g = Gen(seed, dense, macros)
     r = g.r
     # A pool of blocks, drawn from at random below: varied text at a fraction
     # of the cost of generating every byte afresh.
     pool = [g.block() for _ in range(4000)]
-    head = preamble().encode("latin-1")
+    head = preamble(macros).encode("latin-1")
     tail = postamble().encode("latin-1")
     out.write(head)
     written = len(head)
@@ -617,13 +648,15 @@ def main():
     ap.add_argument("--seed", type=int, default=1994, help="random seed")
     ap.add_argument("--dense", action="store_true",
                     help="formula- and markup-heavy mix instead of running text")
+    ap.add_argument("--macros", action="store_true",
+                    help="define macros of the document's own and use them in the text")
     a = ap.parse_args()
     size = int(a.size_mb * MB)
     if a.output:
         with open(a.output, "wb") as out:
-            generate(size, a.seed, out, a.dense)
+            generate(size, a.seed, out, a.dense, a.macros)
     else:
-        generate(size, a.seed, sys.stdout.buffer, a.dense)
+        generate(size, a.seed, sys.stdout.buffer, a.dense, a.macros)
 
 
 if __name__ == "__main__":

@@ -31,8 +31,12 @@ build=${1:-$repo/build-release}
 # PAXDOC_BENCH_SIZES="1 5" overrides the two sizes (for a quick try);
 # PAXDOC_BENCH_DENSE=1 generates the formula- and markup-heavy mix;
 # PAXDOC_BENCH_STDOUT=1 converts standard input to standard output;
-# PAXDOC_BENCH_OPTIONS="-x" passes options to paxdoc.
+# PAXDOC_BENCH_OPTIONS="-x" passes options to paxdoc; with -x the document
+# uses macros of its own (gen.py --macros) and the target is 100 MB/s.
 read -r -a bench_options <<<"${PAXDOC_BENCH_OPTIONS:-}"
+target=150
+macros=
+case " ${bench_options[*]:-} " in *" -x "*) target=100 macros=--macros ;; esac
 read -r -a sizes <<<"${PAXDOC_BENCH_SIZES:-10 200}"
 runs=5
 
@@ -144,7 +148,7 @@ declare -A t_pax t_cat rss bytes
 for mb in "${sizes[@]}"; do
     doc=doc$mb
     in=$scratch/$doc.tex
-    python3 "$here/gen.py" "$mb" -o "$in" ${PAXDOC_BENCH_DENSE:+--dense} || { say "gen.py failed"; exit 1; }
+    python3 "$here/gen.py" "$mb" -o "$in" ${PAXDOC_BENCH_DENSE:+--dense} $macros || { say "gen.py failed"; exit 1; }
     bytes[$mb]=$(wc -c <"$in")
 
     cat "$in" >/dev/null                      # warm the page cache
@@ -195,12 +199,12 @@ done
 small=${sizes[0]}
 large=${sizes[${#sizes[@]}-1]}
 awk -v a="${rss[$small]}" -v b="${rss[$large]}" -v n="${bytes[$large]}" -v tp="${t_pax[$large]}" \
-    -v s="$small" -v l="$large" 'BEGIN {
+    -v s="$small" -v l="$large" -v target="$target" 'BEGIN {
         d = (b - a) / 1024
         tput = n / 1048576 / tp
         printf "\npeak RSS difference, %s MB minus %s MB: %+.2f MB\n", l, s, d
-        printf "targets: >= 150 MB/s on %s MB: %s (%.1f MB/s); RSS difference <= 2 MB: %s\n",
-            l, (tput >= 150 ? "met" : "missed"), tput, (d <= 2 ? "met" : "missed")
+        printf "targets: >= %d MB/s on %s MB: %s (%.1f MB/s); RSS difference <= 2 MB: %s\n",
+            target, l, (tput >= target ? "met" : "missed"), tput, (d <= 2 ? "met" : "missed")
     }'
 say "best of $runs runs each; timings are only as steady as the machine is quiet."
 exit 0

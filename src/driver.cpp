@@ -26,9 +26,11 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "macros.h"
 #include "mml-defs.h"
 #include "paths.h"
 #include "procs.h"
+#include "pushback.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
@@ -262,6 +264,8 @@ void reset_run_state()
     unknowns = 0;
     reset_diag_state();
     reset_source_state();
+    reset_pushback_state();
+    reset_macro_state();
     reset_matcher_state();
     reset_templates();
     reset_body_sink_state();

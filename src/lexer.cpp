@@ -15,6 +15,8 @@
 #include <unordered_map>
 
 #include "diag.h"
+#include "macros.h"
+#include "pushback.h"
 
 char tokenbuffer[TOKEN_BUFFER_SIZE];
 unsigned char german;
@@ -155,7 +157,9 @@ const cmd_entry *german_command(const char *name)
 
 // Adds the characters of a class that follow in the input to a token text
 // of `len` characters, straight from the input buffer; at most 255 are kept.
-template <bool in_class(int)>
+// A name ends with the pushed text it stands in, as a macro's body is
+// made of whole tokens.
+template <bool in_class(int), bool name>
 size_t scan_class(size_t len)
 {
     for (;;) {
@@ -167,14 +171,14 @@ size_t scan_class(size_t len)
             ++p;
         }
         f->pos = p;
-        if (p != end || !instream_refill(f))
+        if (p != end || (name && reading_pushed_text(f)) || !instream_refill(f))
             return len;
     }
 }
 
 size_t scan_word(size_t len)
 {
-    return scan_class<is_word_char>(len);
+    return scan_class<is_word_char, false>(len);
 }
 
 size_t scan_letters(size_t len)
@@ -197,7 +201,7 @@ size_t scan_letters(size_t len)
         }
     }
 #endif
-    return scan_class<is_letter>(len);
+    return scan_class<is_letter, true>(len);
 }
 
 void enter_standalone_tokens()
@@ -242,13 +246,19 @@ void initialize_lexer()
 
 namespace {
 
-const cmd_entry *find_cmd(const char *name, size_t length, uint64_t head)
+const cmd_entry *find_cmd_quietly(const char *name, size_t length, uint64_t head)
 {
     for (unsigned i = cmdhash(head, length); cmdhashtab[i].cmd; i = (i + 1) % CMD_SLOTS)
         if (same_name(cmdhashtab[i], name, length, head))
             return cmdhashtab[i].cmd;
-    if (unknowns)
-        report("unknown command: %s", name);
+    return nullptr;
+}
+
+const cmd_entry *find_cmd(const char *name, size_t length, uint64_t head)
+{
+    if (const cmd_entry *cmd = find_cmd_quietly(name, length, head))
+        return cmd;
+    report_unknown_command(name);
     return nullptr;
 }
 
@@ -264,6 +274,17 @@ const cmd_entry *lookup_control_word(size_t length)
 }
 
 }  // namespace
+
+void report_unknown_command(const char *name)
+{
+    if (unknowns)
+        report("unknown command: %s", name);
+}
+
+const cmd_entry *find_command(const char *name, size_t length)
+{
+    return find_cmd_quietly(name, length, name_head(name, length));
+}
 
 const cmd_entry *lookup_cmd(const char *name, size_t length)
 {
@@ -483,6 +504,9 @@ void choose_input_encoding(instream *s)
 const cmd_entry *scan_token()
 {
     tokenbuffer[0] = '\0';
+    // Under -x a macro of the document comes before the vocabulary: its
+    // text takes its place, or it stands for a token.
+    const cmd_entry *meant = nullptr;
     for (;;) {
         if (ch == -1)
             return &endoffile;
@@ -508,8 +532,17 @@ const cmd_entry *scan_token()
             tokenbuffer[0] = '\\';
             tokenbuffer[len++] = static_cast<char>(ch);
             len = scan_letters(len);
+            // Blanks after a macro's name are dropped only where it stands.
+            const bool name_ends_text = options.extended && f->pos == f->end && reading_pushed_text(f);
             ch = 0;  // no line feed was passed
             readch();
+            if (options.extended) {
+                switch (expand_control_sequence(std::string_view(tokenbuffer, len), name_ends_text, &meant)) {
+                case MACRO_TOKEN: return meant;
+                case MACRO_EXPANDED: continue;
+                case MACRO_NONE: break;
+                }
+            }
             bool starred = ch == '*' && len < 255;
             if (starred)
                 tokenbuffer[len++] = '*';
@@ -587,6 +620,14 @@ const cmd_entry *scan_token()
             readch();
             if (utf8_input && d >= 0x80)
                 return utf8_char(d);
+            if (options.extended) {
+                const char name[8] = {'\\', static_cast<char>(d)};
+                switch (expand_control_sequence(std::string_view(name, 2), false, &meant)) {
+                case MACRO_TOKEN: return meant;
+                case MACRO_EXPANDED: continue;
+                case MACRO_NONE: break;
+                }
+            }
             return lookup_slash_char(d);
         }
         if (is_letter(c) || is_digit(c)) {

@@ -81,6 +81,10 @@ bool is_tokeniser_special(int c);
 
 void initialize_lexer();
 const cmd_entry *lookup_cmd(const char *name, size_t length);
+// The same without reporting a name that the vocabulary lacks.
+const cmd_entry *find_command(const char *name, size_t length);
+// With -U, reports a command that has no conversion.
+void report_unknown_command(const char *name);
 const cmd_entry *lookup_char(int c);
 // The row of `special_chars` for byte `c`, or null; the token text stays.
 const cmd_entry *char_descriptor(int c);

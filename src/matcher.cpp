@@ -10,6 +10,7 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "macros.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
@@ -214,6 +215,7 @@ void match_grouping(int closer)
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
     const bool deepest = ++nesting >= nesting_limit;
+    const int macro_group = closer == MATCH_CLOSE_BRACE ? begin_macro_group() : 0;
     ++open.by_closer[closer];
     auto restore_font = [&] {
         nextfamily = saved_family;
@@ -224,6 +226,7 @@ void match_grouping(int closer)
         if (deepest)
             memset(flattened, 0, sizeof flattened);
         --open.by_closer[closer];
+        end_macro_group(macro_group);
         --nesting;
     };
     // Ends this construct for a closer that matches one further out, or
@@ -430,6 +433,7 @@ void handle_environment(const env_entry *env, int closer)
     const int16_t saved_size = nextsize;
     const line_number begin_line = linenum;
     ++nesting;
+    const int macro_group = begin_macro_group();
 
     curr_env = env;
     run_row_template(env->begin_tmpl);
@@ -452,6 +456,7 @@ void handle_environment(const env_entry *env, int closer)
         register_tag(saved_env->paratag);
     curr_matching_mode = saved_mode;
     curr_env = saved_env;
+    end_macro_group(macro_group);
     --nesting;
 }
 

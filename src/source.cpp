@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "pushback.h"
+
 instream *f;
 int ch;
 const char *filename = "";
@@ -101,6 +103,7 @@ instream *instream_open(FILE *fp)
 
 void instream_close(instream *s)
 {
+    forget_pushed_text(s);
     delete s->reader;
     // The buffers take turns: the second is whichever is not the first.
     delete[] (s->buf == s->first ? s->next : s->buf);
@@ -132,6 +135,8 @@ void read_next_block_meanwhile(instream *s)
 
 bool instream_refill(instream *s)
 {
+    if (reading_pushed_text(s) && pop_pushed_text(s))
+        return true;
     if (s->at_eof)
         return false;
     size_t n;

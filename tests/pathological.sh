@@ -73,6 +73,12 @@ gen_self_inserting_title() { rep '\maketitle' 30 '}\maketitle'; sed -i '1s/^/\\t
 gen_multiplying_buffers() { perl -e 'print "\\title{T}\\author{A}", "\\title{\\maketitle\\maketitle}\\author{\\maketitle\\maketitle}" x 30, "\\maketitle needle\n"' >doc.tex; }
 gen_diversion_chain() { perl -e 'print "\\title{T", "\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 200000)" >doc.tex; }
 gen_diversion_lines() { perl -e 'print "\\title{", "x\n\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 100000)" >doc.tex; }
+gen_macro_runaways() { perl -e 'print map { "\\def\\q$_\{\\q$_\}\\q$_\n" } "aaa" .. "zzz"; print "needle\n"' >doc.tex; }
+gen_macro_many_uses() { rep '\m ' "$(big 1000000)"; sed -i '1s/^/\\def\\m{word}/' doc.tex; }
+gen_macro_nested_args() { perl -e 'print "\\def\\x#1{{#1}}", "\\x{" x $ARGV[0], "x", "}" x $ARGV[0], " needle\n"' "$(big 100000)" >doc.tex; }
+gen_macro_open_delimited() { rep $'\\u a\n' "$(big 100000)" 'needle'; sed -i '1s/^/\\def\\u#1.{}/' doc.tex; }
+gen_macro_open_bodies() { rep '\gdef\a{' "$(big 100000)"; }
+gen_macro_begin_peeks() { rep $'\\begin{e}\\begin{x}\\end{x}\\end{e} \\begin {e\n}\\end{e}\n' "$(big 100000)" 'needle'; sed -i '1s/^/\\newenvironment{e}{}{}/' doc.tex; }
 gen_title_twice()    { printf '\\title{T}\\author{A}\\maketitle\\maketitle needle\n' >doc.tex; }
 gen_input_missing()  { printf 'a\\input{nothere}b\n' >doc.tex; }
 gen_input_dir()      { mkdir sub.tex; printf 'a\\input{sub}b\n' >doc.tex; }
@@ -178,6 +184,12 @@ cases=(
   "diversion_chain    |0|file|-|needle"
   "diversion_lines    |0|file|inserted text would pass|needle"
   "title_twice        |0|file|-|needle"
+  "macro_runaways     |0|file -x|not expanded: expanded text would pass|needle"
+  "macro_many_uses    |0|file -x|-|word"
+  "macro_nested_args  |0|file -x|not expanded: expanded text would pass|needle"
+  "macro_open_delimited|0|file -x|does not match its definition|needle"
+  "macro_open_bodies  |0|file -x|-|-"
+  "macro_begin_peeks  |0|file -x|-|needle"
   "input_missing      |0|file|Unable to find file: nothere.tex|-"
   "input_dir          |0|file|Unable to find file: sub.tex|-"
   "input_self         |0|file|doc.tex not read: it is already being read|x"
