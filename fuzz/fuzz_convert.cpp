@@ -13,14 +13,20 @@
 //   bits 2-3  none, -a, -b, -r
 //   bit 4  read standard input and write standard output instead of files
 //   bit 5  -x
+//   bit 6  the fast paths without SIMD, which then copies byte by byte
+//
+// Each input is converted twice, through the fast paths and through the
+// plain path alone (as the PAXDOC_PLAIN_PATH build converts), and the two
+// must agree on every byte of the output, on the diagnostics and on the
+// exit status.
 //
 // After each run the target checks what every run must leave: an exit status
 // of 0 or 1, a complete output file when the status is 0, no partial output
 // beside it and nothing in TMPDIR.  A breach aborts, so libFuzzer keeps the
 // input.
 //
-// Diagnostics and standard output are sent to /dev/null while a run lasts;
-// sanitizer reports keep the original standard error.  Files are capped at
+// Diagnostics and standard output go to files of the private folder while a
+// run lasts; sanitizer reports keep the original standard error.  Files are capped at
 // 64 MB, so an input whose output doubles again and again ends in a write
 // error (status 1) instead of filling the disk.
 #include <dirent.h>
@@ -40,6 +46,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "run_state.h"
 
 extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
 
@@ -50,7 +57,8 @@ std::string workdir;     // holds the input and its output
 std::string source;      // workdir/in.tex
 std::string output;      // workdir/in.mml
 std::string tmpdir;      // the private TMPDIR
-int null_fd = -1;
+std::string diagnostics_file;  // a run's standard error
+std::string stdout_file;       // a run's standard output
 int saved_stderr = -1;
 int saved_stdout = -1;
 
@@ -94,6 +102,8 @@ std::vector<std::string> strays(const std::string &dir, std::initializer_list<co
 // Removes the private folder when the fuzzer ends normally.
 void remove_private_dir()
 {
+    unlink(diagnostics_file.c_str());
+    unlink(stdout_file.c_str());
     for (const std::string &dir : {workdir, tmpdir, root + "/inputs"}) {
         for (const std::string &name : strays(dir, {}))
             unlink((dir + "/" + name).c_str());
@@ -162,10 +172,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     struct rlimit fsize = {64u << 20, 64u << 20};
     setrlimit(RLIMIT_FSIZE, &fsize);
 
-    null_fd = open("/dev/null", O_RDWR);
+    diagnostics_file = root + "/stderr";
+    stdout_file = root + "/stdout";
     saved_stderr = dup(2);
     saved_stdout = dup(1);
-    if (null_fd < 0 || saved_stderr < 0 || saved_stdout < 0) {
+    if (saved_stderr < 0 || saved_stdout < 0) {
         perror("fuzz setup");
         abort();
     }
@@ -174,25 +185,44 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
-    static const bool xfsz_ignored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-    (void)xfsz_ignored;
-    write_input(data, size);
-    unlink(output.c_str());
-    const unsigned pick = size ? data[0] : 0;
+namespace {
 
-    std::vector<std::string> args = {"paxdoc"};
-    if (pick & 1)
-        args.push_back("-U");
-    if (pick & 2)
-        args.push_back("-A");
-    static const char *const styles[] = {nullptr, "-a", "-b", "-r"};
-    if (const char *style = styles[(pick >> 2) & 3])
-        args.push_back(style);
-    if (pick & 32)
-        args.push_back("-x");
-    const bool use_stdin = (pick & 16) != 0;
+// What one conversion gave: its status, its output (the output file, or
+// standard output) and its diagnostics.
+struct outcome {
+    int status;
+    std::string output;
+    std::string diagnostics;
+};
+
+std::string slurp(const std::string &path)
+{
+    std::string bytes;
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return bytes;
+    char chunk[1 << 16];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, fp)) > 0;)
+        bytes.append(chunk, n);
+    fclose(fp);
+    return bytes;
+}
+
+// Sends descriptor `fd` to a new empty file.
+void capture(int fd, const std::string &path)
+{
+    int to = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (to < 0) {
+        perror(path.c_str());
+        abort();
+    }
+    dup2(to, fd);
+    close(to);
+}
+
+outcome convert(std::vector<std::string> args, bool use_stdin)
+{
+    unlink(output.c_str());
     if (use_stdin) {
         if (!freopen(source.c_str(), "r", stdin)) {
             perror(source.c_str());
@@ -208,8 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     fflush(stdout);
     fflush(stderr);
-    dup2(null_fd, 2);
-    dup2(null_fd, 1);
+    capture(2, diagnostics_file);
+    capture(1, stdout_file);
     const int status = paxdoc_main(static_cast<int>(args.size()), argv.data());
     fflush(stdout);
     fflush(stderr);
@@ -224,5 +254,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         breach("partial output left beside the source");
     if (status == 0 && !use_stdin)
         check_output_header();
+    return {status, slurp(use_stdin ? stdout_file : output), slurp(diagnostics_file)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool xfsz_ignored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    (void)xfsz_ignored;
+    write_input(data, size);
+    const unsigned pick = size ? data[0] : 0;
+
+    std::vector<std::string> args = {"paxdoc"};
+    if (pick & 1)
+        args.push_back("-U");
+    if (pick & 2)
+        args.push_back("-A");
+    static const char *const styles[] = {nullptr, "-a", "-b", "-r"};
+    if (const char *style = styles[(pick >> 2) & 3])
+        args.push_back(style);
+    if (pick & 32)
+        args.push_back("-x");
+    const bool use_stdin = (pick & 16) != 0;
+
+    // The fast paths, then the plain path alone: the same bytes, the same
+    // diagnostics, the same status.
+    const fast_path_choice chosen = fast_paths;
+    fast_paths = all_fast_paths(true);
+    fast_paths.simd = (pick & 64) == 0;
+    const outcome fast = convert(args, use_stdin);
+    fast_paths = all_fast_paths(false);
+    const outcome plain = convert(args, use_stdin);
+    fast_paths = chosen;
+    if (fast.status != plain.status)
+        breach("the fast and the plain path end with different statuses");
+    if (fast.diagnostics != plain.diagnostics)
+        breach("the fast and the plain path report differently");
+    if (fast.output != plain.output)
+        breach("the fast and the plain path write different output");
     return 0;
 }

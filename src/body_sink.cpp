@@ -1,41 +1,50 @@
 // Where the lines go: the line sinks that gather them into blocks, the
 // writer thread that writes the body's blocks while the conversion goes on,
-// and the placement of the body's tail straight into the final output.
+// the placement of the body's tail straight into the final output, and the
+// final output as one object that either completes or leaves nothing behind.
 #include "body_sink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <mutex>
 #include <thread>
 
+#include "diag.h"
 #include "mml-defs.h"
-
-FILE *outputfile;
+#include "paths.h"
+#include "source.h"
 
 namespace {
 
-// Lines reach the files through buffers of ours, as a stream call per line
-// costs more than the copy: one for the diversion file and one for the file
-// written otherwise, so that moving between them costs nothing.
-constexpr size_t SINK_BLOCK = 1 << 18;
-struct line_sink {
-    FILE *file;
-    size_t len;
-    char *buf;
-};
-// Two blocks take turns for the body, so that one is filled while the other
-// is written; one serves the diversion file.
-char sink_blocks[3][SINK_BLOCK];
-line_sink sinks[2] = {{nullptr, 0, sink_blocks[0]}, {nullptr, 0, sink_blocks[2]}};  // [1]: the diversion file
-// The diversion file's length, lines still held included: it is only ever
-// written at its end.
-long diversion_size;
-// The diversion file, whose lines go through sinks[1].
-FILE *diversion_file;
+// The fields of run.sink that only this file uses.
+constexpr auto &sink_blocks = run.sink.sink_blocks;
+constexpr auto &sinks = run.sink.sinks;
+constexpr auto &diversion_size = run.sink.diversion_size;
+constexpr auto &diversion_file = run.sink.diversion_file;
+constexpr auto &placement = run.sink.placement;
+constexpr auto &body_writer = run.sink.body_writer;
+constexpr auto &body = run.sink.body;
+constexpr auto &all_definitions = run.sink.all_definitions;
+constexpr auto &stdout_closed = run.sink.stdout_closed;
+constexpr auto &output_name = run.sink.output_name;
+constexpr auto &source_stat = run.sink.source_stat;
+constexpr auto &source_name = run.sink.source_name;
+constexpr auto &output_stream = run.sink.output_stream;
+constexpr auto &output_unnamed = run.sink.output_unnamed;
+constexpr auto &partial_dir = run.sink.partial_dir;
+constexpr auto &partial_name = run.sink.partial_name;
 
 // A block of the body and where it goes: to the body file, or to the
 // final output at a given place.
@@ -51,18 +60,6 @@ struct body_block {
 // take at that moment: for most documents the formats they define are all
 // in use by then, and only the body's head has to be copied at the end.
 constexpr long long HEAD_BYTES = 4 << 20;
-struct {
-    FILE *body;          // the body file
-    int output;          // the final output's descriptor, or -1
-    unsigned char all;   // whether every definition is written
-    long long head_len;  // bytes sent to the body file
-    bool placing;        // the tail is going into the final output
-    long long room;      // left for the header and the definitions
-    long long tail_len;  // bytes sent to the final output
-    int body_error;      // of the first write to the body file that failed
-    int error;           // of the first write to the final output that failed
-    int move_error;      // of a failure while the tail was moved into place
-} placement;
 
 // Writes one block where it goes; a failure is noted, to be reported by
 // whoever checks the file with its reason.
@@ -85,6 +82,8 @@ void write_body_block(const body_block &b)
         done += static_cast<size_t>(n);
     }
 }
+
+}  // namespace
 
 // Writes the body's blocks on a thread of its own while the conversion
 // goes on: the file system's share of the work need not wait for ours.
@@ -135,7 +134,8 @@ struct block_writer {
         thread.join();
     }
 };
-block_writer *body_writer;
+
+namespace {
 
 bool is_body(const line_sink &sink)
 {
@@ -195,20 +195,6 @@ void stop_body_writer()
         errno = placement.body_error;
 }
 
-void reset_body_sink_state()
-{
-    stop_body_writer();
-    placement = {};
-    placement.output = -1;
-    for (line_sink &sink : sinks) {
-        sink.file = nullptr;
-        sink.len = 0;
-    }
-    diversion_size = 0;
-    diversion_file = nullptr;
-    outputfile = nullptr;
-}
-
 void flush_lines()
 {
     flush_sink(sinks[0]);
@@ -254,7 +240,16 @@ void flush_diversion_lines()
     flush_sink(sinks[1]);
 }
 
-void write_body_in_background(FILE *body, int output, unsigned char all_definitions)
+// ---- the body and the final output, as one ----------------------------------------
+
+namespace {
+
+// From now on the lines for the body are written by a thread of their own,
+// until stop_body_writer.  When `output` is the descriptor of the final
+// output, a regular file of our own, the body's tail may be written straight
+// into it, past the room for the header, the definitions and the body's
+// head, which is what the body file holds: see settle_body_tail.
+void write_body_in_background(int output)
 {
     flush_lines();
     placement.body = body;
@@ -271,6 +266,8 @@ void write_body_in_background(FILE *body, int output, unsigned char all_definiti
     }
 }
 
+// Once the body is complete: moves its tail, if it went into the final
+// output, to where the header and the definitions written now leave it.
 void settle_body_tail()
 {
     flush_lines();
@@ -316,7 +313,280 @@ void settle_body_tail()
     placement.room = preamble;
 }
 
+// The errno of the first write of the body's tail into the final output
+// that failed, or 0.
 int body_tail_error()
 {
     return placement.error ? placement.error : placement.move_error;
+}
+
+// Copies the rest of file `in` to `out`; returns 0, or the errno of a
+// failed read or write.  The kernel copies where it can; a copy it refuses
+// goes on in this process from where it stopped.
+int copy_body(int in, int out)
+{
+    const size_t most = 1u << 30;
+#ifdef __linux__
+    // Between regular files, then to any output, such as a pipe.
+    for (int way = 0; way < 2; ++way) {
+        for (;;) {
+            ssize_t n = way == 0 ? copy_file_range(in, nullptr, out, nullptr, most, 0)
+                                 : sendfile(out, in, nullptr, most);
+            if (n > 0)
+                continue;
+            if (n == 0)
+                return 0;
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+                return errno;
+            break;
+        }
+    }
+#else
+    (void)most;
+#endif
+    static char chunk[1 << 16];
+    for (;;) {
+        ssize_t n = read(in, chunk, sizeof chunk);
+        if (n == 0)
+            return 0;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, chunk + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : EIO;
+            done += w;
+        }
+    }
+}
+
+// Forgets the name of the file of ours beside the destination, removing
+// the file if `remove`.
+void forget_partial_name(bool remove)
+{
+    if (partial_dir >= 0 && remove)
+        unlinkat(partial_dir, partial_name, 0);
+    partial_dir = -1;
+    partial_name[0] = '\0';
+}
+
+// A name for a file of ours beside `base`, likely unused: the base and a
+// suffix of letters.
+std::string partial_name_for(const std::string &base, unsigned attempt)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned long long seed = static_cast<unsigned long long>(getpid()) * 2654435761u ^
+                              static_cast<unsigned long long>(time(nullptr)) ^ (attempt * 0x9E3779B97F4A7C15ull);
+    std::string name = base + ".paxdoc";
+    for (int i = 0; i < 6; ++i, seed /= 62)
+        name += letters[seed % 62];
+    return name;
+}
+
+// Opens what the output is written into, the destination itself if it is
+// written as it is; null, with errno set, when it cannot be made.
+FILE *open_final_output()
+{
+    if (output_stream || (output_place.dir < 0 && output_place.in_place < 0))
+        return output_stream;
+    if (output_place.in_place >= 0) {
+        output_stream = fdopen(output_place.in_place, "w");
+        if (output_stream)
+            output_place.in_place = -1;  // the stream has it now
+        return output_stream;
+    }
+    ending_signals_held held;
+    int fd = -1;
+#ifdef O_TMPFILE
+    // Unnamed, it is given its name through /proc when complete.
+    if (access("/proc/self/fd", X_OK) == 0)
+        fd = openat(output_place.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    output_unnamed = fd >= 0;
+#endif
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        const std::string name = partial_name_for(output_place.name, attempt);
+        if (name.size() >= sizeof partial_name) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+        fd = openat(output_place.dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            memcpy(partial_name, name.c_str(), name.size() + 1);
+            partial_dir = output_place.dir;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    int err = errno;
+    if (fd >= 0) {
+        fchmod(fd, output_place.mode);
+        output_stream = fdopen(fd, "w");
+        if (!output_stream) {
+            err = errno;
+            close(fd);
+            forget_partial_name(true);
+        }
+    }
+    errno = err;
+    return output_stream;
+}
+
+// Gives the complete output open on `fd` its name, replacing what had it;
+// returns 0 or an errno.
+int name_final_output(int fd)
+{
+    if (output_place.dir < 0)
+        return 0;  // written as it is
+    ending_signals_held held;
+    int err = 0;
+#ifdef O_TMPFILE
+    if (output_unnamed) {
+        char proc_path[64];
+        snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = partial_name_for(output_place.name, attempt);
+            err = linkat(fd, "", output_place.dir, name.c_str(), AT_EMPTY_PATH) == 0 ||
+                          linkat(AT_FDCWD, proc_path, output_place.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+                      ? 0
+                      : errno;
+            if (err != EEXIST) {
+                if (!err) {
+                    memcpy(partial_name, name.c_str(), name.size() + 1);
+                    partial_dir = output_place.dir;
+                }
+                break;
+            }
+        }
+    }
+#else
+    (void)fd;
+#endif
+    if (!err && renameat(output_place.dir, partial_name, output_place.dir, output_place.name.c_str()) != 0)
+        err = errno;
+    forget_partial_name(err != 0);
+    return err;
+}
+
+void discard_partial_output()
+{
+    if (output_stream)
+        fclose(output_stream);
+    output_stream = nullptr;
+    output_unnamed = false;
+    forget_partial_name(true);
+    release_destination();
+}
+
+}  // namespace
+
+void open_body(unsigned char all, bool standard_output_closed)
+{
+    body = open_tempfile();
+    if (!body)
+        OOPS("cannot create temp file");
+    outputfile = body;
+    all_definitions = all;
+    stdout_closed = standard_output_closed;
+}
+
+void open_output(const char *source, const struct stat &st, const char *name)
+{
+    // A named output is a file of our own from the start, which the body
+    // can go into as it is converted; if it cannot be made now, it is
+    // tried again at the end, which reports why.
+    if (!source)
+        return;
+    output_name = setsuffix(source, ".mml");
+    source_stat = st;
+    source_name = name;
+    if (find_destination(output_name) == 0) {
+        refuse_output_as_source(source_stat, source_name.c_str());
+        open_final_output();
+    }
+}
+
+void convert_body_from_here()
+{
+    write_body_in_background(output_stream && output_place.dir >= 0 ? fileno(output_stream) : -1);
+}
+
+void end_body(bool complete)
+{
+    if (complete)
+        settle_body_tail();
+    flush_lines();
+    stop_body_writer();
+}
+
+void abandon_output()
+{
+    stop_body_writer();
+    if (body)
+        fclose(body);
+    body = nullptr;
+    discard_partial_output();
+}
+
+void remove_partial_output()
+{
+    if (partial_dir >= 0)
+        unlinkat(partial_dir, partial_name, 0);
+}
+
+int finish_output(bool diversions_failed)
+{
+    outputfile = body;
+    fflush(body);
+    if (ferror(body) || diversions_failed) {
+        int err = errno;
+        abandon_output();
+        return io_failure("cannot write temp file", err);
+    }
+    rewind(body);
+
+    FILE *out = stdout;
+    if (!source_name.empty()) {
+        if (!output_stream) {
+            if (const int err = find_destination(output_name)) {
+                errno = err;
+                OOPS(output_name.c_str());
+            }
+            refuse_output_as_source(source_stat, source_name.c_str());
+        }
+        out = open_final_output();
+        if (!out)
+            OOPS(output_name.c_str());
+    }
+    // The tail of the body may be in the output already, at its place.
+    int err = body_tail_error();
+    if (!err) {
+        write_header(out);
+        write_defs(out, all_definitions);
+    }
+    if (!err && (fflush(out) != 0 || ferror(out)))
+        err = errno ? errno : EIO;
+    if (!err)
+        err = copy_body(fileno(body), fileno(out));
+    fclose(body);
+    body = nullptr;
+    if (out == stdout) {
+        // A closed standard output was only kept taken: the output is lost.
+        if (!err && stdout_closed)
+            err = EBADF;
+        return err ? io_failure(output_name.c_str(), err) : source_incomplete;
+    }
+    if (!err)
+        err = name_final_output(fileno(out));
+    output_stream = nullptr;
+    if (fclose(out) != 0 && !err)
+        err = errno ? errno : EIO;
+    discard_partial_output();
+    return err ? io_failure(output_name.c_str(), err) : source_incomplete;
 }

@@ -1,16 +1,18 @@
 // Where the lines go: the line sinks that gather them into blocks, the
 // writer thread that writes the body's blocks while the conversion goes on,
-// and the placement of the body's tail straight into the final output.
+// the placement of the body's tail straight into the final output, and the
+// final output as one object that either completes or leaves nothing behind.
 #ifndef PAXDOC_BODY_SINK_H
 #define PAXDOC_BODY_SINK_H
 
 #include <cstddef>
 #include <cstdio>
+#include <sys/stat.h>
+
+#include "run_state.h"
 
 // The stream that emitted lines go to: the body file, or the diversion file.
-extern FILE *outputfile;
-
-void reset_body_sink_state();
+inline constexpr auto &outputfile = run.sink.outputfile;
 
 // Adds `len` bytes to what goes to outputfile.
 void emit(const char *text, size_t len);
@@ -23,19 +25,35 @@ long diversion_file_size();
 void flush_diversion_lines();
 // Writes out the lines held for the output file.
 void flush_lines();
-// From now on the lines for `body` are written by a thread of their own,
-// until stop_body_writer.  When `output` is the descriptor of the final
-// output, a regular file of our own, the body's tail may be written straight
-// into it, past the room for the header, the definitions and the body's
-// head, which is what the body file holds: see settle_body_tail.
-void write_body_in_background(FILE *body, int output, unsigned char all_definitions);
 // Waits until the writer thread has written what it was given, and ends it.
 void stop_body_writer();
-// Once the body is complete: moves its tail, if it went into the final
-// output, to where the header and the definitions written now leave it.
-void settle_body_tail();
-// The errno of the first write of the body's tail into the final output
-// that failed, or 0.
-int body_tail_error();
+
+// The body and the final output, as one: the body is gathered in a file of
+// its own (and past its head perhaps in the final output itself), and the
+// final output gets the header, the definitions and the body once it is
+// complete.  The calls come in this order:
+//   open_body          the body file, where lines go from now on
+//   open_output        for a named output, its file: in the destination's
+//                      directory, without the destination's name until
+//                      complete; refused if it would replace the source
+//   convert_body_from_here   the body's lines are written on a thread of
+//                      their own from now on
+//   end_body           the body is complete (or, not `complete`, cut short
+//                      by a source that cannot be read): the writer ends
+//   finish_output      the final output, written and given its name;
+//                      returns the exit status
+// and abandon_output on any other way out (a source that cannot be opened
+// or read, a fatal stop), which leaves nothing behind: no partial output,
+// no thread.
+void open_body(unsigned char all_definitions, bool stdout_closed);
+void open_output(const char *source, const struct stat &source_stat, const char *source_name);
+void convert_body_from_here();
+void end_body(bool complete);
+// `diversions_failed`: the body is incomplete, as a diversion was lost.
+int finish_output(bool diversions_failed);
+void abandon_output();
+// Removes the named file of ours beside the destination, if there is one;
+// safe in a signal handler.
+void remove_partial_output();
 
 #endif

@@ -10,20 +10,11 @@
 
 #include "source.h"
 
-unsigned char filenameprinted;
-unsigned long file_lines_written;
-
 namespace {
 
-void (*fatal_cleanup)();
+constexpr auto &fatal_cleanup = run.diag.fatal_cleanup;
 
 }  // namespace
-
-void reset_diag_state()
-{
-    filenameprinted = 0;
-    file_lines_written = 0;
-}
 
 void set_fatal_cleanup(void (*cleanup)())
 {
@@ -53,6 +44,12 @@ void report(const char *fmt, ...)
 void system_error(const char *name, int err)
 {
     fprintf(stderr, "%s: %s\n", name, strerror(err));
+}
+
+int io_failure(const char *name, int err)
+{
+    system_error(name, err ? err : EIO);
+    return 1;
 }
 
 void OOPS(const char *text)

@@ -3,13 +3,11 @@
 #ifndef PAXDOC_DIAG_H
 #define PAXDOC_DIAG_H
 
-// Whether the current file's "File" line was written since it became current.
-extern unsigned char filenameprinted;
-// "File" lines written so far; tells whether an included file, or one it
-// included in turn, wrote one.
-extern unsigned long file_lines_written;
+#include "run_state.h"
 
-void reset_diag_state();
+// The fields of run.diag.
+inline constexpr auto &filenameprinted = run.diag.filenameprinted;
+inline constexpr auto &file_lines_written = run.diag.file_lines_written;
 
 // The location prefix of a document diagnostic.
 void LN();
@@ -18,6 +16,9 @@ void report(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // The system's error report for `name`: the name, a colon, a blank and the
 // description of `err`.
 void system_error(const char *name, int err);
+// Reports a failed write or read of `name` (errno `err`, else EIO) and
+// gives the exit status 1.
+int io_failure(const char *name, int err);
 // Ends the run with status 1, after the system's error report for `text`
 // and the cleanup that the driver installed.
 [[noreturn]] void OOPS(const char *text);

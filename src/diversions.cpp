@@ -17,30 +17,19 @@
 
 namespace {
 
-struct buffer_segment {
-    long start;
-    long end;
-    buffer_segment *next;
-    int buffer;   // the buffer it was made for
-    bool linked;  // still in that buffer's chain
-};
-
-std::deque<buffer_segment> segments;
-buffer_segment *diversion[10];
-// Per buffer, the last segment of its chain and the bytes its segments
-// hold, so that neither an insertion nor its bound needs a walk.
-buffer_segment *last_segment[10];
-long held_bytes[10];
-FILE *tempfile;
-FILE *savedOF;
-buffer_segment *currbuffptr;
-buffer_segment *outbuffstack[16];
-int divlevel;
-// Bytes that insertions have copied in this run, and whether the bound on
-// them has been reported.
-unsigned long long inserted_bytes;
-bool insertion_bound_reported;
-bool tempfile_failed;
+// The fields of run.diversions.
+constexpr auto &segments = run.diversions.segments;
+constexpr auto &diversion = run.diversions.diversion;
+constexpr auto &last_segment = run.diversions.last_segment;
+constexpr auto &held_bytes = run.diversions.held_bytes;
+constexpr auto &tempfile = run.diversions.tempfile;
+constexpr auto &savedOF = run.diversions.savedOF;
+constexpr auto &currbuffptr = run.diversions.currbuffptr;
+constexpr auto &outbuffstack = run.diversions.outbuffstack;
+constexpr auto &divlevel = run.diversions.divlevel;
+constexpr auto &inserted_bytes = run.diversions.inserted_bytes;
+constexpr auto &insertion_bound_reported = run.diversions.insertion_bound_reported;
+constexpr auto &tempfile_failed = run.diversions.tempfile_failed;
 
 buffer_segment *new_segment(long start, int buffer, bool linked)
 {
@@ -199,8 +188,7 @@ void insert_from_buffer(int n)
 
 void close_tempfile()
 {
-    flush_lines();
-    stop_body_writer();
+    flush_diversion_lines();
     if (!tempfile)
         return;
     fflush(tempfile);
@@ -218,20 +206,9 @@ bool diversion_write_failed()
     return tempfile_failed;
 }
 
-void reset_diversion_state()
+void drop_diversion_file()
 {
     if (tempfile)
         fclose(tempfile);
     tempfile = nullptr;
-    tempfile_failed = false;
-    savedOF = nullptr;
-    currbuffptr = nullptr;
-    divlevel = 0;
-    segments.clear();
-    memset(diversion, 0, sizeof diversion);
-    memset(last_segment, 0, sizeof last_segment);
-    memset(held_bytes, 0, sizeof held_bytes);
-    memset(outbuffstack, 0, sizeof outbuffstack);
-    inserted_bytes = 0;
-    insertion_bound_reported = false;
 }

@@ -3,16 +3,16 @@
 #ifndef PAXDOC_DIVERSIONS_H
 #define PAXDOC_DIVERSIONS_H
 
-void reset_diversion_state();
 
 // "%Dn" ("%D+n" appends): output goes into buffer n; "%D0" goes back.
 void divert_to_buffer(int n, bool append);
 // "%In": the text of buffer n goes where output goes now.
 void insert_from_buffer(int n);
-// Writes out the lines held and waits until they are written, then closes
-// the diversion file.
+// Writes out the lines held for the diversion file and closes it.
 void close_tempfile();
 // True when a write to the diversion file failed.
 bool diversion_write_failed();
+// Closes the diversion file of a run left unfinished, writing nothing more.
+void drop_diversion_file();
 
 #endif

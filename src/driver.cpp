@@ -1,5 +1,6 @@
-// The driver: the command line, the order of the run, the final output, and
-// the thread the conversion runs on.
+// The driver: the command line and the run as its steps (the options, the
+// source opened, the body converted, the output written), and the thread
+// the conversion runs on.
 #include "driver.h"
 
 #include <fcntl.h>
@@ -8,26 +9,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/sendfile.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <string>
 
 #include "body_sink.h"
 #include "diag.h"
 #include "diversions.h"
-#include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
 #include "macros.h"
-#include "mml-defs.h"
 #include "paths.h"
 #include "procs.h"
 #include "pushback.h"
@@ -41,21 +35,8 @@
 
 namespace {
 
-const char *pgmname = "paxdoc";
-
-// The final output: a file of our own in the destination's directory,
-// unnamed where the file system allows, which takes the destination's name
-// once complete; or the destination itself when that is a pipe or a device.
-FILE *output_stream;
-bool output_unnamed;
-
-// A named file of ours beside the destination, which a signal that ends the
-// run removes: the directory and the name.
-volatile sig_atomic_t partial_dir = -1;
-char partial_name[NAME_MAX + 1];
-
-// The source named on the command line.
-struct stat source_stat;
+// The fields of run.driver.
+constexpr auto &pgmname = run.driver.pgmname;
 
 [[noreturn]] void usage()
 {
@@ -84,200 +65,122 @@ void guard_standard_descriptors(bool closed[3])
         }
 }
 
-// Reports a failed write or read of `name` and gives the exit status 1.
-int io_failure(const char *name, int err)
-{
-    system_error(name, err ? err : EIO);
-    return 1;
-}
+}  // namespace
 
-// Copies the rest of file `in` to `out`; returns 0, or the errno of a
-// failed read or write.  The kernel copies where it can; a copy it refuses
-// goes on in this process from where it stopped.
-int copy_body(int in, int out)
-{
-    const size_t most = 1u << 30;
-#ifdef __linux__
-    // Between regular files, then to any output, such as a pipe.
-    for (int way = 0; way < 2; ++way) {
-        for (;;) {
-            ssize_t n = way == 0 ? copy_file_range(in, nullptr, out, nullptr, most, 0)
-                                 : sendfile(out, in, nullptr, most);
-            if (n > 0)
-                continue;
-            if (n == 0)
-                return 0;
-            if (errno == EINTR)
-                continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
-                return errno;
-            break;
-        }
-    }
-#else
-    (void)most;
-#endif
-    static char chunk[1 << 16];
-    for (;;) {
-        ssize_t n = read(in, chunk, sizeof chunk);
-        if (n == 0)
-            return 0;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, chunk + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return w < 0 ? errno : EIO;
-            done += w;
-        }
-    }
-}
+namespace {
 
-// Forgets the name of the file of ours beside the destination, removing
-// the file if `remove`.
-void forget_partial_name(bool remove)
+// A fatal stop first ends the threads that may still use the files, then
+// leaves nothing behind.
+void stop_run()
 {
-    if (partial_dir >= 0 && remove)
-        unlinkat(partial_dir, partial_name, 0);
-    partial_dir = -1;
-    partial_name[0] = '\0';
-}
-
-// A name for a file of ours beside `base`, likely unused: the base and a
-// suffix of letters.
-std::string partial_name_for(const std::string &base, unsigned attempt)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned long long seed = static_cast<unsigned long long>(getpid()) * 2654435761u ^
-                              static_cast<unsigned long long>(time(nullptr)) ^ (attempt * 0x9E3779B97F4A7C15ull);
-    std::string name = base + ".paxdoc";
-    for (int i = 0; i < 6; ++i, seed /= 62)
-        name += letters[seed % 62];
-    return name;
-}
-
-// Opens what the output is written into, the destination itself if it is
-// written as it is; null, with errno set, when it cannot be made.
-FILE *open_final_output()
-{
-    if (output_stream || (output_place.dir < 0 && output_place.in_place < 0))
-        return output_stream;
-    if (output_place.in_place >= 0) {
-        output_stream = fdopen(output_place.in_place, "w");
-        if (output_stream)
-            output_place.in_place = -1;  // the stream has it now
-        return output_stream;
-    }
-    ending_signals_held held;
-    int fd = -1;
-#ifdef O_TMPFILE
-    // Unnamed, it is given its name through /proc when complete.
-    if (access("/proc/self/fd", X_OK) == 0)
-        fd = openat(output_place.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    output_unnamed = fd >= 0;
-#endif
-    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const std::string name = partial_name_for(output_place.name, attempt);
-        if (name.size() >= sizeof partial_name) {
-            errno = ENAMETOOLONG;
-            break;
-        }
-        fd = openat(output_place.dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            memcpy(partial_name, name.c_str(), name.size() + 1);
-            partial_dir = output_place.dir;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    int err = errno;
-    if (fd >= 0) {
-        fchmod(fd, output_place.mode);
-        output_stream = fdopen(fd, "w");
-        if (!output_stream) {
-            err = errno;
-            close(fd);
-            forget_partial_name(true);
-        }
-    }
-    errno = err;
-    return output_stream;
-}
-
-// Gives the complete output open on `fd` its name, replacing what had it;
-// returns 0 or an errno.
-int name_final_output(int fd)
-{
-    if (output_place.dir < 0)
-        return 0;  // written as it is
-    ending_signals_held held;
-    int err = 0;
-#ifdef O_TMPFILE
-    if (output_unnamed) {
-        char proc_path[64];
-        snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-        for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = partial_name_for(output_place.name, attempt);
-            err = linkat(fd, "", output_place.dir, name.c_str(), AT_EMPTY_PATH) == 0 ||
-                          linkat(AT_FDCWD, proc_path, output_place.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0
-                      ? 0
-                      : errno;
-            if (err != EEXIST) {
-                if (!err) {
-                    memcpy(partial_name, name.c_str(), name.size() + 1);
-                    partial_dir = output_place.dir;
-                }
-                break;
-            }
-        }
-    }
-#else
-    (void)fd;
-#endif
-    if (!err && renameat(output_place.dir, partial_name, output_place.dir, output_place.name.c_str()) != 0)
-        err = errno;
-    forget_partial_name(err != 0);
-    return err;
-}
-
-void discard_partial_output()
-{
-    if (output_stream)
-        fclose(output_stream);
-    output_stream = nullptr;
-    output_unnamed = false;
-    forget_partial_name(true);
-    release_destination();
+    stop_reading_ahead();
+    abandon_output();
 }
 
 }  // namespace
 
 void reset_run_state()
 {
-    bad_env = bad_env_initial;
-    options = run_options();
-    unknowns = 0;
-    reset_diag_state();
-    reset_source_state();
+    // A run left unfinished (as the unit tests leave theirs) may still hold
+    // the writer thread and the diversion file.
+    stop_body_writer();
+    drop_diversion_file();
+    release_destination();
+    renew_run_state();
+    set_fatal_cleanup(stop_run);
     reset_pushback_state();
     reset_macro_state();
-    reset_matcher_state();
-    reset_templates();
-    reset_body_sink_state();
-    reset_diversion_state();
-    reset_linebuf_state();
-    reset_format_state();
-    reset_procedure_state();
     initialize_lexer();
     initialize_text_runs();
 }
 
 namespace {
+
+// What the command line asks for, besides the options the subsystems keep.
+struct command_line {
+    const char *source = nullptr;       // the file named, or null: standard input
+    unsigned char all_definitions = 0;  // -A
+    bool version = false;               // -v
+};
+
+command_line read_options(int argc, char **argv)
+{
+    command_line wanted;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            if (wanted.source)
+                usage();
+            wanted.source = arg;
+            continue;
+        }
+        switch (arg[1]) {
+        case 'a': docstyle = "article"; break;
+        case 'b': docstyle = "book"; break;
+        case 'r': docstyle = "report"; break;
+        case 'A': wanted.all_definitions = 1; break;
+        case 'U': unknowns = 1; break;
+        case 'x': options.extended = 1; break;
+        case 'v':
+            wanted.version = true;
+            return wanted;
+        default: usage();
+        }
+    }
+    return wanted;
+}
+
+// The outermost level: a first paragraph, and the environment that holds
+// the whole document.
+void begin_document_level()
+{
+    curr_matching_mode = PARA_OR_LR_MODE;
+    GProc("%<B2Text>");
+    bad_env.name = "";
+    bad_env.blank_code = 'N';
+    bad_env.amp_code = 'H';
+}
+
+// Opens the source as `f`: the file named (`name` becomes its name, `st`
+// its file status), else standard input.  Returns the errno of a file that
+// cannot be opened, or 0.
+int open_source(const char *source, bool stdin_closed, std::string &name, struct stat &st)
+{
+    if (!source) {
+        note_source(stdin);
+        f = instream_open(stdin);
+        if (stdin_closed)
+            f->error = EBADF;
+        return 0;
+    }
+    name = source_file(source);
+    FILE *fp = fopen(name.c_str(), "r");
+    if (!fp)
+        return errno;
+    note_source(fp);
+    fstat(fileno(fp), &st);
+    f = instream_open(fp);
+    return 0;
+}
+
+// Converts the source into the body; returns the errno of a failed read, or 0.
+int convert_source(const char *name)
+{
+    if (options.extended && !f->error) {
+        choose_input_encoding(f);
+        if (utf8_input)
+            initialize_text_runs();
+    }
+    if (!f->error) {
+        convert_body_from_here();
+        checkFile(name);
+        flush_last_line();
+    }
+    const int read_error = f->error;
+    instream_close(f);
+    f = nullptr;
+    return read_error;
+}
 
 int convert(int argc, char **argv, int nesting_limit)
 {
@@ -286,30 +189,11 @@ int convert(int argc, char **argv, int nesting_limit)
     guard_standard_descriptors(closed);
     reset_run_state();
     set_nesting_limit(nesting_limit);
-    set_fatal_cleanup(discard_partial_output);
 
-    const char *source = nullptr;
-    unsigned char all_definitions = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (arg[0] != '-') {
-            if (source)
-                usage();
-            source = arg;
-            continue;
-        }
-        switch (arg[1]) {
-        case 'a': docstyle = "article"; break;
-        case 'b': docstyle = "book"; break;
-        case 'r': docstyle = "report"; break;
-        case 'A': all_definitions = 1; break;
-        case 'U': unknowns = 1; break;
-        case 'x': options.extended = 1; break;
-        case 'v':
-            fprintf(stderr, "paxdoc Version %s\n", PAXDOC_VERSION);
-            return 0;
-        default: usage();
-        }
+    const command_line wanted = read_options(argc, argv);
+    if (wanted.version) {
+        fprintf(stderr, "paxdoc Version %s\n", PAXDOC_VERSION);
+        return 0;
     }
     // The vocabulary depends on the options.
     if (options.extended) {
@@ -317,115 +201,24 @@ int convert(int argc, char **argv, int nesting_limit)
         initialize_text_runs();
     }
 
-    FILE *body = open_tempfile();
-    if (!body)
-        OOPS("cannot create temp file");
-    outputfile = body;
-    curr_matching_mode = PARA_OR_LR_MODE;
-    GProc("%<B2Text>");
-    bad_env.name = "";
-    bad_env.blank_code = 'N';
-    bad_env.amp_code = 'H';
-
+    open_body(wanted.all_definitions, closed[1]);
+    begin_document_level();
     std::string source_name = "<stdin>";
-    if (source) {
-        source_name = source_file(source);
-        FILE *fp = fopen(source_name.c_str(), "r");
-        if (!fp) {
-            int err = errno;
-            fclose(body);
-            return io_failure(source_name.c_str(), err);
-        }
-        note_source(fp);
-        fstat(fileno(fp), &source_stat);
-        f = instream_open(fp);
-    } else {
-        note_source(stdin);
-        f = instream_open(stdin);
-        if (closed[0])
-            f->error = EBADF;
+    struct stat source_stat = {};
+    if (const int err = open_source(wanted.source, closed[0], source_name, source_stat)) {
+        abandon_output();
+        return io_failure(source_name.c_str(), err);
     }
-    // A named output is a file of our own from the start, which the body
-    // can go into as it is converted; if it cannot be made now, it is
-    // tried again at the end, which reports why.
-    std::string outputfilename = "<<stdout>>";
-    if (source) {
-        outputfilename = setsuffix(source, ".mml");
-        if (find_destination(outputfilename) == 0) {
-            refuse_output_as_source(source_stat, source_name.c_str());
-            open_final_output();
-        }
-    }
-    if (options.extended && !f->error) {
-        choose_input_encoding(f);
-        if (utf8_input)
-            initialize_text_runs();
-    }
-    const int placed = output_stream && output_place.dir >= 0 ? fileno(output_stream) : -1;
-    if (!f->error) {
-        write_body_in_background(body, placed, all_definitions);
-        checkFile(source_name.c_str());
-        flush_last_line();
-    }
-    const int read_error = f->error;
-    instream_close(f);
-    f = nullptr;
-    if (!read_error)
-        settle_body_tail();
+    open_output(wanted.source, source_stat, source_name.c_str());
+
+    const int read_error = convert_source(source_name.c_str());
+    end_body(!read_error);
     close_tempfile();
     if (read_error) {
-        fclose(body);
-        discard_partial_output();
+        abandon_output();
         return io_failure(source_name.c_str(), read_error);
     }
-
-    outputfile = body;
-    fflush(body);
-    if (ferror(body) || diversion_write_failed()) {
-        int err = errno;
-        fclose(body);
-        discard_partial_output();
-        return io_failure("cannot write temp file", err);
-    }
-    rewind(body);
-
-    FILE *out = stdout;
-    if (source) {
-        if (!output_stream) {
-            if (const int err = find_destination(outputfilename)) {
-                errno = err;
-                OOPS(outputfilename.c_str());
-            }
-            refuse_output_as_source(source_stat, source_name.c_str());
-        }
-        out = open_final_output();
-        if (!out)
-            OOPS(outputfilename.c_str());
-    }
-    // The tail of the body may be in the output already, at its place.
-    int err = body_tail_error();
-    if (!err) {
-        write_header(out);
-        write_defs(out, all_definitions);
-    }
-    if (!err && (fflush(out) != 0 || ferror(out)))
-        err = errno ? errno : EIO;
-    if (!err)
-        err = copy_body(fileno(body), fileno(out));
-    fclose(body);
-    if (out == stdout) {
-        // A closed standard output was only kept taken: the output is lost.
-        if (!err && closed[1])
-            err = EBADF;
-        return err ? io_failure(outputfilename.c_str(), err) : source_incomplete;
-    }
-    if (!err)
-        err = name_final_output(fileno(out));
-    output_stream = nullptr;
-    if (fclose(out) != 0 && !err)
-        err = errno ? errno : EIO;
-    discard_partial_output();
-    return err ? io_failure(outputfilename.c_str(), err) : source_incomplete;
+    return finish_output(diversion_write_failed());
 }
 
 // Deep nesting recurses once per open construct; the conversion runs on a
@@ -475,8 +268,7 @@ void *run_conversion(void *arg)
 // destination; an unnamed one goes with the process.
 extern "C" void stop_on_signal(int sig)
 {
-    if (partial_dir >= 0)
-        unlinkat(partial_dir, partial_name, 0);
+    remove_partial_output();
     _exit(128 + sig);
 }
 

@@ -1,5 +1,6 @@
-// The driver: the command line, the order of the run, the final output, and
-// the thread the conversion runs on.
+// The driver: the command line and the run as its steps (the options, the
+// source opened, the body converted, the output written), and the thread
+// the conversion runs on.
 #ifndef PAXDOC_DRIVER_H
 #define PAXDOC_DRIVER_H
 

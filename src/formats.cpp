@@ -8,17 +8,14 @@
 
 #include "diag.h"
 
-const char *nextfamily;
-int16_t nextfont;
-int16_t nextsize;
-const char *currentfamily;
-int16_t currentfont;
-int16_t currentsize;
-const char *paratag;
-const char *prevtag;
-int marker_depth;
-
 namespace {
+
+// The fields of run.formats that only this file uses.
+constexpr auto &font_changes = run.formats.font_changes;
+constexpr auto &unremembered = run.formats.unremembered;
+constexpr auto &recent = run.formats.recent;
+constexpr auto &last_para = run.formats.last_para;
+constexpr auto &last_row = run.formats.last_row;
 
 unsigned tag_hash(const char *tag)
 {
@@ -28,36 +25,38 @@ unsigned tag_hash(const char *tag)
     return h;
 }
 
-// The paragraph formats by tag text: the first row of a tag wins.
-struct para_index {
-    para_format *slot[256] = {};
-    para_index()
-    {
-        for (para_format *p = paratable; p->tag; ++p) {
-            unsigned i = tag_hash(p->tag);
-            while (slot[i & 255] && strcmp(slot[i & 255]->tag, p->tag) != 0)
-                ++i;
-            if (!slot[i & 255])
-                slot[i & 255] = p;
-        }
-    }
-    para_format *find(const char *tag) const
-    {
-        for (unsigned i = tag_hash(tag);; ++i) {
-            para_format *p = slot[i & 255];
-            if (!p || strcmp(p->tag, tag) == 0)
-                return p;
-        }
-    }
-};
-
 const para_index &para_index_of()
 {
-    static const para_index index;
-    return index;
+    return run.formats.paragraphs;
 }
 
 }  // namespace
+
+para_index::para_index(const para_format *table)
+{
+    unsigned used = 0;
+    for (const para_format *p = table; p->tag; ++p) {
+        unsigned i = tag_hash(p->tag);
+        while (slot[i % SLOTS] && strcmp(slot[i % SLOTS]->tag, p->tag) != 0)
+            ++i;
+        if (slot[i % SLOTS])
+            continue;
+        if (++used == SLOTS) {
+            fprintf(stderr, "paragraph format table full: %s left out\n", p->tag);
+            break;
+        }
+        slot[i % SLOTS] = p;
+    }
+}
+
+const para_format *para_index::find(const char *tag) const
+{
+    for (unsigned i = tag_hash(tag);; ++i) {
+        const para_format *p = slot[i % SLOTS];
+        if (!p || strcmp(p->tag, tag) == 0)
+            return p;
+    }
+}
 
 const para_format *get_para_format(const char *tag)
 {
@@ -65,18 +64,13 @@ const para_format *get_para_format(const char *tag)
         return nullptr;
     // The same tags come back again and again, mostly from the same
     // strings: the rows last found are kept by where their tag text was.
-    struct found {
-        const char *tag;
-        para_format *row;
-    };
-    static found recent[16];
-    found &last = recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
+    found_para &last = recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
     if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
-        last.row->used = 1;
+        used_mark(last.row) = 1;
         return last.row;
     }
-    if (para_format *p = para_index_of().find(tag)) {
-        p->used = 1;
+    if (const para_format *p = para_index_of().find(tag)) {
+        used_mark(p) = 1;
         last = {tag, p};
         return p;
     }
@@ -100,15 +94,13 @@ const char_format *get_char_format(const para_format *para)
 {
     if (!para)
         return nullptr;
-    static const para_format *last_para;
-    static char_format *last_row;
     if (para == last_para) {
-        last_row->used = 1;
+        used_mark(last_row) = 1;
         return last_row;
     }
-    for (char_format *c = chfmttable; c->tag; ++c)
+    for (const char_format *c = chfmttable; c->tag; ++c)
         if (c->tag == para->char_tag) {
-            c->used = 1;
+            used_mark(c) = 1;
             last_para = para;
             last_row = c;
             return c;
@@ -139,11 +131,11 @@ int bitcnt(int x)
 
 // Writes into `out` the markup that brings the current font to the next
 // font and makes it current; returns the format row it starts from, if any.
-char_format *font_change_markup(char *out)
+const char_format *font_change_markup(char *out)
 {
-    char_format *best = nullptr;
+    const char_format *best = nullptr;
     int best_score = 0;
-    for (char_format *c = chfmttable; c->tag; ++c) {
+    for (const char_format *c = chfmttable; c->tag; ++c) {
         int score = (c->family == nextfamily) + (c->font == nextfont) + (c->size == nextsize);
         if (score > best_score) {
             best = c;
@@ -203,10 +195,7 @@ char_format *font_change_markup(char *out)
 }
 
 // Where a format row fits the next font, the markup depends on nothing else,
-// so it is remembered per font.
-font_change font_changes[1024];
-// The markup worked out last where no row fits.
-font_change unremembered;
+// so it is remembered per font (font_changes).
 
 unsigned font_slot(const char *family, int16_t font, int16_t size)
 {
@@ -220,18 +209,20 @@ inline bool remembers_next_font(const font_change &memo)
     return memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize;
 }
 
-// Works the markup out and remembers it where a row fits.  Fonts that fall
-// on the same pair of slots take turns: the newest comes first.
+// Works the markup out and remembers it in `pair` where a row fits (a null
+// `pair`: nowhere).  Fonts that fall on the same pair of slots take turns:
+// the newest comes first.
 __attribute__((noinline)) const font_change &learn_font_change(font_change *pair)
 {
-    char markup[sizeof pair->markup];
-    char_format *best = font_change_markup(markup);
-    if (!best) {
+    char markup[sizeof unremembered.markup];
+    const char_format *best = font_change_markup(markup);
+    if (best)
+        used_mark(best) = 1;
+    if (!best || !pair) {
         unremembered.length = strlen(markup);
         memcpy(unremembered.markup, markup, unremembered.length + 1);
         return unremembered;
     }
-    best->used = 1;
     pair[1] = pair[0];
     pair[0] = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
     memcpy(pair[0].markup, markup, pair[0].length + 1);
@@ -242,13 +233,15 @@ __attribute__((noinline)) const font_change &learn_font_change(font_change *pair
 
 const font_change &font_change_to_next()
 {
+    if (!fast_paths.font_memo)
+        return learn_font_change(nullptr);
     font_change *pair = &font_changes[font_slot(nextfamily, nextfont, nextsize) & ~1u];
     const font_change *found = remembers_next_font(pair[0])   ? &pair[0]
                                : remembers_next_font(pair[1]) ? &pair[1]
                                                               : nullptr;
     if (!found)
         return learn_font_change(pair);
-    found->best->used = 1;
+    used_mark(found->best) = 1;
     currentfamily = nextfamily;
     currentfont = nextfont;
     currentsize = nextsize;
@@ -282,17 +275,4 @@ void register_para(const para_format *para)
     nextfont = currentfont = chr->font;
     nextfamily = currentfamily = chr->family;
     nextsize = currentsize = chr->size;
-}
-
-void reset_format_state()
-{
-    marker_depth = 0;
-    nextfamily = currentfamily = nullptr;
-    nextfont = currentfont = 0;
-    nextsize = currentsize = 0;
-    paratag = prevtag = nullptr;
-    for (char_format *c = chfmttable; c->tag; ++c)
-        c->used = 0;
-    for (para_format *p = paratable; p->tag; ++p)
-        p->used = 0;
 }

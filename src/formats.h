@@ -7,37 +7,21 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "run_state.h"
 #include "tables.h"
 
-// The font that text added from now on is to be in: family, style flags,
-// point size.  Templates and procedures change only this one.
-extern const char *nextfamily;
-extern int16_t nextfont;
-extern int16_t nextsize;
-// The font that the line is in at its end.
-extern const char *currentfamily;
-extern int16_t currentfont;
-extern int16_t currentsize;
-// The tag of the paragraph that the next line written begins, or null.
-extern const char *paratag;
-// The tag registered last.
-extern const char *prevtag;
+// The fields of run.formats that other files use: the next font, the
+// current font, the pending paragraph tag and the tag registered last.
+inline constexpr auto &nextfamily = run.formats.nextfamily;
+inline constexpr auto &nextfont = run.formats.nextfont;
+inline constexpr auto &nextsize = run.formats.nextsize;
+inline constexpr auto &currentfamily = run.formats.currentfamily;
+inline constexpr auto &currentfont = run.formats.currentfont;
+inline constexpr auto &currentsize = run.formats.currentsize;
+inline constexpr auto &paratag = run.formats.paratag;
+inline constexpr auto &prevtag = run.formats.prevtag;
+inline constexpr auto &marker_depth = run.formats.marker_depth;
 
-void reset_format_state();
-
-// Above 0 while the text of an index marker goes into the line: it holds
-// text only, so no paragraph tag is registered and the font stays as it is.
-extern int marker_depth;
-
-// The markup that brings the current font to the next font.
-struct font_change {
-    const char *family;
-    int16_t font;
-    int16_t size;
-    char_format *best;  // the row it starts from; null: nothing remembered
-    size_t length;
-    char markup[160];
-};
 // Works out the markup that brings the current font to the next font, and
 // makes the next font current.
 const font_change &font_change_to_next();

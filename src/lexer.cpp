@@ -7,6 +7,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -18,47 +19,19 @@
 #include "macros.h"
 #include "pushback.h"
 
-char tokenbuffer[TOKEN_BUFFER_SIZE];
-unsigned char german;
-unsigned char unknowns;
-run_options options;
-unsigned char utf8_input;
-
-const cmd_entry *standalone_token[256];
-
-const env_entry *math_env;
-const env_entry *displaymath_env;
-const env_entry *tabbing_env;
-
 namespace {
 
-// Commands by name, in open addressing: a slot keeps the name's length and
-// its first eight bytes, so that most probes compare no text.
-struct cmd_slot {
-    const cmd_entry *cmd;  // null: empty
-    size_t length;
-    uint64_t head;
-};
-constexpr size_t CMD_SLOTS = 1024;  // well over twice the vocabulary
-cmd_slot cmdhashtab[CMD_SLOTS];
-const cmd_entry *chartab[256];
-const cmd_entry *slashchartab[256];
-// Environments by name; documents may name any number of their own.
-std::unordered_map<std::string_view, const env_entry *> env_table;
-
-// The records made for unlisted environment names live until the next run
-// starts.
-std::deque<env_entry> created_envs;
-std::deque<std::string> created_names;
-
-// The characters of a UTF-8 source by code point, and the placeholders of
-// those without a conversion, made when first met.
-std::unordered_map<uint32_t, const cmd_entry *> utf8_table;
-std::unordered_map<uint32_t, cmd_entry> unknown_chars;
-std::deque<std::string> placeholders;
-// The bytes of a broken sequence, each read as a Latin-1 character; made
-// once per distinct sequence, as templates are known by where they are.
-std::unordered_map<uint32_t, std::pair<std::string, cmd_entry>> broken_sequences;
+// The fields of run.lexer that only this file uses.
+constexpr auto &cmdhashtab = run.lexer.cmdhashtab;
+constexpr auto &chartab = run.lexer.chartab;
+constexpr auto &slashchartab = run.lexer.slashchartab;
+constexpr auto &env_table = run.lexer.env_table;
+constexpr auto &created_envs = run.lexer.created_envs;
+constexpr auto &created_names = run.lexer.created_names;
+constexpr auto &utf8_table = run.lexer.utf8_table;
+constexpr auto &unknown_chars = run.lexer.unknown_chars;
+constexpr auto &placeholders = run.lexer.placeholders;
+constexpr auto &broken_sequences = run.lexer.broken_sequences;
 
 // The first eight bytes of a name, zero past its end.
 uint64_t name_head(const char *name, size_t length)
@@ -89,6 +62,11 @@ void enter_cmd_hash(const char *name, const cmd_entry *cmd)
     unsigned i = cmdhash(head, length);
     while (cmdhashtab[i].cmd && !same_name(cmdhashtab[i], name, length, head))
         i = (i + 1) % CMD_SLOTS;
+    if (!cmdhashtab[i].cmd && run.lexer.cmd_slots_used + 1 == CMD_SLOTS) {
+        fprintf(stderr, "command table full: %s left out\n", name);
+        return;
+    }
+    run.lexer.cmd_slots_used += !cmdhashtab[i].cmd;
     cmdhashtab[i] = {cmd, length, head};
 }
 
@@ -187,7 +165,7 @@ size_t scan_letters(size_t len)
     // Most control words end within the next 16 bytes, which are looked at
     // at once; the bytes past a read are zeros, which are not letters.
     unsigned char *const p = f->pos;
-    if (p != f->end && len + 16 <= 255) {
+    if (fast_paths.simd && p != f->end && len + 16 <= 255) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
         const __m128i from_a = _mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(128 - 'a')));
@@ -289,6 +267,11 @@ const cmd_entry *find_command(const char *name, size_t length)
 const cmd_entry *lookup_cmd(const char *name, size_t length)
 {
     return find_cmd(name, length, name_head(name, length));
+}
+
+void replace_cmd(const cmd_entry *row)
+{
+    enter_cmd_hash(row->name, row);
 }
 
 bool is_tokeniser_special(int c)

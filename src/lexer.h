@@ -9,22 +9,17 @@
 #include "source.h"
 #include "tables.h"
 
-// A token's text, zero-terminated; it keeps at most 255 characters, and
-// eight bytes more let a name's end be zeroed in one store.
-constexpr size_t TOKEN_BUFFER_SIZE = 256 + 8;
-extern char tokenbuffer[TOKEN_BUFFER_SIZE];
-extern unsigned char german;
-// With -U, commands without a conversion are reported.
-extern unsigned char unknowns;
-
-// What the command line asks of the conversion.
-struct run_options {
-    // -x: the vocabulary of today's LaTeX, verbatim packages, UTF-8 sources.
-    unsigned char extended;
-};
-extern run_options options;
-// The source is read as UTF-8 (-x), else as Latin-1.
-extern unsigned char utf8_input;
+// The fields of run.lexer that other files use.
+inline constexpr auto &tokenbuffer = run.lexer.tokenbuffer;
+inline constexpr auto &german = run.lexer.german;
+inline constexpr auto &unknowns = run.lexer.unknowns;
+inline constexpr auto &options = run.lexer.options;
+inline constexpr auto &utf8_input = run.lexer.utf8_input;
+inline constexpr auto &bad_env = run.lexer.bad_env;
+inline constexpr auto &math_env = run.lexer.math_env;
+inline constexpr auto &displaymath_env = run.lexer.displaymath_env;
+inline constexpr auto &tabbing_env = run.lexer.tabbing_env;
+inline constexpr auto &standalone_token = run.lexer.standalone_token;
 
 // Character classes of the ASCII letters, digits and white space; bytes
 // 0x80 and above are none of them.
@@ -71,20 +66,19 @@ inline bool is_word_char(int c)
     return in_class(c, CLASS_LETTER | CLASS_DIGIT);
 }
 
-extern const env_entry *math_env;
-extern const env_entry *displaymath_env;
-extern const env_entry *tabbing_env;
-
 // True for the characters whose token depends on what follows them, or
 // that the tokeniser treats apart: '%', '\\', '-', '`', '\'', '$', '"'.
 bool is_tokeniser_special(int c);
 
+// Builds the lookup tables of a fresh run from the static tables.
 void initialize_lexer();
 const cmd_entry *lookup_cmd(const char *name, size_t length);
 // The same without reporting a name that the vocabulary lacks.
 const cmd_entry *find_command(const char *name, size_t length);
 // With -U, reports a command that has no conversion.
 void report_unknown_command(const char *name);
+// From now on the command of `row`'s name is `row`.
+void replace_cmd(const cmd_entry *row);
 const cmd_entry *lookup_char(int c);
 // The row of `special_chars` for byte `c`, or null; the token text stays.
 const cmd_entry *char_descriptor(int c);
@@ -107,10 +101,8 @@ inline const cmd_entry *read_utf8_char()
 // The tokeniser's cases other than those of `standalone_token`.
 const cmd_entry *scan_token();
 
-// The descriptors of the characters that the tokeniser takes alone,
-// whatever follows them (braces among them, the most frequent tokens).
-extern const cmd_entry *standalone_token[256];
-
+// The standalone_token descriptors: characters that the tokeniser takes
+// alone, whatever follows them (braces among them, the most frequent tokens).
 inline const cmd_entry *get_token()
 {
     if (static_cast<unsigned>(ch) < 256) {

@@ -11,28 +11,13 @@
 #include "lexer.h"
 #include "source.h"
 
-const env_entry *curr_env = &bad_env;
-int curr_matching_mode = PARA_OR_LR_MODE;
-int discard_output;
-suppression_note quiet;
-
-char outputbuf[BUFSIZE + 32];
-size_t obpos;
-bool overflow;
-int lastch;
-
 namespace {
 
-// Blank lines written since the last line of text.
-int nlcnt;
-// Set when a NUL byte may have gone into the line, which then ends there.
-bool nul_in_line;
-// Where the text of the outermost marker being read began in the line.
-size_t marker_start;
-
-// Set once a part of the line has been written out: the rest goes on in the
-// same paragraph.
-bool line_continued;
+// The fields of run.line that only this file uses.
+constexpr auto &nlcnt = run.line.nlcnt;
+constexpr auto &nul_in_line = run.line.nul_in_line;
+constexpr auto &marker_start = run.line.marker_start;
+constexpr auto &line_continued = run.line.line_continued;
 
 inline void addchar(int c)
 {
@@ -69,21 +54,6 @@ inline void copy_text_char(int c)
 }
 
 }  // namespace
-
-void reset_linebuf_state()
-{
-    curr_env = &bad_env;
-    curr_matching_mode = PARA_OR_LR_MODE;
-    discard_output = 0;
-    quiet = {};
-    obpos = 0;
-    overflow = false;
-    lastch = 0;
-    nlcnt = 0;
-    nul_in_line = false;
-    line_continued = false;
-    marker_start = 0;
-}
 
 void note_suppression()
 {

@@ -7,25 +7,21 @@
 #include <cstddef>
 
 #include "formats.h"
-#include "source.h"
+#include "run_state.h"
 #include "tables.h"
 
-// The environment being converted, whose blank-line rule and paragraph tag
-// the lines follow, and the matching mode.
-extern const env_entry *curr_env;
-extern int curr_matching_mode;
-// Output operations do nothing while it is above 0.
-extern int discard_output;
+// The matcher's environment being converted, whose blank-line rule and
+// paragraph tag the lines follow, and its matching mode (run.matcher).
+inline constexpr auto &curr_env = run.matcher.curr_env;
+inline constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
 
-// Where output was last suppressed, for the report of text that stays
-// unconverted to the end of the input.
-struct suppression_note {
-    line_number line;      // the line on which it began
-    unsigned long count;   // how often output has been suppressed so far
-    bool text_after;       // output other than white space was asked for since
-    bool by_end_document;  // it began with the end of the document
-};
-extern suppression_note quiet;
+// The fields of run.line that other files use.
+inline constexpr auto &discard_output = run.line.discard_output;
+inline constexpr auto &quiet = run.line.quiet;
+inline constexpr auto &outputbuf = run.line.outputbuf;
+inline constexpr auto &obpos = run.line.obpos;
+inline constexpr auto &overflow = run.line.overflow;
+inline constexpr auto &lastch = run.line.lastch;
 
 // Notes that output becomes suppressed here.
 void note_suppression();
@@ -35,17 +31,6 @@ inline void suppress_output()
     if (++discard_output == 1)
         note_suppression();
 }
-
-// The line: text and markup copied in blocks may be stored up to 32 bytes
-// past its end.
-constexpr size_t BUFSIZE = 8192;
-extern char outputbuf[BUFSIZE + 32];
-extern size_t obpos;
-extern bool overflow;
-// The last text character copied, or 0 after markup.
-extern int lastch;
-
-void reset_linebuf_state();
 
 // Makes room in a line of `pos` characters that has reached the limit: its
 // first part goes out as a line of its own, which the importer reads as

@@ -2,9 +2,7 @@
 // per-file conversion loop, and the environment engine.
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "diag.h"
 #include "formats.h"
@@ -17,18 +15,16 @@
 
 namespace {
 
-// Open constructs: groups, arguments and environments in progress, and how
-// deep they may nest with the stack there is.
-int nesting;
-int nesting_limit = MAX_NESTING;
-// Files being converted: the main source and the includes open within it.
-int file_depth;
-// The end of the main source has been seen.
-bool input_ended;
-bool nesting_reported;
-// Openers met at the deepest level and converted in place, by the result
-// code of their closer; their closers are then taken in place too.
-int flattened[MATCH_NOTHING + 1];
+// The fields of run.matcher that only this file uses.
+constexpr auto &nesting = run.matcher.nesting;
+constexpr auto &nesting_limit = run.matcher.nesting_limit;
+constexpr auto &nesting_reported = run.matcher.nesting_reported;
+constexpr auto &flattened = run.matcher.flattened;
+constexpr auto &file_depth = run.matcher.file_depth;
+constexpr auto &input_ended = run.matcher.input_ended;
+constexpr auto &open = run.matcher.open;
+constexpr auto &pending = run.matcher.pending;
+constexpr auto &own_end_seen = run.matcher.own_end_seen;
 
 int closer_of(unsigned opener)
 {
@@ -40,30 +36,6 @@ int closer_of(unsigned opener)
     default: return MATCH_CLOSE_DOLLARDOLLAR;
     }
 }
-
-// Constructs open since the current file began, or since its innermost open
-// document did: a closer may end the constructs within the one it matches,
-// but never reaches past a file or a document.
-struct open_constructs {
-    int by_closer[MATCH_NOTHING + 1] = {};  // open matcher calls by the closer they wait for
-    // Environments opened by \begin, innermost last, with the line of the \begin.
-    std::vector<std::pair<const env_entry *, line_number>> envs;
-    std::unordered_map<const env_entry *, int> env_count;  // the same, by environment
-};
-open_constructs open;
-
-// A token read that the matcher takes next, with its result code: a closer
-// that ended the constructs within the one it matches, on its way out to
-// that one (for \end, with the environment it names), or a delimiter that a
-// reader of arguments took up but does not own.
-struct {
-    const cmd_entry *tok;
-    unsigned code;
-    const env_entry *env;
-} pending;
-
-// The innermost environment's content ended at its own \end.
-bool own_end_seen;
 
 bool env_open(const env_entry *env)
 {
@@ -141,19 +113,6 @@ bool nesting_full()
 void flatten_environment()
 {
     ++flattened[MATCH_END_ENV];
-}
-
-void reset_matcher_state()
-{
-    nesting = 0;
-    nesting_limit = MAX_NESTING;
-    nesting_reported = false;
-    file_depth = 0;
-    input_ended = false;
-    open = {};
-    pending = {};
-    own_end_seen = false;
-    memset(flattened, 0, sizeof flattened);
 }
 
 void checkFile(const char *name)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "run_state.h"
 #include "tables.h"
 
 namespace {
@@ -16,6 +17,8 @@ const struct {
     {0x04, "<Oblique>"},   {0x02, "<Subscript>"}, {0x01, "<Superscript>"},
 };
 
+}  // namespace
+
 void write_font_def(FILE *file, const char_format &c)
 {
     fprintf(file, "<!DefineFont %s\n\t%s\n\t<pts %d>\n", strip_angle_brackets(c.tag), c.family, c.size);
@@ -25,6 +28,8 @@ void write_font_def(FILE *file, const char_format &c)
             fputs(s.statement, file);
     fputs("\n>\n", file);
 }
+
+namespace {
 
 void write_tab_stops(FILE *file, const char *stops, bool complain)
 {
@@ -60,6 +65,8 @@ void write_tab_stops(FILE *file, const char *stops, bool complain)
     fputs(">\n", file);
 }
 
+}  // namespace
+
 void write_para_def(FILE *file, const para_format &p, bool complain)
 {
     fprintf(file, "<!DefinePar %s\n\t%s\n", strip_angle_brackets(p.tag), p.char_tag);
@@ -77,13 +84,15 @@ void write_para_def(FILE *file, const para_format &p, bool complain)
     fputs(">\n", file);
 }
 
+namespace {
+
 void write_used_defs(FILE *file, unsigned char all, bool complain)
 {
     for (const char_format *c = chfmttable; c->tag; ++c)
-        if (all || c->used)
+        if (all || used_mark(c))
             write_font_def(file, *c);
     for (const para_format *p = paratable; p->tag; ++p)
-        if (all || p->used)
+        if (all || used_mark(p))
             write_para_def(file, *p, complain);
 }
 

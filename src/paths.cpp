@@ -83,8 +83,6 @@ FILE *locateTexFile(const char *name)
     }
 }
 
-destination output_place;
-
 const int ending_signals[5] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 ending_signals_held::ending_signals_held()

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "run_state.h"
+
 // The file that a source named on the command line is read from: the name
 // itself when it ends in .tex; otherwise NAME.tex, or NAME when there is no
 // NAME.tex but a file NAME (manual.ltx, paper.latex).
@@ -17,19 +19,8 @@ std::string source_file(const std::string &name);
 std::string setsuffix(const std::string &name, const char *suffix);
 bool strend(const std::string &text, const char *tail);
 
-// Where the final output goes.
-struct destination {
-    std::string shown;     // the output's name as typed, for reports
-    int dir = -1;          // the directory that holds it, held open
-    std::string name;      // its name there
-    mode_t mode = 0;       // for the file that takes its place
-    bool exists = false;   // a regular file is there, to be replaced
-    dev_t dev = 0;         // and which
-    ino_t ino = 0;
-    int in_place = -1;     // a FIFO or device, open to be written as it is
-};
-// The destination of this run's output, once found.
-extern destination output_place;
+// The destination of this run's output, once found (run.paths).
+inline constexpr auto &output_place = run.paths.output_place;
 // Finds where the output named `name` goes and whether it may go there, as
 // the kernel decides for a program that opens the name for writing:
 // through symbolic links where they may be followed, with the protection

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -24,27 +25,19 @@
 #include "recursion.h"
 #include "source.h"
 
-unsigned char in_appendix;
-int list_level;
-const char *docstyle = "";
-
 namespace {
+
+// The fields of run.procs that only this file uses.
+constexpr auto &inclusion_depth = run.procs.inclusion_depth;
+constexpr auto &files_being_read = run.procs.files_being_read;
+constexpr auto &arg_buffer = run.procs.arg_buffer;
+constexpr auto &class_name = run.procs.class_name;
+constexpr auto &class_line_read = run.procs.class_line_read;
+constexpr auto &rewritten_rows = run.procs.rewritten_rows;
+constexpr auto &rewritten_templates = run.procs.rewritten_templates;
 
 // Included files nest at most this deep.
 constexpr int MAX_INCLUSION = 64;
-int inclusion_depth;
-// The files being read, the source first, by device and inode: a file that
-// includes itself, directly or through others, is not read again.
-std::vector<std::pair<dev_t, ino_t>> files_being_read;
-
-char arg_buffer[256];
-std::string class_name;
-// A class line has been read: a later one changes nothing it set up.
-bool class_line_read;
-
-// Heading templates rewritten by \appendix, and the templates they replaced.
-std::deque<std::string> rewritten_templates;
-std::vector<std::pair<cmd_entry *, const char *>> replaced_templates;
 
 // Names mostly differ in their first byte.
 inline bool is(const char *a, const char *b)
@@ -59,21 +52,6 @@ void skip_white_space()
 }
 
 }  // namespace
-
-void reset_procedure_state()
-{
-    in_appendix = 0;
-    docstyle = "";
-    list_level = 0;
-    inclusion_depth = 0;
-    files_being_read.clear();
-    class_name.clear();
-    class_line_read = false;
-    for (auto &r : replaced_templates)
-        r.first->tmpl = r.second;
-    replaced_templates.clear();
-    rewritten_templates.clear();
-}
 
 // ---- the letter table ----------------------------------------------------------
 
@@ -256,15 +234,18 @@ unsigned DocStyleProc(const char *)
 unsigned AppendixProc(const char *)
 {
     in_appendix = 1;
-    for (cmd_entry *c = commands; c->name; ++c) {
+    for (const cmd_entry *c = commands; c->name; ++c) {
+        // A row hidden by a later one of its name, or rewritten before, stays.
+        if (lookup_cmd(c->name, strlen(c->name)) != c)
+            continue;
         const char *heading = strstr(c->tmpl, "Heading");
         if (!heading || heading - c->tmpl < 2 || heading[-2] != 'M')
             continue;
         std::string copy = c->tmpl;
         copy[static_cast<size_t>(heading - 2 - c->tmpl)] = 'A';
         rewritten_templates.push_back(std::move(copy));
-        replaced_templates.emplace_back(c, c->tmpl);
-        c->tmpl = rewritten_templates.back().c_str();
+        rewritten_rows.push_back({c->name, rewritten_templates.back().c_str()});
+        replace_cmd(&rewritten_rows.back());
     }
     return MATCH_NOTHING;
 }
@@ -314,31 +295,41 @@ unsigned CaptionProc(const char *arg)
 
 namespace {
 
-// The row of `accent_tab` for a letter and an accent; the first row of a
-// pair wins.
+unsigned accent_slot(unsigned key)
+{
+    return (key * 2654435761u) >> 25;
+}
+
+}  // namespace
+
+// The first row of a pair of letter and accent wins.
+accent_index::accent_index()
+{
+    unsigned used = 0;
+    for (const cmd_entry *c = accent_tab; c->name; ++c) {
+        const unsigned k = static_cast<unsigned char>(c->name[0]) << 8 | static_cast<unsigned char>(c->name[1]);
+        unsigned i = accent_slot(k);
+        while (row[i] && key[i] != k)
+            i = (i + 1) % SLOTS;
+        if (row[i])
+            continue;
+        if (++used == SLOTS) {
+            fprintf(stderr, "accent table full: %s left out\n", c->name);
+            break;
+        }
+        key[i] = k;
+        row[i] = c;
+    }
+}
+
+namespace {
+
+// The row of `accent_tab` for a letter and an accent, if any.
 const cmd_entry *accented_letter(int letter, int accent)
 {
-    struct index {
-        unsigned key[128] = {};
-        const cmd_entry *row[128] = {};
-        static unsigned slot(unsigned key) { return (key * 2654435761u) >> 25; }
-        index()
-        {
-            for (const cmd_entry *c = accent_tab; c->name; ++c) {
-                const unsigned k = static_cast<unsigned char>(c->name[0]) << 8 | static_cast<unsigned char>(c->name[1]);
-                unsigned i = slot(k);
-                while (row[i] && key[i] != k)
-                    i = (i + 1) & 127;
-                if (!row[i]) {
-                    key[i] = k;
-                    row[i] = c;
-                }
-            }
-        }
-    };
-    static const index accents;
+    const accent_index &accents = run.procs.accents;
     const unsigned k = static_cast<unsigned>(letter) << 8 | static_cast<unsigned char>(accent);
-    for (unsigned i = index::slot(k); accents.row[i]; i = (i + 1) & 127)
+    for (unsigned i = accent_slot(k); accents.row[i]; i = (i + 1) % accent_index::SLOTS)
         if (accents.key[i] == k)
             return accents.row[i];
     return nullptr;

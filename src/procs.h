@@ -6,14 +6,13 @@
 
 #include <cstdio>
 
+#include "run_state.h"
 #include "tables.h"
 
-extern unsigned char in_appendix;
-extern int list_level;
-// The document class: from -a, -b or -r, else from \documentclass.
-extern const char *docstyle;
-
-void reset_procedure_state();
+// The fields of run.procs that other files use.
+inline constexpr auto &in_appendix = run.procs.in_appendix;
+inline constexpr auto &list_level = run.procs.list_level;
+inline constexpr auto &docstyle = run.procs.docstyle;
 
 unsigned AccentProc(const char *arg);
 unsigned IndexProc(const char *arg);

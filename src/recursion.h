@@ -6,7 +6,7 @@
 #ifndef PAXDOC_RECURSION_H
 #define PAXDOC_RECURSION_H
 
-#include "source.h"
+#include "run_state.h"
 #include "tables.h"
 
 // Result codes of templates and procedures.
@@ -27,6 +27,7 @@ enum {
     MATCH_CLOSE_DOLLARDOLLAR = 14,
     MATCH_NOTHING = 15
 };
+static_assert(MATCH_NOTHING == LAST_RESULT_CODE, "the matcher keeps a count per result code");
 
 // ---- the template runner (template.cpp) ------------------------------------
 
@@ -34,12 +35,9 @@ unsigned GProc(const char *tmpl);
 // GProc for a template whose text stays as it is while the run lasts, as
 // those of the tables do: each is read once per run.
 unsigned run_row_template(const char *tmpl);
-// Forgets the templates read.
-void reset_templates();
 
 // ---- the matcher (matcher.cpp) ---------------------------------------------
 
-void reset_matcher_state();
 // Converts one source file, from its first line to its end.
 void checkFile(const char *name);
 void match_grouping(int closer);
@@ -60,9 +58,6 @@ bool within_construct();
 bool give_back(const cmd_entry *tok);
 // True, after one report per run, when no further construct may be opened.
 bool nesting_full();
-// Deepest nesting of open constructs (groups, math, environments); deeper
-// openers are converted in place.
-constexpr int MAX_NESTING = 10000;
 // Lowers the deepest nesting to what the stack there is holds, for one run.
 void set_nesting_limit(int limit);
 // Notes a \begin converted in place at the deepest level; its \end is

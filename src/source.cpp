@@ -3,6 +3,7 @@
 // name.
 #include "source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -12,23 +13,6 @@
 #include <utility>
 
 #include "pushback.h"
-
-instream *f;
-int ch;
-const char *filename = "";
-line_number linenum;
-unsigned long long input_bytes;
-bool source_incomplete;
-
-void reset_source_state()
-{
-    f = nullptr;
-    ch = '\n';
-    filename = "";
-    linenum = 0;
-    input_bytes = 0;
-    source_incomplete = false;
-}
 
 // Reads blocks of a source on a thread of its own, one at a time.
 struct read_ahead {
@@ -98,18 +82,30 @@ instream *instream_open(FILE *fp)
     s->pos = s->end = s->buf;
     s->at_eof = false;
     s->error = 0;
+    run.source.open_streams.push_back(s);
     return s;
 }
 
 void instream_close(instream *s)
 {
     forget_pushed_text(s);
+    std::vector<instream *> &open = run.source.open_streams;
+    open.erase(std::find(open.begin(), open.end(), s));
     delete s->reader;
     // The buffers take turns: the second is whichever is not the first.
     delete[] (s->buf == s->first ? s->next : s->buf);
     if (s->fp != stdin)
         fclose(s->fp);
     delete s;
+}
+
+void stop_reading_ahead()
+{
+    for (instream *s : run.source.open_streams) {
+        delete s->reader;
+        s->reader = nullptr;
+        s->reading_ahead = false;
+    }
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 
-struct read_ahead;
+#include "run_state.h"
 
 // A buffered source file.  Reading folds each CR LF pair into one line feed.
 struct instream {
@@ -33,19 +33,17 @@ instream *instream_open(FILE *fp);
 // Closes the stream's file too, unless it is the standard input.
 void instream_close(instream *s);
 bool instream_refill(instream *s);
+// Ends the read-ahead threads of every source open, once a read under way
+// is done; what they read is lost.  For a fatal stop.
+void stop_reading_ahead();
 
-extern instream *f;  // the source being read
-extern int ch;       // lookahead character, -1 at the end of input
-extern const char *filename;  // of the source being read, for diagnostics
-// Line numbers count in 64 bits: a source may have more than 2^31 lines.
-typedef long long line_number;
-extern line_number linenum;   // of the lookahead character
-extern unsigned long long input_bytes;  // read from all sources in this run
-// Set when a source could not be read to its end, or could not be opened
-// for want of resources: the run then ends with status 1.
-extern bool source_incomplete;
-
-void reset_source_state();
+// The fields of run.source.
+inline constexpr auto &f = run.source.f;
+inline constexpr auto &ch = run.source.ch;
+inline constexpr auto &filename = run.source.filename;
+inline constexpr auto &linenum = run.source.linenum;
+inline constexpr auto &input_bytes = run.source.input_bytes;
+inline constexpr auto &source_incomplete = run.source.source_incomplete;
 
 inline int instream_get(instream *s)
 {

@@ -35,7 +35,6 @@ struct char_format {
     const char *family;  // one of the family strings, compared by identity
     int16_t size;
     int16_t font;        // style flags
-    unsigned char used;
 };
 
 struct para_format {
@@ -51,7 +50,6 @@ struct para_format {
     unsigned char hyphenate;
     const char *number_format;  // null: no autonumbering
     const char *tab_stops;      // null: no tab-stop statement
-    unsigned char used;
 };
 
 extern const char TIMESFAMILY[];
@@ -59,8 +57,7 @@ extern const char SYMBOLFAMILY[];
 extern const char COURIERFAMILY[];
 extern const char HELVETICAFAMILY[];
 
-// Templates of commands are rewritten by \appendix, hence not const.
-extern cmd_entry commands[];
+extern const cmd_entry commands[];
 extern const cmd_entry special_chars[];
 extern const cmd_entry slash_chars[];
 extern const cmd_entry accent_tab[];
@@ -75,8 +72,8 @@ extern const cmd_entry other;
 extern const cmd_entry untranslated;
 
 extern const env_entry environments[];
-// The prototype of environments the table lacks; the driver adjusts it at start.
-extern env_entry bad_env;
+// The prototype of environments the table lacks; each run keeps a copy
+// that the driver adjusts at start.
 extern const env_entry bad_env_initial;
 
 // Rows that -x adds, or puts in the place of built-in rows of the same name.
@@ -89,7 +86,12 @@ extern const cmd_entry utf8_chars[];
 // command names; -U still reports it and its arguments convert as text.
 extern const cmd_entry extended_untranslated;
 
-extern char_format chfmttable[];
-extern para_format paratable[];
+
+// The format tables, their rows counted without the closing row; a run's
+// used marks are kept by row.
+constexpr unsigned CHAR_FORMAT_ROWS = 27;
+constexpr unsigned PARA_FORMAT_ROWS = 55;
+extern const char_format chfmttable[CHAR_FORMAT_ROWS + 1];
+extern const para_format paratable[PARA_FORMAT_ROWS + 1];
 
 #endif

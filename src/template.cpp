@@ -21,7 +21,13 @@
 
 namespace {
 
-bool epoch_reported;
+constexpr auto &epoch_reported = run.templ.epoch_reported;
+
+// Where the cache's slot for a template is.
+size_t slot_of(const char *tmpl)
+{
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(tmpl) * 0x9E3779B97F4A7C15u) >> 53);
+}
 
 // The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned;
 // a value that is no time that can be written is reported once, and the
@@ -99,31 +105,6 @@ struct template_entry {
     int16_t size;
     int mode;
     template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(curr_matching_mode) {}
-};
-
-// A template read into steps, in the order that the interpreter meets them;
-// a template ends with a step that stops.  A step is a code of the template
-// language, or one of these.
-enum : uint16_t {
-    STEP_TEXT = 256,  // text to add
-    STEP_PARA_TAG,    // "%<...>"
-    STEP_SIZE_TAG,    // "%P<...>"
-    STEP_BAD_PARA_TAG,  // a tag without a format
-    STEP_BAD_SIZE_TAG,
-    STEP_PROC,        // "%(x)": the procedure ends the template
-    STEP_BAD_CODE,    // a code cut short, which ends the template
-    STEP_END,
-};
-struct template_step {
-    uint16_t op;
-    unsigned char second;  // of a code that takes one; the letter of PROC
-    bool plus;             // "%D+"
-    uint32_t length;       // of the text
-    union {
-        const char *text;          // TEXT, unknown tags: the text; PROC: its argument
-        const para_format *para;   // PARA_TAG
-        const char_format *chr;    // SIZE_TAG
-    };
 };
 
 // Reads a template as the interpreter would, without running it.
@@ -218,7 +199,7 @@ unsigned run_steps(const template_step *step)
             break;
         case STEP_PARA_TAG:
             newline();
-            const_cast<para_format *>(step->para)->used = 1;
+            used_mark(step->para) = 1;
             register_para(step->para);
             break;
         case STEP_BAD_PARA_TAG:
@@ -404,61 +385,7 @@ unsigned run_steps(const template_step *step)
     }
 }
 
-// Templates read this run, by where their text is.
-struct template_cache {
-    static constexpr size_t SLOTS = 2048;
-    struct entry {
-        const char *key;
-        const template_step *steps;
-    };
-    entry slots[SLOTS];
-    size_t used;
-    // The steps of all templates read, each template's in one piece, in
-    // blocks that stay where they are.
-    static constexpr size_t BLOCK = 4096;
-    std::vector<std::unique_ptr<template_step[]>> blocks;
-    size_t block_size = 0;
-    size_t block_used = 0;
-
-    void clear()
-    {
-        memset(slots, 0, sizeof slots);
-        used = 0;
-        blocks.clear();
-        block_size = block_used = 0;
-    }
-    static size_t slot(const char *tmpl)
-    {
-        return static_cast<size_t>((reinterpret_cast<uintptr_t>(tmpl) * 0x9E3779B97F4A7C15u) >> 53);
-    }
-    // Null when the cache is full.
-    const template_step *find(const char *tmpl)
-    {
-        size_t i = slot(tmpl);
-        for (; slots[i].key; i = (i + 1) % SLOTS)
-            if (slots[i].key == tmpl)
-                return slots[i].steps;
-        return learn(tmpl, i);
-    }
-    __attribute__((noinline)) const template_step *learn(const char *tmpl, size_t i)
-    {
-        if (used >= SLOTS / 2)
-            return nullptr;
-        const std::vector<template_step> read = read_template(tmpl);
-        if (read.size() > block_size - block_used) {
-            block_size = std::max(BLOCK, read.size());
-            blocks.emplace_back(new template_step[block_size]);
-            block_used = 0;
-        }
-        template_step *place = blocks.back().get() + block_used;
-        std::copy(read.begin(), read.end(), place);
-        block_used += read.size();
-        slots[i] = {tmpl, place};
-        ++used;
-        return place;
-    }
-};
-template_cache templates;
+constexpr auto &templates = run.templ.templates;
 
 // The most frequent templates need neither: words and unknown characters,
 // line ends, the empty ones and the result codes of delimiters.
@@ -466,6 +393,9 @@ inline bool run_quick_template(const char *tmpl, unsigned &result)
 {
     result = MATCH_NOTHING;
     if (tmpl[0] == '%') {
+        // A lone "%" is a code cut short, which the steps report.
+        if (tmpl[1] == '\0')
+            return false;
         if (tmpl[2] == '\0') {
             if (tmpl[1] == 'b') {
                 print_token(nextfamily, nextfont);
@@ -492,16 +422,38 @@ __attribute__((noinline)) unsigned run_template_once(const char *tmpl)
 
 }  // namespace
 
-void reset_templates()
+// Null when the cache is full.
+const template_step *template_cache::find(const char *tmpl)
 {
-    templates.clear();
-    epoch_reported = false;
+    size_t i = slot_of(tmpl);
+    for (; slots[i].key; i = (i + 1) % SLOTS)
+        if (slots[i].key == tmpl)
+            return slots[i].steps;
+    return learn(tmpl, i);
+}
+
+__attribute__((noinline)) const template_step *template_cache::learn(const char *tmpl, size_t i)
+{
+    if (used >= SLOTS / 2)
+        return nullptr;
+    const std::vector<template_step> read = read_template(tmpl);
+    if (read.size() > block_size - block_used) {
+        block_size = std::max(BLOCK, read.size());
+        blocks.emplace_back(new template_step[block_size]);
+        block_used = 0;
+    }
+    template_step *place = blocks.back().get() + block_used;
+    std::copy(read.begin(), read.end(), place);
+    block_used += read.size();
+    slots[i] = {tmpl, place};
+    ++used;
+    return place;
 }
 
 unsigned GProc(const char *tmpl)
 {
     unsigned result;
-    if (run_quick_template(tmpl, result))
+    if (fast_paths.quick_templates && run_quick_template(tmpl, result))
         return result;
     return run_template_once(tmpl);
 }
@@ -509,8 +461,10 @@ unsigned GProc(const char *tmpl)
 unsigned run_row_template(const char *tmpl)
 {
     unsigned result;
-    if (run_quick_template(tmpl, result))
+    if (fast_paths.quick_templates && run_quick_template(tmpl, result))
         return result;
+    if (!fast_paths.template_cache)
+        return run_template_once(tmpl);
     if (const template_step *steps = templates.find(tmpl))
         return run_steps(steps);
     return run_template_once(tmpl);

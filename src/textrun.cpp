@@ -17,28 +17,20 @@
 #include "linebuf.h"
 #include "source.h"
 
-bool copied_as_is[256];
-literal_text char_text[256];
-bool text_start[256];
-unsigned char text_class[257];
-
 namespace {
 
-// Characters that make a token of their own, `other` with the character as
-// its text, whatever follows them: punctuation without a descriptor.
-bool plain_punctuation[256];
-
-// True when a line feed is a token of its own that only ends the line.
-bool plain_line_feed;
+// The fields of run.textrun that only this file uses.
+constexpr auto &plain_punctuation = run.textrun.plain_punctuation;
+constexpr auto &plain_line_feed = run.textrun.plain_line_feed;
+constexpr auto &stop_by_low = run.textrun.stop_by_low;
+constexpr auto &stop_by_high = run.textrun.stop_by_high;
+constexpr auto &nibble_tables_built = run.textrun.nibble_tables_built;
 
 // The bytes that end a run copied as it stands, in the form of a lookup by
 // nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
 // not zero.  Each distinct set of low nibbles that stop a run under some
 // high nibble gets one bit; with more than eight such sets the table cannot
 // be built and the scan goes byte by byte.
-alignas(16) unsigned char stop_by_low[16];
-alignas(16) unsigned char stop_by_high[16];
-bool nibble_tables_built;
 
 void build_nibble_tables()
 {
@@ -117,8 +109,6 @@ bool has_ssse3()
 
 }  // namespace
 
-size_t (*copy_while_as_is)(char *, const unsigned char *, const unsigned char *) = copy_bytewise;
-
 void initialize_text_runs()
 {
     for (int c = 0; c < 256; ++c)
@@ -150,6 +140,9 @@ void initialize_text_runs()
         text_start[c] = kind != TEXT_STOP;
     }
     text_class[0] = TEXT_STOP;
+    // On the plain path, no run begins: every character is a token.
+    if (!fast_paths.text_runs)
+        memset(text_start, 0, sizeof text_start);
     // Alone, a character that pairs with its kind is a token of its own:
     // its descriptor's text, or the character itself when it has none.  As
     // what follows decides, such a character begins no run.
@@ -167,7 +160,7 @@ void initialize_text_runs()
     build_nibble_tables();
     copy_while_as_is = copy_bytewise;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (nibble_tables_built && has_ssse3())
+    if (nibble_tables_built && fast_paths.simd && has_ssse3())
         copy_while_as_is = copy_by_nibbles;
 #endif
 }

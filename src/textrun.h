@@ -8,26 +8,19 @@
 
 #include <cstddef>
 
-// Word characters, the blank and plain punctuation other than '<' and '>':
-// bytes that go into the line as they stand.
-extern bool copied_as_is[256];
+#include "run_state.h"
 
-// Copies to `dst` the bytes from `src` on, up to `limit`, that go into the
-// line as they stand, and returns how many they are.  Blocks of the input
-// may be read, and stored to `dst`, up to 15 bytes past the count and past
-// `limit`, which must lie within an instream buffer.
-// Chosen for the processor when the tables are built.
-extern size_t (*copy_while_as_is)(char *dst, const unsigned char *src, const unsigned char *limit);
-
-// The fixed text of a character whose descriptor adds only that text (a
-// Latin-1 letter's hex escape, say), or of a character that the tokeniser
-// pairs with another of its kind ("--", "``", "''") for when one stands
-// alone; else null.  With its length.
-struct literal_text {
-    const char *text;
-    size_t length;
-};
-extern literal_text char_text[256];
+// The fields of run.textrun that other files use: the bytes copied as they
+// stand, and copy_while_as_is, which copies to `dst` the bytes from `src`
+// on, up to `limit`, that go into the line as they stand, and returns how
+// many they are.  Blocks of the input may be read, and stored to `dst`, up
+// to 15 bytes past the count and past `limit`, which must lie within an
+// instream buffer.  It is chosen for the processor when the tables are built.
+inline constexpr auto &copied_as_is = run.textrun.copied_as_is;
+inline constexpr auto &copy_while_as_is = run.textrun.copy_while_as_is;
+inline constexpr auto &char_text = run.textrun.char_text;
+inline constexpr auto &text_class = run.textrun.text_class;
+inline constexpr auto &text_start = run.textrun.text_start;
 
 // How a byte converts within a run of text; indexed by the byte plus one,
 // the end of input having no class of its own.
@@ -41,12 +34,10 @@ enum : unsigned char {
     TEXT_FIXED,     // a character of fixed text (`char_text`)
     TEXT_LONE,      // a character that may pair with its kind (`char_text`)
 };
-extern unsigned char text_class[257];
 
-// True for the bytes that begin text converted without a token: words,
-// blanks, plain punctuation, characters of fixed text and a line feed that
-// only ends the line.
-extern bool text_start[256];
+// text_start is true for the bytes that begin text converted without a
+// token: words, blanks, plain punctuation, characters of fixed text and a
+// line feed that only ends the line.
 
 inline bool starts_text(int c)
 {

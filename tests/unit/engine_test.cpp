@@ -5,6 +5,7 @@
 #include "body_sink.h"
 #include "driver.h"
 #include "formats.h"
+#include "lexer.h"
 #include "linebuf.h"
 #include "mml-defs.h"
 #include "paths.h"
@@ -13,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <vector>
 #include <string>
 
 namespace {
@@ -66,18 +72,18 @@ TEST(OutputName, StrendComparesTheTailExactly)
 
 // ---- a fresh conversion state writing into a scratch file ------------------
 
-// Rows of the format tables by tag; the tests change a row for a while.
-para_format *para_row(const char *tag)
+// Rows of the format tables by tag.
+const para_format *para_row(const char *tag)
 {
-    for (para_format *p = paratable; p->tag; ++p)
+    for (const para_format *p = paratable; p->tag; ++p)
         if (strcmp(p->tag, tag) == 0)
             return p;
     return nullptr;
 }
 
-char_format *char_row(const char *tag)
+const char_format *char_row(const char *tag)
 {
-    for (char_format *c = chfmttable; c->tag; ++c)
+    for (const char_format *c = chfmttable; c->tag; ++c)
         if (strcmp(c->tag, tag) == 0)
             return c;
     return nullptr;
@@ -209,9 +215,9 @@ TEST_F(FontMatcher, MarksOnlyTheChosenRow)
     nextfont = 0x20;
     nextsize = 10;
     appendchar('x');
-    EXPECT_EQ(char_row("<bf>")->used, 1);
-    EXPECT_EQ(char_row("<tt>")->used, 0);
-    EXPECT_EQ(char_row("<rm>")->used, 1);  // through the paragraph format
+    EXPECT_EQ(used_mark(char_row("<bf>")), 1);
+    EXPECT_EQ(used_mark(char_row("<tt>")), 0);
+    EXPECT_EQ(used_mark(char_row("<rm>")), 1);  // through the paragraph format
 }
 
 TEST_F(FontMatcher, ReturningToTheParagraphFontEmitsItsRowAlone)
@@ -236,7 +242,7 @@ TEST_F(FontMatcher, RegisteringATagEmitsNoMarkup)
     GProc("x");
     newline();
     EXPECT_EQ(written(), "\n<M2Heading>\nx\n");
-    EXPECT_EQ(char_row("<H2>")->used, 1);
+    EXPECT_EQ(used_mark(char_row("<H2>")), 1);
 }
 
 // ---- definitions writer -----------------------------------------------------
@@ -285,17 +291,14 @@ TEST_F(DefinitionsWriter, BreaksTabStopsAfterEveryFourthItem)
          "\t<TabStopType L>>\n",
          "bad character in tab settings string: C 1 2 3 ,4\n"},
     };
-    para_format *row = para_row("<B1Text>");
-    ASSERT_NE(row, nullptr);
-    const char *saved = row->tab_stops;
+    ASSERT_NE(para_row("<B1Text>"), nullptr);
     for (const auto &c : cases) {
         fresh();
-        row->tab_stops = c.stops;
-        row->used = 1;
+        para_format row = *para_row("<B1Text>");
+        row.tab_stops = c.stops;
         testing::internal::CaptureStderr();
-        write_defs(out, 0);
+        write_para_def(out, row, true);
         std::string report = testing::internal::GetCapturedStderr();
-        row->tab_stops = saved;
         std::string defs = written();
         size_t at = defs.find("\t<TabStops ");
         ASSERT_NE(at, std::string::npos) << "stops \"" << c.stops << "\"";
@@ -317,18 +320,119 @@ TEST_F(DefinitionsWriter, StyleStatementsFollowTheBitOrder)
         {0x03, "    <Plain><Normal><Subscript><Superscript>"},
         {0x7f, "    <Plain><Normal><Italic><Bold><Underline><Strike><Oblique><Subscript><Superscript>"},
     };
-    char_format *row = char_row("<bi>");
-    ASSERT_NE(row, nullptr);
-    const int16_t saved = row->font;
+    ASSERT_NE(char_row("<bi>"), nullptr);
     for (const auto &c : cases) {
         fresh();
-        row->font = c.font;
-        row->used = 1;
-        write_defs(out, 0);
-        row->font = saved;
+        char_format row = *char_row("<bi>");
+        row.font = c.font;
+        write_font_def(out, row);
         EXPECT_EQ(written(), std::string("<!DefineFont bi\n\t<Family Times>\n\t<pts 10>\n") + c.line + "\n>\n")
             << "style 0x" << std::hex << c.font;
     }
+}
+
+// ---- templates cut short -------------------------------------------------------
+
+// A template copied to the very end of a page whose next page may not be
+// read: a read past its terminator faults, in any build.
+class PageEnd {
+public:
+    explicit PageEnd(const char *text)
+    {
+        page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void *p = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
+        if (!base)
+            return;
+        mprotect(base + page, page, PROT_NONE);
+        const size_t n = strlen(text) + 1;
+        memcpy(base + page - n, text, n);
+        at = base + page - n;
+    }
+    ~PageEnd()
+    {
+        if (base)
+            munmap(base, 2 * page);
+    }
+    const char *at = nullptr;
+
+private:
+    char *base = nullptr;
+    size_t page = 0;
+};
+
+struct short_template_case {
+    const char *tmpl;
+    const char *report;  // standard error
+};
+
+// GProc takes any template: one that ends within a code is reported and
+// ends there, its terminator the last byte read.
+TEST_F(EngineState, TemplatesCutShortEndAtTheirTerminator)
+{
+    const short_template_case cases[] = {
+        {"%", "Control code % unknown\n"},
+        {"%D", "Control code D unknown\n"},
+        {"%f", "Control code f unknown\n"},
+        {"%(", "Control code ( unknown\n"},
+        {"%(D", ""},
+        {"%<", "Control code < unknown\n"},
+        {"%P", "Control code P unknown\n"},
+        {"x%", "Control code % unknown\n"},
+        {"%b", ""},
+        {"%n", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        PageEnd tmpl(c.tmpl);
+        ASSERT_NE(tmpl.at, nullptr);
+        testing::internal::CaptureStderr();
+        const unsigned result = GProc(tmpl.at);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report) << "template \"" << c.tmpl << "\"";
+        EXPECT_EQ(result, static_cast<unsigned>(MATCH_NOTHING)) << "template \"" << c.tmpl << "\"";
+    }
+}
+
+// ---- the tables of open addressing ---------------------------------------------
+
+// More names than the command table has slots: those that find it full are
+// reported and left out, and every lookup still ends.
+TEST_F(EngineState, CommandTableKeepsASlotEmpty)
+{
+    std::deque<std::string> names;
+    std::deque<cmd_entry> rows;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1500; ++i) {
+        names.push_back("\\filler" + std::to_string(i));
+        rows.push_back({names.back().c_str(), ""});
+        replace_cmd(&rows.back());
+    }
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("command table full: \\filler1499 left out\n"), std::string::npos);
+    EXPECT_EQ(lookup_cmd("\\absent", 7), nullptr);
+    EXPECT_NE(lookup_cmd("\\section", 8), nullptr);
+    EXPECT_EQ(lookup_cmd("\\filler0", 8), &rows[0]);
+}
+
+// The same for the paragraph formats by tag.
+TEST(ParagraphIndex, KeepsASlotEmpty)
+{
+    std::deque<std::string> tags;
+    std::vector<para_format> rows;
+    for (int i = 0; i < 300; ++i) {
+        tags.push_back("<P" + std::to_string(i) + ">");
+        para_format row = paratable[0];
+        row.tag = tags.back().c_str();
+        rows.push_back(row);
+    }
+    rows.push_back(para_format{});
+    testing::internal::CaptureStderr();
+    const para_index index(rows.data());
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("paragraph format table full: <P"), std::string::npos);
+    EXPECT_EQ(index.find("<absent>"), nullptr);
+    EXPECT_EQ(index.find("<P0>"), &rows[0]);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Checks of the built-in tables: sizes, uniqueness, byte hygiene of the
 // templates, cross-references between tables and a few rows of each family.
 
+#include "run_state.h"
 #include "tables.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,17 @@ TEST(Tables, RowCounts) {
     EXPECT_EQ(row_count(environments), 40u);
     EXPECT_EQ(row_count(chfmttable), 27u);
     EXPECT_EQ(row_count(paratable), 55u);
+    // The run keeps the used marks by row.
+    EXPECT_EQ(row_count(chfmttable), CHAR_FORMAT_ROWS);
+    EXPECT_EQ(row_count(paratable), PARA_FORMAT_ROWS);
+}
+
+// The tables of open addressing built from the vocabulary keep most of
+// their slots empty, so that probes stay short.
+TEST(Tables, FitTheirLookupTables) {
+    EXPECT_LT(row_count(commands) + row_count(extended_commands), CMD_SLOTS / 2);
+    EXPECT_LT(row_count(paratable), para_index::SLOTS / 2);
+    EXPECT_LT(row_count(accent_tab), accent_index::SLOTS / 2);
 }
 
 TEST(Tables, KeysAreUnique) {
@@ -500,16 +512,14 @@ TEST(Tables, EnvironmentRows) {
 }
 
 TEST(Tables, UnknownEnvironmentPrototype) {
-    for (const env_entry *e : {&bad_env_initial, static_cast<const env_entry *>(&bad_env)}) {
-        EXPECT_STREQ(e->name, "?");
-        EXPECT_STREQ(e->begin_tmpl, "%T");
-        EXPECT_STREQ(e->end_tmpl, "%n");
-        EXPECT_STREQ(e->paratag, "<B2Text>");
-        EXPECT_EQ(e->blank_code, ' ');
-        EXPECT_EQ(e->amp_code, 'H');
-        EXPECT_EQ(e->mode, 2);
-    }
-    EXPECT_NE(&bad_env, &bad_env_initial);
+    const env_entry *e = &bad_env_initial;
+    EXPECT_STREQ(e->name, "?");
+    EXPECT_STREQ(e->begin_tmpl, "%T");
+    EXPECT_STREQ(e->end_tmpl, "%n");
+    EXPECT_STREQ(e->paratag, "<B2Text>");
+    EXPECT_EQ(e->blank_code, ' ');
+    EXPECT_EQ(e->amp_code, 'H');
+    EXPECT_EQ(e->mode, 2);
 }
 
 TEST(Tables, FamilyStrings) {
@@ -541,7 +551,6 @@ TEST(Tables, CharacterFormatRows) {
     for (const char_format *f = chfmttable; f->tag; ++f) {
         EXPECT_TRUE(f->family == TIMESFAMILY || f->family == SYMBOLFAMILY ||
                     f->family == COURIERFAMILY) << f->tag;
-        EXPECT_EQ(f->used, 0) << f->tag;
     }
 }
 
@@ -551,7 +560,6 @@ TEST(Tables, ParagraphFormatsPointAtCharacterFormatRows) {
         for (const char_format *f = chfmttable; f->tag; ++f)
             if (f->tag == p->char_tag) found = true;
         EXPECT_TRUE(found) << p->tag;
-        EXPECT_EQ(p->used, 0) << p->tag;
         const std::string a = p->alignment;
         EXPECT_TRUE(a == "Left" || a == "LeftRight" || a == "Center" || a == "Right") << p->tag;
     }

@@ -1,0 +1,518 @@
+// The state of one run: one struct per subsystem, a comment on every field,
+// and the run_state that owns them all.  A run starts from a fresh
+// run_state (renew_run_state), so nothing of an earlier run can be seen,
+// the caches built from the tables included; the tables themselves stay
+// const.  This header holds data only: the code of each subsystem is in its
+// own files, which name the fields through references declared in the
+// subsystem's header or file (`ch` is run.source.ch).
+#ifndef PAXDOC_RUN_STATE_H
+#define PAXDOC_RUN_STATE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tables.h"
+
+struct instream;
+struct read_ahead;
+struct block_writer;
+
+// ---- diag ----------------------------------------------------------------------
+
+struct diag_state {
+    unsigned char filenameprinted = 0;    // the current file's "File" line is written
+    unsigned long file_lines_written = 0;  // "File" lines so far: did an included file write one?
+    void (*fatal_cleanup)() = nullptr;     // what OOPS does before the process exits
+};
+
+// ---- source --------------------------------------------------------------------
+
+// Line numbers count in 64 bits: a source may have more than 2^31 lines.
+typedef long long line_number;
+
+struct source_state {
+    instream *f = nullptr;               // the source being read
+    int ch = '\n';                       // the lookahead character, -1 at the end of input
+    const char *filename = "";           // of the source being read, for diagnostics
+    line_number linenum = 0;             // of the lookahead character
+    unsigned long long input_bytes = 0;  // read from all sources in this run
+    // A source could not be read to its end, or could not be opened for
+    // want of resources: the run then ends with status 1.
+    bool source_incomplete = false;
+    std::vector<instream *> open_streams;  // the sources open, included ones among them
+};
+
+// ---- lexer ---------------------------------------------------------------------
+
+// A token's text, zero-terminated; it keeps at most 255 characters, and
+// eight bytes more let a name's end be zeroed in one store.
+constexpr size_t TOKEN_BUFFER_SIZE = 256 + 8;
+
+// A slot of the command table: the name's length and its first eight bytes,
+// so that most probes compare no text.
+struct cmd_slot {
+    const cmd_entry *cmd;  // null: empty
+    size_t length;
+    uint64_t head;
+};
+constexpr size_t CMD_SLOTS = 1024;  // well over twice the vocabulary
+
+// What the command line asks of the conversion.
+struct run_options {
+    // -x: the vocabulary of today's LaTeX, verbatim packages, UTF-8 sources.
+    unsigned char extended = 0;
+};
+
+struct lexer_state {
+    char tokenbuffer[TOKEN_BUFFER_SIZE] = {};  // the text of the last token
+    unsigned char german = 0;                  // class option german: "a and friends
+    unsigned char unknowns = 0;                // -U: report commands without a conversion
+    run_options options;                       // from the command line
+    unsigned char utf8_input = 0;              // the source is read as UTF-8 (-x), else as Latin-1
+    cmd_slot cmdhashtab[CMD_SLOTS] = {};       // commands by name, in open addressing
+    size_t cmd_slots_used = 0;                 // at most CMD_SLOTS - 1: one stays empty
+    const cmd_entry *chartab[256] = {};        // special_chars by byte
+    const cmd_entry *slashchartab[256] = {};   // slash_chars by the byte after the backslash
+    // The descriptors of the characters taken alone, whatever follows them.
+    const cmd_entry *standalone_token[256] = {};
+    // Environments by name; documents may name any number of their own.
+    std::unordered_map<std::string_view, const env_entry *> env_table;
+    std::deque<env_entry> created_envs;     // the records made for unlisted names
+    std::deque<std::string> created_names;  // and their names
+    // The characters of a UTF-8 source by code point, and the placeholders
+    // of those without a conversion, made when first met.
+    std::unordered_map<uint32_t, const cmd_entry *> utf8_table;
+    std::unordered_map<uint32_t, cmd_entry> unknown_chars;
+    std::deque<std::string> placeholders;
+    // The bytes of a broken sequence, each read as a Latin-1 character; made
+    // once per distinct sequence, as templates are known by where they are.
+    std::unordered_map<uint32_t, std::pair<std::string, cmd_entry>> broken_sequences;
+    // The prototype of those records, and the outermost level: the driver
+    // adjusts it once the first paragraph is registered.
+    env_entry bad_env = bad_env_initial;
+    const env_entry *math_env = nullptr;  // environments the matcher opens itself
+    const env_entry *displaymath_env = nullptr;
+    const env_entry *tabbing_env = nullptr;  // where accents \= \` \' are tab codes
+};
+
+// ---- textrun -------------------------------------------------------------------
+
+// The fixed text of a character whose descriptor adds only that text (a
+// Latin-1 letter's hex escape, say), or of a character that the tokeniser
+// pairs with another of its kind ("--", "``", "''") for when one stands
+// alone; else null.  With its length.
+struct literal_text {
+    const char *text;
+    size_t length;
+};
+
+typedef size_t (*copy_fn)(char *dst, const unsigned char *src, const unsigned char *limit);
+
+struct textrun_state {
+    // Word characters, the blank and plain punctuation other than '<' and
+    // '>': bytes that go into the line as they stand.
+    bool copied_as_is[256] = {};
+    literal_text char_text[256] = {};  // by byte, see literal_text
+    unsigned char text_class[257] = {};  // TEXT_ classes by byte plus one
+    bool text_start[256] = {};           // bytes that begin a run of text
+    // Characters that make a token of their own, `other` with the character
+    // as its text, whatever follows them: punctuation without a descriptor.
+    bool plain_punctuation[256] = {};
+    bool plain_line_feed = false;  // a line feed is a token that only ends the line
+    copy_fn copy_while_as_is = nullptr;  // the copy chosen for the processor
+    // The bytes that end a copy, as a lookup by nibbles: byte 16h+l stops
+    // when stop_by_high[h] & stop_by_low[l] is not zero.
+    alignas(16) unsigned char stop_by_low[16] = {};
+    alignas(16) unsigned char stop_by_high[16] = {};
+    bool nibble_tables_built = false;  // false: too many sets, the copy goes byte by byte
+};
+
+// ---- body_sink -----------------------------------------------------------------
+
+// Lines reach the files through buffers of ours, as a stream call per line
+// costs more than the copy: one for the diversion file and one for the file
+// written otherwise, so that moving between them costs nothing.
+constexpr size_t SINK_BLOCK = 1 << 18;
+struct line_sink {
+    FILE *file;  // where the lines held go, null before the first
+    size_t len;  // bytes held
+    char *buf;   // the block they are held in
+};
+
+// Where the body goes: the body file for its head, and past HEAD_BYTES
+// (body_sink.cpp), perhaps the final output itself.
+struct body_placement {
+    FILE *body = nullptr;        // the body file
+    int output = -1;             // the final output's descriptor, or -1
+    unsigned char all = 0;       // whether every definition is written
+    long long head_len = 0;      // bytes sent to the body file
+    bool placing = false;        // the tail is going into the final output
+    long long room = 0;          // left for the header and the definitions
+    long long tail_len = 0;      // bytes sent to the final output
+    int body_error = 0;          // of the first write to the body file that failed
+    int error = 0;               // of the first write to the final output that failed
+    int move_error = 0;          // of a failure while the tail was moved into place
+};
+
+struct body_sink_state {
+    FILE *outputfile = nullptr;  // where emitted lines go: the body or the diversion file
+    // Two blocks take turns for the body, so that one is filled while the
+    // other is written; the third serves the diversion file.
+    char sink_blocks[3][SINK_BLOCK];
+    line_sink sinks[2] = {{nullptr, 0, sink_blocks[0]}, {nullptr, 0, sink_blocks[2]}};  // [1]: diversions
+    FILE *diversion_file = nullptr;  // whose lines go through sinks[1]
+    // Its length, lines still held included: it is only ever written at its end.
+    long diversion_size = 0;
+    body_placement placement;
+    block_writer *body_writer = nullptr;  // the writer thread, while the body is written
+    FILE *body = nullptr;                 // the body file, until the output is written
+    unsigned char all_definitions = 0;    // -A: every definition is written
+    bool stdout_closed = false;           // standard output was closed: its output is lost
+    std::string output_name = "<<stdout>>";  // of the output, for reports
+    struct stat source_stat = {};            // of the source, which the output may not replace
+    std::string source_name;                 // and its name; empty: standard output is written
+    // The final output: a file of our own in the destination's directory,
+    // unnamed where the file system allows, which takes the destination's
+    // name once complete; or the destination itself when that is a pipe or
+    // a device.
+    FILE *output_stream = nullptr;
+    bool output_unnamed = false;
+    // A named file of ours beside the destination, which a signal that ends
+    // the run removes: the directory and the name.
+    volatile sig_atomic_t partial_dir = -1;
+    char partial_name[NAME_MAX + 1] = {};
+};
+
+// ---- paths ---------------------------------------------------------------------
+
+// Where the final output goes.
+struct destination {
+    std::string shown;     // the output's name as typed, for reports
+    int dir = -1;          // the directory that holds it, held open
+    std::string name;      // its name there
+    mode_t mode = 0;       // for the file that takes its place
+    bool exists = false;   // a regular file is there, to be replaced
+    dev_t dev = 0;         // and which
+    ino_t ino = 0;
+    int in_place = -1;     // a FIFO or device, open to be written as it is
+};
+
+struct paths_state {
+    destination output_place;  // of this run's output, once found
+};
+
+// ---- diversions ----------------------------------------------------------------
+
+// A piece of a buffer: bytes start to end of the diversion file.
+struct buffer_segment {
+    long start;
+    long end;
+    buffer_segment *next;  // the buffer's next piece, or null
+    int buffer;            // the buffer it was made for
+    bool linked;           // still in that buffer's chain
+};
+
+struct diversion_state {
+    std::deque<buffer_segment> segments;  // every piece, where it stays
+    buffer_segment *diversion[10] = {};   // buffers 1 to 9 by number
+    // Per buffer, the last segment of its chain and the bytes its segments
+    // hold, so that neither an insertion nor its bound needs a walk.
+    buffer_segment *last_segment[10] = {};
+    long held_bytes[10] = {};
+    FILE *tempfile = nullptr;             // the diversion file, opened on the first "%D"
+    FILE *savedOF = nullptr;              // the output file before the first diversion
+    buffer_segment *currbuffptr = nullptr;  // the piece being written, if diverting
+    buffer_segment *outbuffstack[16] = {};  // the pieces that "%D0" goes back to
+    int divlevel = 0;                       // their number
+    unsigned long long inserted_bytes = 0;  // copied by "%I" in this run
+    bool insertion_bound_reported = false;  // the bound on them is reported once
+    bool tempfile_failed = false;           // a write to the diversion file failed
+};
+
+// ---- formats -------------------------------------------------------------------
+
+// The markup that brings the current font to the next font.
+struct font_change {
+    const char *family;
+    int16_t font;
+    int16_t size;
+    const char_format *best;  // the row it starts from; null: nothing remembered
+    size_t length;
+    char markup[160];
+};
+
+// The paragraph formats by tag text, the first row of a tag winning: an
+// open-addressing table that always keeps a slot empty, so that every probe
+// ends.
+struct para_index {
+    static constexpr unsigned SLOTS = 256;
+    const para_format *slot[SLOTS] = {};
+    explicit para_index(const para_format *table = paratable);
+    const para_format *find(const char *tag) const;
+};
+
+// A paragraph format found by get_para_format, kept by where its tag text was.
+struct found_para {
+    const char *tag;
+    const para_format *row;
+};
+
+struct format_state {
+    // The font that text added from now on is to be in: family, style
+    // flags, point size.  Templates and procedures change only this one.
+    const char *nextfamily = nullptr;
+    int16_t nextfont = 0;
+    int16_t nextsize = 0;
+    // The font that the line is in at its end.
+    const char *currentfamily = nullptr;
+    int16_t currentfont = 0;
+    int16_t currentsize = 0;
+    const char *paratag = nullptr;  // the tag the next line written begins with, or null
+    const char *prevtag = nullptr;  // the tag registered last
+    // Above 0 while the text of an index marker goes into the line: it holds
+    // text only, so no paragraph tag is registered and the font stays as it is.
+    int marker_depth = 0;
+    // The formats used, by row: only their definitions are written.
+    unsigned char char_used[CHAR_FORMAT_ROWS] = {};
+    unsigned char para_used[PARA_FORMAT_ROWS] = {};
+    // Markup remembered per next font where a format row fits, in pairs of
+    // slots; the markup worked out last where none fits.
+    font_change font_changes[1024] = {};
+    font_change unremembered = {};
+    para_index paragraphs;        // the paragraph formats by tag
+    found_para recent[16] = {};   // the rows found last, by their tag's address
+    const para_format *last_para = nullptr;  // the paragraph format asked for last
+    const char_format *last_row = nullptr;   // and its character format
+};
+
+// ---- linebuf -------------------------------------------------------------------
+
+// The line: text and markup copied in blocks may be stored up to 32 bytes
+// past its end.
+constexpr size_t BUFSIZE = 8192;
+
+// Where output was last suppressed, for the report of text that stays
+// unconverted to the end of the input.
+struct suppression_note {
+    line_number line = 0;          // the line on which it began
+    unsigned long count = 0;       // how often output has been suppressed so far
+    bool text_after = false;       // output other than white space was asked for since
+    bool by_end_document = false;  // it began with the end of the document
+};
+
+struct linebuf_state {
+    int discard_output = 0;         // output operations do nothing while above 0
+    suppression_note quiet;         // where it last became suppressed
+    char outputbuf[BUFSIZE + 32];   // the line
+    size_t obpos = 0;               // its length
+    bool overflow = false;          // characters were lost since the last line
+    int lastch = 0;                 // the last text character copied, 0 after markup
+    int nlcnt = 0;                  // blank lines written since the last line of text
+    bool nul_in_line = false;       // a NUL byte may be in the line, which ends there
+    size_t marker_start = 0;        // where the outermost marker's text began in the line
+    // A part of the line has been written out: the rest goes on in the
+    // same paragraph.
+    bool line_continued = false;
+};
+
+// ---- template ------------------------------------------------------------------
+
+// A template read into steps, in the order that the interpreter meets them;
+// a template ends with a step that stops.  A step is a code of the template
+// language, or one of these.
+enum : uint16_t {
+    STEP_TEXT = 256,  // text to add
+    STEP_PARA_TAG,    // "%<...>"
+    STEP_SIZE_TAG,    // "%P<...>"
+    STEP_BAD_PARA_TAG,  // a tag without a format
+    STEP_BAD_SIZE_TAG,
+    STEP_PROC,        // "%(x)": the procedure ends the template
+    STEP_BAD_CODE,    // a code cut short, which ends the template
+    STEP_END,
+};
+struct template_step {
+    uint16_t op;
+    unsigned char second;  // of a code that takes one; the letter of PROC
+    bool plus;             // "%D+"
+    uint32_t length;       // of the text
+    union {
+        const char *text;          // TEXT, unknown tags: the text; PROC: its argument
+        const para_format *para;   // PARA_TAG
+        const char_format *chr;    // SIZE_TAG
+    };
+};
+
+// The templates read this run, by where their text is.
+struct template_cache {
+    static constexpr size_t SLOTS = 2048;
+    struct entry {
+        const char *key;              // the template's text, null: empty
+        const template_step *steps;   // its steps
+    };
+    entry slots[SLOTS] = {};
+    size_t used = 0;  // slots taken, at most half of them
+    // The steps of all templates read, each template's in one piece, in
+    // blocks that stay where they are.
+    static constexpr size_t BLOCK = 4096;
+    std::vector<std::unique_ptr<template_step[]>> blocks;
+    size_t block_size = 0;  // of the last block
+    size_t block_used = 0;  // steps in it
+
+    // The steps of `tmpl`, read now if need be; null when the cache is full.
+    const template_step *find(const char *tmpl);
+    const template_step *learn(const char *tmpl, size_t i);
+};
+
+struct template_state {
+    template_cache templates;
+    bool epoch_reported = false;  // a SOURCE_DATE_EPOCH that is no time is reported once
+};
+
+// ---- matcher -------------------------------------------------------------------
+
+// Result codes of templates and procedures go up to this one (recursion.h).
+constexpr int LAST_RESULT_CODE = 15;
+// Deepest nesting of open constructs (groups, math, environments); deeper
+// openers are converted in place.
+constexpr int MAX_NESTING = 10000;
+
+// Constructs open since the current file began, or since its innermost open
+// document did: a closer may end the constructs within the one it matches,
+// but never reaches past a file or a document.
+struct open_constructs {
+    int by_closer[LAST_RESULT_CODE + 1] = {};  // open matcher calls by the closer they wait for
+    // Environments opened by \begin, innermost last, with the line of the \begin.
+    std::vector<std::pair<const env_entry *, line_number>> envs;
+    std::unordered_map<const env_entry *, int> env_count;  // the same, by environment
+};
+
+// A token read that the matcher takes next, with its result code: a closer
+// that ended the constructs within the one it matches, on its way out to
+// that one (for \end, with the environment it names), or a closer that a
+// reader of arguments took up but does not own.
+struct pending_token {
+    const cmd_entry *tok = nullptr;  // null: none
+    unsigned code = 0;
+    const env_entry *env = nullptr;
+};
+
+struct matcher_state {
+    const env_entry *curr_env;  // the environment being converted, first the outermost
+    int curr_matching_mode = PARA_OR_LR_MODE;
+    int nesting = 0;                 // open constructs: groups, arguments, environments
+    int nesting_limit = MAX_NESTING;  // how deep they may nest with the stack there is
+    bool nesting_reported = false;   // the bound on them is reported once
+    // Openers met at the deepest level and converted in place, by the
+    // result code of their closer; their closers are then taken in place too.
+    int flattened[LAST_RESULT_CODE + 1] = {};
+    int file_depth = 0;          // files being converted: the source and the includes within it
+    bool input_ended = false;    // the end of the source has been seen
+    open_constructs open;        // see open_constructs
+    pending_token pending;       // see pending_token
+    bool own_end_seen = false;   // the innermost environment's content ended at its own \end
+};
+
+// ---- procs ---------------------------------------------------------------------
+
+// The rows of accent_tab by letter and accent, the first row of a pair
+// winning: an open-addressing table that always keeps a slot empty, so
+// that every probe ends.
+struct accent_index {
+    static constexpr unsigned SLOTS = 128;
+    unsigned key[SLOTS] = {};
+    const cmd_entry *row[SLOTS] = {};
+    accent_index();
+};
+
+struct procs_state {
+    unsigned char in_appendix = 0;  // \appendix was met
+    int list_level = 0;             // open lists
+    const char *docstyle = "";      // the class: -a, -b, -r, else \documentclass
+    std::string class_name;         // the text of \documentclass's argument
+    bool class_line_read = false;   // a class line was read: a later one changes nothing it set up
+    int inclusion_depth = 0;        // files being included
+    // The files being read, the source first, by device and inode: a file
+    // that includes itself, directly or through others, is not read again.
+    std::vector<std::pair<dev_t, ino_t>> files_being_read;
+    char arg_buffer[256] = {};      // the last string argument read
+    // The heading rows that \appendix rewrote, which the lexer finds in
+    // place of the table's, and their templates.
+    std::deque<cmd_entry> rewritten_rows;
+    std::deque<std::string> rewritten_templates;
+    accent_index accents;
+};
+
+// ---- driver --------------------------------------------------------------------
+
+struct driver_state {
+    const char *pgmname = "paxdoc";  // for the usage text
+};
+
+// ---- the run -------------------------------------------------------------------
+
+struct run_state {
+    diag_state diag;
+    source_state source;
+    lexer_state lexer;
+    textrun_state textrun;
+    paths_state paths;
+    body_sink_state sink;
+    diversion_state diversions;
+    format_state formats;
+    linebuf_state line;
+    template_state templ;
+    matcher_state matcher;
+    procs_state procs;
+    driver_state driver;
+
+    run_state() { matcher.curr_env = &lexer.bad_env; }
+    // The sinks and the environment point into the state itself.
+    run_state(const run_state &) = delete;
+    run_state &operator=(const run_state &) = delete;
+};
+
+extern run_state run;
+
+// The fast paths that runs take.  Each restates rules of the plain path
+// (escaping, the blank rules, line ends, font markup), which the build with
+// PAXDOC_PLAIN_PATH takes alone and the fuzz target compares them with.
+// Not part of a run's state: it stays from one run to the next.
+struct fast_path_choice {
+    bool text_runs;        // text converted straight from the input (textrun)
+    bool quick_templates;  // the most frequent templates run without steps
+    bool template_cache;   // each table template read into steps once per run
+    bool font_memo;        // font markup remembered per font
+    bool simd;             // sixteen bytes at a time where the processor allows
+};
+extern fast_path_choice fast_paths;
+// All of them, or none.
+fast_path_choice all_fast_paths(bool on);
+
+// Replaces the state with a fresh one.  Whatever the old one held open (a
+// writer thread, a diversion file) has to be released before.
+void renew_run_state();
+
+// The used mark of a format row.
+inline unsigned char &used_mark(const char_format *c)
+{
+    return run.formats.char_used[c - chfmttable];
+}
+
+inline unsigned char &used_mark(const para_format *p)
+{
+    return run.formats.para_used[p - paratable];
+}
+
+#endif
