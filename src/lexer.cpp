@@ -604,7 +604,7 @@ const cmd_entry *scan_token()
             if (utf8_input && d >= 0x80)
                 return utf8_char(d);
             if (options.extended) {
-                const char name[8] = {'\\', static_cast<char>(d)};
+                const char name[2] = {'\\', static_cast<char>(d)};
                 switch (expand_control_sequence(std::string_view(name, 2), false, &meant)) {
                 case MACRO_TOKEN: return meant;
                 case MACRO_EXPANDED: continue;

@@ -138,8 +138,9 @@ struct open_environment {
     int level;  // of the group it began
 };
 
-// A bit for each name that has a meaning, by a hash of its length and head,
-// so that most control words are passed over without a lookup.
+// A bit for each name that has a meaning, by a hash of its length and its
+// first and last letters, so that most control words are passed over
+// without a lookup.
 constexpr size_t NAME_BITS = 1 << 16;
 
 struct macro_state {
@@ -160,17 +161,13 @@ struct macro_state {
 };
 macro_state macros;
 
-size_t bit_of(uint64_t head, size_t length)
-{
-    return static_cast<size_t>(((head ^ length) * 0x9E3779B97F4A7C15u) >> 48);
-}
-
-// The bit of a name: its first eight bytes, zeros past its end.
+// Names have a backslash and at least one character more.  Single bytes
+// are read, which come straight from the tokeniser's recent stores.
 size_t name_bit(std::string_view name)
 {
-    uint64_t head = 0;
-    memcpy(&head, name.data(), name.size() < 8 ? name.size() : 8);
-    return bit_of(head, name.size());
+    const uint64_t key = uint64_t(static_cast<unsigned char>(name[1])) << 16 |
+                         uint64_t(static_cast<unsigned char>(name.back())) << 8 | (name.size() & 0xff);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 48);
 }
 
 bool has_bit(size_t bit)
@@ -477,7 +474,7 @@ macro_outcome give_back(raw_reader &r, const std::string &what = std::string())
 {
     if (!what.empty())
         within_bounds(r.text.size(), what);
-    push_text(r.text, false);
+    push_text(r.text);
     return MACRO_NONE;
 }
 
@@ -862,7 +859,7 @@ macro_outcome put_in_place(raw_reader &r, const std::string &what, const std::st
         }
         return give_back(r);
     }
-    push_text(text, true, done, arg);
+    push_text(text, done, arg);
     return MACRO_EXPANDED;
 }
 
@@ -1040,17 +1037,7 @@ __attribute__((noinline)) macro_outcome expand_meant(std::string_view name, bool
 
 macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token)
 {
-    // Eight bytes are there to read: the name's head is read in one piece.
-    uint64_t head;
-    memcpy(&head, name.data(), 8);
-    if (name.size() < 8) {
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        head &= ~(~uint64_t(0) >> (8 * name.size()));
-#else
-        head &= (uint64_t(1) << (8 * name.size())) - 1;
-#endif
-    }
-    if (!has_bit(bit_of(head, name.size())))
+    if (!has_bit(name_bit(name)))
         return MACRO_NONE;
     return expand_meant(name, name_ends_text, token);
 }

@@ -16,10 +16,9 @@ enum macro_outcome {
 };
 
 // For the control sequence `name` (with its backslash) that the tokeniser
-// has just read, `ch` being what follows it; eight bytes from the name's
-// start may be read.  `name_ends_text`: the name was the end of pushed
-// text, and `ch` is not in the same text.  With MACRO_TOKEN, *token is the
-// descriptor and tokenbuffer holds its text.
+// has just read, `ch` being what follows it.  `name_ends_text`: the name
+// was the end of pushed text, and `ch` is not in the same text.  With
+// MACRO_TOKEN, *token is the descriptor and tokenbuffer holds its text.
 macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token);
 
 int open_macro_group();

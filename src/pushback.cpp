@@ -14,9 +14,10 @@ struct pushed_piece {
     instream *stream;
     unsigned char *saved_pos;  // where the stream was when the piece came
     unsigned char *saved_end;
-    // The bytes, and zeros past them: scans may look a block ahead.
+    // The bytes, and zeros past them: scans may look a block ahead.  The
+    // buffer stays with its slot for the next piece at the same depth.
     std::unique_ptr<unsigned char[]> bytes;
-    bool expansion;
+    size_t room;  // of `bytes`
     bool lookahead;  // the one character that was `ch` when text came
     void (*done)(int);
     int arg;
@@ -24,47 +25,71 @@ struct pushed_piece {
 
 constexpr size_t PADDING = instream::BUFFER_SIZE - instream::READ_SIZE;
 
+// A buffer larger than this is not kept for later pieces.
+constexpr size_t KEPT_ROOM = 1 << 16;
+
 struct pushback_state {
-    std::vector<pushed_piece> pieces;  // the innermost last
-    int expansions = 0;                // pieces that are expansions
+    std::vector<pushed_piece> slots;  // pieces[0 .. depth), the innermost last
+    size_t depth = 0;
 };
 pushback_state pushback;
 
-void add_piece(const char *text, size_t length, bool expansion, bool lookahead, void (*done)(int), int arg)
+pushed_piece &top()
 {
-    pushed_piece piece{f, f->pos, f->end, std::unique_ptr<unsigned char[]>(new unsigned char[length + PADDING]),
-                       expansion, lookahead, done, arg};
+    return pushback.slots[pushback.depth - 1];
+}
+
+void add_piece(const char *text, size_t length, bool lookahead, void (*done)(int), int arg)
+{
+    if (pushback.depth == pushback.slots.size())
+        pushback.slots.push_back(pushed_piece{});
+    pushed_piece &piece = pushback.slots[pushback.depth++];
+    if (!piece.bytes || piece.room < length + PADDING) {
+        piece.room = length + PADDING;
+        piece.bytes.reset(new unsigned char[piece.room]);
+    }
+    piece.stream = f;
+    piece.saved_pos = f->pos;
+    piece.saved_end = f->end;
+    piece.lookahead = lookahead;
+    piece.done = done;
+    piece.arg = arg;
     memcpy(piece.bytes.get(), text, length);
     memset(piece.bytes.get() + length, 0, PADDING);
     f->pos = piece.bytes.get();
     f->end = f->pos + length;
-    pushback.expansions += expansion;
-    pushback.pieces.push_back(std::move(piece));
 }
 
 bool on_top(const instream *s)
 {
-    return !pushback.pieces.empty() && pushback.pieces.back().stream == s;
+    return pushback.depth > 0 && top().stream == s;
+}
+
+void release_top()
+{
+    pushed_piece &piece = top();
+    if (piece.room > KEPT_ROOM)
+        piece.bytes.reset();
+    --pushback.depth;
 }
 
 // Puts the stream of the innermost piece back where it was; then tells
 // whoever waited for the piece's end.
 void pop_piece()
 {
-    pushed_piece &piece = pushback.pieces.back();
+    pushed_piece &piece = top();
     piece.stream->pos = piece.saved_pos;
     piece.stream->end = piece.saved_end;
-    pushback.expansions -= piece.expansion;
     void (*done)(int) = piece.done;
     const int arg = piece.arg;
-    pushback.pieces.pop_back();
+    release_top();
     if (done)
         done(arg);
 }
 
 }  // namespace
 
-void push_text(const std::string &text, bool expansion, void (*done)(int), int arg)
+void push_text(const std::string &text, void (*done)(int), int arg)
 {
     if (text.empty()) {
         if (done)
@@ -79,10 +104,10 @@ void push_text(const std::string &text, bool expansion, void (*done)(int), int a
     // taken, when the lookahead after it is read past.
     if (ch != -1) {
         const char lookahead = static_cast<char>(ch);
-        add_piece(&lookahead, 1, false, true, done, arg);
+        add_piece(&lookahead, 1, true, done, arg);
         done = nullptr;
     }
-    add_piece(text.data(), text.size(), expansion, false, done, arg);
+    add_piece(text.data(), text.size(), false, done, arg);
     // A line end as the last byte would join a line feed that follows.
     if (f->end[-1] == '\r')
         f->end[-1] = ' ';
@@ -90,14 +115,9 @@ void push_text(const std::string &text, bool expansion, void (*done)(int), int a
     readch();
 }
 
-int expansion_depth()
-{
-    return pushback.expansions;
-}
-
 int pushed_depth()
 {
-    return static_cast<int>(pushback.pieces.size());
+    return static_cast<int>(pushback.depth);
 }
 
 bool reading_pushed_text(const instream *s)
@@ -117,21 +137,22 @@ bool pop_pushed_text(instream *s)
 
 void drop_pushed_text()
 {
-    size_t first = pushback.pieces.size();
-    while (first > 0 && pushback.pieces[first - 1].stream == f)
+    const std::vector<pushed_piece> &pieces = pushback.slots;
+    size_t first = pushback.depth;
+    while (first > 0 && pieces[first - 1].stream == f)
         --first;
-    if (first == pushback.pieces.size())
+    if (first == pushback.depth)
         return;
-    const size_t keep = pushback.pieces[first].lookahead ? first + 1 : first;
+    const size_t keep = pieces[first].lookahead ? first + 1 : first;
     // The braces of the text dropped stay, innermost piece first, so that
     // the groups it opened are closed.
     std::string braces;
-    if (pushback.pieces.size() > keep && (ch == '{' || ch == '}'))
+    if (pushback.depth > keep && (ch == '{' || ch == '}'))
         braces += static_cast<char>(ch);  // read from the text dropped
     const unsigned char *from = f->pos;
-    for (size_t i = pushback.pieces.size(); i-- > keep;) {
-        const pushed_piece &piece = pushback.pieces[i];
-        const unsigned char *end = i + 1 < pushback.pieces.size() ? pushback.pieces[i + 1].saved_end : f->end;
+    for (size_t i = pushback.depth; i-- > keep;) {
+        const pushed_piece &piece = pieces[i];
+        const unsigned char *end = i + 1 < pushback.depth ? pieces[i + 1].saved_end : f->end;
         for (const unsigned char *p = from; p < end; ++p) {
             if (*p == '\\')
                 ++p;
@@ -140,23 +161,20 @@ void drop_pushed_text()
         }
         from = piece.saved_pos;
     }
-    while (pushback.pieces.size() > keep)
+    while (pushback.depth > keep)
         pop_piece();
     // The lookahead may be `ch` already: it is read again.
     if (keep > first)
-        f->pos = pushback.pieces.back().bytes.get();
+        f->pos = top().bytes.get();
     ch = 0;
     readch();
-    push_text(braces, false);
+    push_text(braces);
 }
 
 void forget_pushed_text(const instream *s)
 {
     while (on_top(s))
-        pushback.pieces.pop_back();
-    pushback.expansions = 0;
-    for (const pushed_piece &piece : pushback.pieces)
-        pushback.expansions += piece.expansion;
+        release_top();
 }
 
 void reset_pushback_state()

@@ -14,11 +14,8 @@ struct instream;
 // The text holds no line feed, so line numbers stay those of the source.
 // `done`, when given, is called with `arg` once the text has been read
 // and the lookahead after it is read past.
-// An expansion counts towards the nesting depth.
-void push_text(const std::string &text, bool expansion, void (*done)(int) = nullptr, int arg = 0);
+void push_text(const std::string &text, void (*done)(int) = nullptr, int arg = 0);
 
-// The number of expansions being read.
-int expansion_depth();
 // The number of pieces of text being read, expansions and lookaheads.
 int pushed_depth();
 
