@@ -9,6 +9,7 @@
 #include "body_sink.h"
 #include "diag.h"
 #include "lexer.h"
+#include "source.h"
 
 namespace {
 
@@ -54,6 +55,27 @@ inline void copy_text_char(int c)
 
 }  // namespace
 
+void note_suppression()
+{
+    quiet.line = linenum;
+    ++quiet.count;
+    quiet.text_after = false;
+    quiet.by_end_document = false;
+}
+
+namespace {
+
+// Output asked for while it is suppressed: text read meanwhile, unless it
+// is white space.
+__attribute__((noinline)) void note_quiet_text(const char *text, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (!is_white(static_cast<unsigned char>(text[i])))
+            quiet.text_after = true;
+}
+
+}  // namespace
+
 void addtext(const char *text, size_t len)
 {
     if (obpos + len <= BUFSIZE) {
@@ -82,8 +104,11 @@ __attribute__((noinline)) void change_font()
 
 void appendchar(int c)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        const char text = static_cast<char>(c);
+        note_quiet_text(&text, 1);
         return;
+    }
     nul_in_line |= c == 0;
     check_font_and_family();
     addchar(c);
@@ -92,8 +117,10 @@ void appendchar(int c)
 
 void append_raw(const char *text, size_t len)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        note_quiet_text(text, len);
         return;
+    }
     check_font_and_family();
     addtext(text, len);
     lastch = 0;
@@ -106,8 +133,10 @@ void appendstring(const char *text)
 
 void append_text(const char *text)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        note_quiet_text(text, strlen(text));
         return;
+    }
     check_font_and_family();
     for (; *text; ++text)
         add_text_char(static_cast<unsigned char>(*text));
@@ -207,16 +236,22 @@ void end_marker_text(size_t start)
 void copychar(int c)
 {
     nul_in_line |= c == 0;
-    if (discard_output <= 0)
+    if (discard_output <= 0) {
         copy_text_char(c);
+    } else {
+        const char text = static_cast<char>(c);
+        note_quiet_text(&text, 1);
+    }
 }
 
 // copychar for each character, with the line kept in locals: once the first
 // character is in, the fonts agree and stay so for the rest of the text.
 void copystring(const char *text)
 {
-    if (discard_output > 0)
+    if (discard_output > 0) {
+        note_quiet_text(text, strlen(text));
         return;
+    }
     const bool blank_rules = curr_matching_mode != VERBATIM_MODE;
     size_t pos = obpos;
     int last = lastch;

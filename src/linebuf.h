@@ -17,10 +17,20 @@ inline constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
 
 // The fields of run.line that other files use.
 inline constexpr auto &discard_output = run.line.discard_output;
+inline constexpr auto &quiet = run.line.quiet;
 inline constexpr auto &outputbuf = run.line.outputbuf;
 inline constexpr auto &obpos = run.line.obpos;
 inline constexpr auto &overflow = run.line.overflow;
 inline constexpr auto &lastch = run.line.lastch;
+
+// Notes that output becomes suppressed here.
+void note_suppression();
+// Raises discard_output.
+inline void suppress_output()
+{
+    if (++discard_output == 1)
+        note_suppression();
+}
 
 // Makes room in a line of `pos` characters that has reached the limit: its
 // first part goes out as a line of its own, which the importer reads as

@@ -2,6 +2,7 @@
 // per-file conversion loop, and the environment engine.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "diag.h"
 #include "formats.h"
@@ -19,6 +20,11 @@ constexpr auto &nesting = run.matcher.nesting;
 constexpr auto &nesting_limit = run.matcher.nesting_limit;
 constexpr auto &nesting_reported = run.matcher.nesting_reported;
 constexpr auto &flattened = run.matcher.flattened;
+constexpr auto &file_depth = run.matcher.file_depth;
+constexpr auto &input_ended = run.matcher.input_ended;
+constexpr auto &open = run.matcher.open;
+constexpr auto &pending = run.matcher.pending;
+constexpr auto &own_end_seen = run.matcher.own_end_seen;
 
 int closer_of(unsigned opener)
 {
@@ -31,7 +37,62 @@ int closer_of(unsigned opener)
     }
 }
 
+bool env_open(const env_entry *env)
+{
+    const auto found = open.env_count.find(env);
+    return found != open.env_count.end() && found->second > 0;
+}
+
+// At the end of the main source, said once: output is suppressed, for a
+// reason other than \end{document}, and text was read meanwhile; or else
+// text after `skipped_from` was skipped unread.
+void note_end_of_input(line_number skipped_from = 0)
+{
+    if (file_depth != 1 || input_ended)
+        return;
+    input_ended = true;
+    if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
+        report("text after line %lld not converted", quiet.line);
+    else if (skipped_from)
+        report("text after line %lld not converted", skipped_from);
+}
+
 }  // namespace
+
+namespace {
+
+// The closers but the end of input, as a set of result codes.
+constexpr unsigned CLOSERS = 0x55aa & ~(1u << MATCH_EOF);
+// The openers that the matcher acts on, and the code of the other tokens.
+constexpr unsigned OPENERS_OR_NOTHING = 1u << MATCH_OPEN_DISPLAY | 1u << MATCH_OPEN_MATH | 1u << MATCH_OPEN_BRACE |
+                                        1u << MATCH_OPEN_DOLLAR | 1u << MATCH_OPEN_DOLLARDOLLAR | 1u << MATCH_NOTHING;
+
+bool hold_closer(const cmd_entry *tok, unsigned code)
+{
+    if (code >= MATCH_NOTHING || !(CLOSERS >> code & 1))
+        return false;
+    pending = {tok, code, nullptr};
+    return true;
+}
+
+}  // namespace
+
+bool within_construct()
+{
+    if (!open.envs.empty())
+        return true;
+    for (int closer = MATCH_EOF + 1; closer < MATCH_NOTHING; ++closer)
+        if (open.by_closer[closer] > 0)
+            return true;
+    return false;
+}
+
+bool give_back(const cmd_entry *tok)
+{
+    // Only a delimiter's template is run here: it only gives the result.
+    const char *t = tok->tmpl;
+    return t[0] == '%' && t[1] == '(' && t[2] == 'D' && t[3] == ')' && hold_closer(tok, run_row_template(t));
+}
 
 void set_nesting_limit(int limit)
 {
@@ -62,8 +123,13 @@ void checkFile(const char *name)
     linenum = 0;
     ch = '\n';
     filenameprinted = 0;
+    open_constructs outer;
+    std::swap(outer, open);
+    ++file_depth;
     while (ch != -1)
         match_grouping(MATCH_EOF);
+    --file_depth;
+    std::swap(outer, open);
     // After another file's "File" line, the including file names itself again.
     filenameprinted = file_lines_written != written_before ? 0 : printed;
 }
@@ -84,6 +150,23 @@ const char *modename(int mode)
 
 }  // namespace
 
+namespace {
+
+// The construct that an opener begins, converted up to its closer.
+void open_construct(unsigned opener)
+{
+    if (nesting_full()) {
+        ++flattened[closer_of(opener)];
+    } else if (opener == MATCH_OPEN_BRACE) {
+        match_grouping(MATCH_CLOSE_BRACE);
+    } else {
+        bool display = opener == MATCH_OPEN_DISPLAY || opener == MATCH_OPEN_DOLLARDOLLAR;
+        handle_environment(display ? displaymath_env : math_env, closer_of(opener));
+    }
+}
+
+}  // namespace
+
 void match_grouping(int closer)
 {
     const line_number start_line = linenum;
@@ -92,6 +175,7 @@ void match_grouping(int closer)
     const int16_t saved_size = nextsize;
     const bool deepest = ++nesting >= nesting_limit;
     const int macro_group = closer == MATCH_CLOSE_BRACE ? begin_macro_group() : 0;
+    ++open.by_closer[closer];
     auto restore_font = [&] {
         nextfamily = saved_family;
         nextfont = saved_font;
@@ -100,8 +184,18 @@ void match_grouping(int closer)
     auto leave = [&] {
         if (deepest)
             memset(flattened, 0, sizeof flattened);
+        --open.by_closer[closer];
         end_macro_group(macro_group);
         --nesting;
+    };
+    // Ends this construct for a closer that matches one further out, or
+    // passes the closer over when it matches none.
+    auto mismatched = [&](const cmd_entry *tok, unsigned code, bool further_out, const env_entry *env) {
+        if (!further_out)
+            return false;
+        pending = {tok, code, env};
+        leave();
+        return true;
     };
 
     for (;;) {
@@ -111,34 +205,48 @@ void match_grouping(int closer)
         }
         const cmd_entry *tok = get_token();
         unsigned code = run_row_template(tok->tmpl);
-        switch (code) {
-        case MATCH_OPEN_DISPLAY:
-        case MATCH_OPEN_MATH:
-        case MATCH_OPEN_BRACE:
-        case MATCH_OPEN_DOLLAR:
-        case MATCH_OPEN_DOLLARDOLLAR:
-            if (nesting_full()) {
-                ++flattened[closer_of(code)];
-            } else if (code == MATCH_OPEN_BRACE) {
-                match_grouping(MATCH_CLOSE_BRACE);
-            } else {
-                bool display = code == MATCH_OPEN_DISPLAY || code == MATCH_OPEN_DOLLARDOLLAR;
-                handle_environment(display ? displaymath_env : math_env, closer_of(code));
-            }
+        if (code == MATCH_NOTHING && __builtin_expect(pending.tok == nullptr, 1))
             continue;
-        case MATCH_NOTHING:
-            continue;
-        default:
-            break;
+        const env_entry *end_env = nullptr;
+        // Openers and tokens that only convert, each followed by the token
+        // handed back meanwhile, if any, which comes next.
+        while (code < 16 && (OPENERS_OR_NOTHING >> code & 1)) {
+            if (code != MATCH_NOTHING)
+                open_construct(code);
+            if (__builtin_expect(pending.tok == nullptr, 1))
+                break;
+            tok = pending.tok;
+            code = pending.code;
+            end_env = pending.env;
+            pending = {};
         }
+        if (code < 16 && (OPENERS_OR_NOTHING >> code & 1))
+            continue;
+        // The name an \end closes, read before it is matched; at the level
+        // of a file an \end closes nothing and its name is text.
+        if (code == MATCH_END_ENV && !end_env && closer != MATCH_EOF)
+            end_env = get_environment();
         if (code != MATCH_EOF && code < MATCH_NOTHING && flattened[code] > 0) {
             // The closer of an opener converted in place.
             --flattened[code];
-            if (code == MATCH_END_ENV)
+            if (code == MATCH_END_ENV && !end_env)
                 get_environment();
             continue;
         }
         if (static_cast<int>(code) == closer) {
+            if (code == MATCH_END_ENV && end_env != open.envs.back().first) {
+                // Another environment's \end: reported where its own
+                // environment ends when that is open further out.
+                if (mismatched(tok, code, env_open(end_env), end_env))
+                    return;
+                report("closing env. name (%s) != opening name (%s) on line %lld", end_env->name,
+                       open.envs.back().first->name, open.envs.back().second);
+                continue;
+            }
+            if (code == MATCH_END_ENV)
+                own_end_seen = true;
+            else if (code == MATCH_EOF)
+                note_end_of_input();
             restore_font();
             leave();
             return;
@@ -148,6 +256,7 @@ void match_grouping(int closer)
             copychar(']');
             continue;
         case MATCH_EOF:
+            note_end_of_input();
             linenum = start_line;
             report("construct unclosed when end-of-file reached");
             restore_font();
@@ -160,8 +269,15 @@ void match_grouping(int closer)
         case MATCH_CLOSE_DOLLAR:
         case MATCH_CLOSE_DOLLARDOLLAR:
             report("%s mismatched with construct started on line %lld", tok->name, start_line);
-            leave();
-            return;
+            if (closer == MATCH_EOF) {
+                // The file goes on in a new call.
+                leave();
+                return;
+            }
+            if (mismatched(tok, code,
+                           code == MATCH_END_ENV ? env_open(end_env) : open.by_closer[code] > 0, end_env))
+                return;
+            continue;
         default:
             report("inappropriate use of %s inside %s mode text", tok->name, modename(curr_matching_mode));
             continue;
@@ -171,16 +287,23 @@ void match_grouping(int closer)
 
 void match_one_unit()
 {
-    if (nesting_full())
+    if (pending.tok || nesting_full())
         return;
     ++nesting;
-    if (run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    // A closer is no argument: it is left to the construct it closes.
+    const cmd_entry *tok = get_token();
+    const unsigned code = run_row_template(tok->tmpl);
+    if (code == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
+    else
+        hold_closer(tok, code);
     --nesting;
 }
 
 void match_opt_arg()
 {
+    if (pending.tok)
+        return;
     while (is_white(ch))
         readch();
     if (ch != '[' || nesting_full())
@@ -191,20 +314,27 @@ void match_opt_arg()
 
 void skip_arg()
 {
+    if (pending.tok)
+        return;
     const line_number start_line = linenum;
     int depth = 0;
+    bool text = false;
     do {
         const cmd_entry *tok = get_token();
         if (tok == &endoffile && depth > 0) {
             // The argument is still open at the end of the input.
+            note_end_of_input(text ? start_line : 0);
             line_number now = linenum;
             linenum = start_line;
             report("construct unclosed when end-of-file reached");
             linenum = now;
             return;
         }
+        text |= !is_white(static_cast<unsigned char>(tokenbuffer[0]));
         if (strcmp(tok->name, "{") == 0)
             ++depth;
+        else if (depth == 0 && give_back(tok))
+            return;  // a closer is no argument
         else if (strcmp(tok->name, "}") == 0)
             --depth;
     } while (depth > 0);
@@ -271,9 +401,12 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    else if (!pending.tok && run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
+    const unsigned long suppressed = quiet.count;
     run_row_template(env->end_tmpl);
+    if (own_end_seen && quiet.count != suppressed && strcmp(env->name, "document") == 0)
+        quiet.by_end_document = true;
 
     nextfamily = saved_family;
     nextfont = saved_font;
@@ -284,4 +417,27 @@ void handle_environment(const env_entry *env, int closer)
     curr_env = saved_env;
     end_macro_group(macro_group);
     --nesting;
+}
+
+const env_entry *begin_environment(const env_entry *env, line_number begin_line)
+{
+    open_constructs outer;
+    const bool document = env->name[0] == 'd' && strcmp(env->name, "document") == 0;
+    if (document)
+        std::swap(outer, open);
+    open.envs.emplace_back(env, begin_line);
+    ++open.env_count[env];
+    handle_environment(env, MATCH_END_ENV);
+    --open.env_count[env];
+    open.envs.pop_back();
+    if (document)
+        std::swap(outer, open);
+
+    const env_entry *closing = nullptr;
+    if (own_end_seen)
+        closing = env;
+    else if (pending.tok)
+        closing = pending.code == MATCH_END_ENV ? pending.env : env;
+    own_end_seen = false;
+    return closing;
 }

@@ -32,6 +32,7 @@ constexpr auto &inclusion_depth = run.procs.inclusion_depth;
 constexpr auto &files_being_read = run.procs.files_being_read;
 constexpr auto &arg_buffer = run.procs.arg_buffer;
 constexpr auto &class_name = run.procs.class_name;
+constexpr auto &class_line_read = run.procs.class_line_read;
 constexpr auto &rewritten_rows = run.procs.rewritten_rows;
 constexpr auto &rewritten_templates = run.procs.rewritten_templates;
 
@@ -164,10 +165,11 @@ unsigned EnvProc(const char *arg)
         flatten_environment();
         return MATCH_NOTHING;
     }
-    handle_environment(env, MATCH_END_ENV);
+    const env_entry *closing = begin_environment(env, begin_line);
     register_tag(curr_env->paratag);
     if (env->mode != VERBATIM_MODE) {
-        const env_entry *closing = get_environment();
+        if (!closing)
+            closing = get_environment();
         if (closing != env)
             report("closing env. name (%s) != opening name (%s) on line %lld", closing->name, env->name,
                    begin_line);
@@ -189,6 +191,15 @@ unsigned NewEnvProc(const char *arg)
 
 unsigned DocStyleProc(const char *)
 {
+    // The first class line begins the preamble, whose output is discarded.
+    // A later one suppresses nothing more, but after \end{document} the
+    // document it begins stays unconverted like the rest.  One within a
+    // construct (quoted in a code listing, say) is none.
+    const bool class_line = !within_construct();
+    const bool first = class_line && !class_line_read;
+    class_line_read |= class_line;
+    if (first || (class_line && discard_output > 0 && quiet.by_end_document))
+        suppress_output();
     skip_white_space();
     if (ch == '[') {
         readch();
@@ -204,7 +215,7 @@ unsigned DocStyleProc(const char *)
                 readch();
             }
             arg_buffer[n] = '\0';
-            if (is(arg_buffer, "german"))
+            if (first && is(arg_buffer, "german"))
                 german = 1;
         }
         if (ch == ']')
@@ -212,7 +223,7 @@ unsigned DocStyleProc(const char *)
     }
     get_token();
     get_token();
-    if (!*docstyle) {
+    if (first && !*docstyle) {
         class_name = tokenbuffer;
         docstyle = class_name.c_str();
     }
@@ -341,6 +352,11 @@ unsigned AccentProc(const char *arg)
     const bool braced = is(tok->name, "{");
     if (braced)
         tok = get_token();
+    // Empty braces end the accent; a closer after an accent without braces
+    // is left to the construct it closes.
+    const bool emptied = braced && is(tok->name, "}");
+    if (!braced)
+        give_back(tok);
 
     bool misuse = false;
     int letter = 0;
@@ -383,7 +399,7 @@ unsigned AccentProc(const char *arg)
         nextfamily = family;
         nextfont = font;
     }
-    if (braced && !is(get_token()->name, "}"))
+    if (braced && !emptied && !is(get_token()->name, "}"))
         misuse = true;
     if (misuse)
         report("bad use of accent command \\%c{..}", accent);
@@ -438,7 +454,9 @@ unsigned VerbProc(const char *arg)
         nextfamily = COURIERFAMILY;
         nextfont = 0;
         for (;;) {
-            if (ch == -1) {
+            // Between equal characters the construct ends with its line at
+            // the latest; the line feed is then read as usual.
+            if (ch == -1 || (ch == '\n' && !paired)) {
                 linenum = begin_line;
                 if (paired)
                     report("construct unclosed when end-of-file reached");
@@ -505,54 +523,32 @@ unsigned VSpaceProc(const char *)
         if (!(amount <= FLT_MAX))
             amount = FLT_MAX;
     }
-    while (ch != '}' && ch != -1)
+    // The rest of the length, groups in it included, and its closing brace;
+    // a length still open at a blank line ends there.
+    int depth = 0;
+    bool line_ended = false;
+    for (; ch != -1 && (ch != '}' || depth > 0); readch()) {
+        if (ch == '\n' && line_ended)
+            break;
+        if (ch == '{')
+            ++depth;
+        else if (ch == '}')
+            --depth;
+        if (ch == '\n')
+            line_ended = true;
+        else if (ch != ' ' && ch != '\t')
+            line_ended = false;
+    }
+    if (ch == '}')
         readch();
-    readch();
     char tmpl[128];
     snprintf(tmpl, sizeof tmpl, "%%<B1Text><SpaceBefore %2fpt> \\x09 %%n", static_cast<double>(amount));
     GProc(tmpl);
     return MATCH_NOTHING;
 }
 
-namespace {
-
-// Reads a command name as it stands: a backslash and its letters (with "@",
-// as in the code of packages), or one character other than a brace, which
-// is left to close or open its group.
-void skip_command_name()
+unsigned DefProc(const char *)
 {
-    if (ch == '\\') {
-        readch();
-        if (!is_letter(ch) && ch != '@') {
-            readch();
-            return;
-        }
-        while (is_letter(ch) || ch == '@')
-            readch();
-        return;
-    }
-    if (ch != -1 && ch != '{' && ch != '}')
-        readch();
-}
-
-}  // namespace
-
-// The argument "\let" reads "\let\a=\b" or "\let\a\b": both names as they
-// stand, nothing converted; "raw" reads the body as it stands, so that no
-// command in it takes the body's closing brace for its argument.
-unsigned DefProc(const char *arg)
-{
-    if (is(arg, "\\let")) {
-        skip_white_space();
-        skip_command_name();
-        skip_white_space();
-        if (ch == '=') {
-            readch();
-            skip_white_space();
-        }
-        skip_command_name();
-        return MATCH_NOTHING;
-    }
     if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
         report("\\def command used inside math mode");
     skip_white_space();
@@ -562,11 +558,7 @@ unsigned DefProc(const char *arg)
     }
     while (ch != '{' && ch != -1)
         readch();
-    if (is(arg, "raw")) {
-        skip_arg();
-        return MATCH_NOTHING;
-    }
-    ++discard_output;
+    suppress_output();
     match_one_unit();
     --discard_output;
     return MATCH_NOTHING;
@@ -576,12 +568,33 @@ unsigned DefProc(const char *arg)
 
 void read_index_entry()
 {
-    get_token();  // the opening brace
+    // A braced entry holds the groups in it and ends at the brace that
+    // balances its own.  Any other ends at the first "}", which belongs to
+    // the group around the entry unless the entry opened one.  An entry
+    // still open at a blank line, as LaTeX allows none in it, or at the end
+    // of the input ends there.
+    const bool braced = is(get_token()->name, "{");
+    int depth = 0;
     bool quoting = false;
+    bool line_ended = false;
     for (;;) {
-        // An entry still open at the end of the input ends there.
-        if (get_token() == &endoffile || is(tokenbuffer, "}"))
+        const cmd_entry *tok = get_token();
+        if (tok == &endoffile)
             return;
+        if (is(tokenbuffer, "\n")) {
+            if (line_ended)
+                return;
+            line_ended = true;
+        } else if (!is(tokenbuffer, " ")) {
+            line_ended = false;
+        }
+        if (is(tok->name, "{")) {
+            ++depth;
+        } else if (braced ? is(tok->name, "}") && depth-- == 0 : is(tokenbuffer, "}")) {
+            if (!braced && depth == 0 && is(tok->name, "}"))
+                give_back(tok);
+            return;
+        }
         const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
         if (quoting) {
             quoting = false;
@@ -696,7 +709,12 @@ unsigned ReadProc(const char *)
             f = instream_open(fp);
             ++inclusion_depth;
             files_being_read.push_back(id);
+            const unsigned long suppressed = quiet.count;
             checkFile(name.c_str());
+            // Output suppressed within the file and still at its end is
+            // reported with the line that included it.
+            if (discard_output > 0 && quiet.count != suppressed)
+                quiet.line = saved_line;
             files_being_read.pop_back();
             --inclusion_depth;
             if (f->error) {

@@ -45,6 +45,17 @@ void match_one_unit();
 void match_opt_arg();
 void skip_arg();
 void handle_environment(const env_entry *env, int closer);
+// handle_environment for an environment opened by \begin on `begin_line`,
+// whose content ends at an \end.  Returns the environment that \end named,
+// `env` itself when the content ended at another closer (reported already),
+// or null when the input ended first.
+const env_entry *begin_environment(const env_entry *env, line_number begin_line);
+// True when a construct of the current file is open: a group, an argument,
+// a formula or an environment.
+bool within_construct();
+// Hands a closer that was read back to the matcher, which takes it next
+// (readers of arguments read nothing meanwhile); false for any other token.
+bool give_back(const cmd_entry *tok);
 // True, after one report per run, when no further construct may be opened.
 bool nesting_full();
 // Lowers the deepest nesting to what the stack there is holds, for one run.

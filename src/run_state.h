@@ -67,7 +67,9 @@ struct cmd_slot {
     size_t length;
     uint64_t head;
 };
-constexpr size_t CMD_SLOTS = 1024;  // well over twice the vocabulary
+// Well over twice the vocabulary, with the rows of -x.
+constexpr unsigned CMD_HASH_BITS = 11;
+constexpr size_t CMD_SLOTS = size_t(1) << CMD_HASH_BITS;
 
 // What the command line asks of the conversion.
 struct run_options {
@@ -303,8 +305,18 @@ struct format_state {
 // past its end.
 constexpr size_t BUFSIZE = 8192;
 
+// Where output was last suppressed, for the report of text that stays
+// unconverted to the end of the input.
+struct suppression_note {
+    line_number line = 0;          // the line on which it began
+    unsigned long count = 0;       // how often output has been suppressed so far
+    bool text_after = false;       // output other than white space was asked for since
+    bool by_end_document = false;  // it began with the end of the document
+};
+
 struct linebuf_state {
     int discard_output = 0;         // output operations do nothing while above 0
+    suppression_note quiet;         // where it last became suppressed
     char outputbuf[BUFSIZE + 32];   // the line
     size_t obpos = 0;               // its length
     bool overflow = false;          // characters were lost since the last line
@@ -378,6 +390,26 @@ constexpr int LAST_RESULT_CODE = 15;
 // openers are converted in place.
 constexpr int MAX_NESTING = 10000;
 
+// Constructs open since the current file began, or since its innermost open
+// document did: a closer may end the constructs within the one it matches,
+// but never reaches past a file or a document.
+struct open_constructs {
+    int by_closer[LAST_RESULT_CODE + 1] = {};  // open matcher calls by the closer they wait for
+    // Environments opened by \begin, innermost last, with the line of the \begin.
+    std::vector<std::pair<const env_entry *, line_number>> envs;
+    std::unordered_map<const env_entry *, int> env_count;  // the same, by environment
+};
+
+// A token read that the matcher takes next, with its result code: a closer
+// that ended the constructs within the one it matches, on its way out to
+// that one (for \end, with the environment it names), or a closer that a
+// reader of arguments took up but does not own.
+struct pending_token {
+    const cmd_entry *tok = nullptr;  // null: none
+    unsigned code = 0;
+    const env_entry *env = nullptr;
+};
+
 struct matcher_state {
     const env_entry *curr_env;  // the environment being converted, first the outermost
     int curr_matching_mode = PARA_OR_LR_MODE;
@@ -387,6 +419,11 @@ struct matcher_state {
     // Openers met at the deepest level and converted in place, by the
     // result code of their closer; their closers are then taken in place too.
     int flattened[LAST_RESULT_CODE + 1] = {};
+    int file_depth = 0;          // files being converted: the source and the includes within it
+    bool input_ended = false;    // the end of the source has been seen
+    open_constructs open;        // see open_constructs
+    pending_token pending;       // see pending_token
+    bool own_end_seen = false;   // the innermost environment's content ended at its own \end
 };
 
 // ---- procs ---------------------------------------------------------------------
@@ -406,6 +443,7 @@ struct procs_state {
     int list_level = 0;             // open lists
     const char *docstyle = "";      // the class: -a, -b, -r, else \documentclass
     std::string class_name;         // the text of \documentclass's argument
+    bool class_line_read = false;   // a class line was read: a later one changes nothing it set up
     int inclusion_depth = 0;        // files being included
     // The files being read, the source first, by device and inode: a file
     // that includes itself, directly or through others, is not read again.

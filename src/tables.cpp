@@ -280,7 +280,7 @@ const cmd_entry commands[] = {
     // Definitions and counters
     {"\\def",              "%(F)\\def"},
     {"\\newcommand",       "%?p%z%o%(N)1"},
-    {"\\renewcommand",     "%?p%x%o%(N)1"},
+    {"\\renewcommand",     "%?p%z%o%(N)1"},
     {"\\newenvironment",   "%z%o%(N)2"},
     {"\\renewenvironment", "%x%o%(N)2"},
     {"\\newcounter",       "%x%o"},
@@ -309,8 +309,8 @@ const cmd_entry commands[] = {
     {"\\encl",      "%n%p%n"},
     {"\\ps",        "%n"},
     // Document structure, files and procedures
-    {"\\documentclass", "%+%(Z)"},
-    {"\\documentstyle", "%+%(Z)"},
+    {"\\documentclass", "%(Z)"},
+    {"\\documentstyle", "%(Z)"},
     {"\\usepackage",    "%o%x"},
     {"\\begin",         "%(E)"},
     {"\\end",           "%(D)e"},

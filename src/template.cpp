@@ -266,7 +266,7 @@ unsigned run_steps(const template_step *step)
                 readch();
             break;
         case '+':
-            ++discard_output;
+            suppress_output();
             break;
         case '-':
             --discard_output;
@@ -345,7 +345,7 @@ unsigned run_steps(const template_step *step)
             newline();
             break;
         case 'o':
-            ++discard_output;
+            suppress_output();
             match_opt_arg();
             --discard_output;
             break;
@@ -371,7 +371,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case 'x':
-            ++discard_output;
+            suppress_output();
             match_one_unit();
             --discard_output;
             break;

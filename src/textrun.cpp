@@ -375,6 +375,8 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                     nextfamily = TIMESFAMILY;
                 }
                 sync_font(pos);
+            } else {
+                quiet.text_after = true;
             }
             size_t length = 0;  // a word keeps its first 255 characters
             do {
@@ -402,6 +404,8 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                 sync_font(pos);
                 add_punctuation(pos, c);
                 last = c;
+            } else {
+                quiet.text_after = true;
             }
             break;
         case TEXT_FIXED:
@@ -409,6 +413,8 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             if (copying && char_text[c].length) {
                 sync_font(pos);
                 add_fixed_text(pos, last, char_text[c]);
+            } else if (!copying) {
+                quiet.text_after = true;
             }
             break;
         case TEXT_LINE_END:

@@ -263,10 +263,10 @@ TEST(Tables, CommandRows) {
         {"\\raisebox", "%x%o%o%=p%p%@"},
         // definitions, letters, structure, spacing
         {"\\def", "%(F)\\def"},
-        {"\\renewcommand", "%?p%x%o%(N)1"},
+        {"\\renewcommand", "%?p%z%o%(N)1"},
         {"\\title", "%(E)<*title>"},
         {"\\opening", "%I1%n%n%<FlushR><SpaceBefore 12pt>%#%n%I3%n%<B1Text><SpaceBefore 24pt>%p%n%T"},
-        {"\\documentclass", "%+%(Z)"},
+        {"\\documentclass", "%(Z)"},
         {"\\item", "%(I)%n"},
         {"\\pagebreak", "%o%n%<B1Text><ColumnTop Yes>\\x11 %n"},
         {"\\indent", "% \\t"},
