@@ -28,10 +28,6 @@ const char META[] = "%fI\\<%p\\>%f0";
 const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
 const char REF[] = " %fT%=p[Ref: %p]%f0%@ ";
-// A definition: the name read as it stands (converting it would run the
-// command), the argument count and the default of an optional argument
-// dropped, the body read as it stands.
-const char DEFINE_CMD[] = "%?p%z%o%o%(N)1";
 
 }  // namespace
 
@@ -169,12 +165,15 @@ const cmd_entry extended_commands[] = {
     {"\\pgfmathparse",     DROP_ONE},
     {"\\pdfglyphtounicode", DROP_TWO},
     {"\\chemfig",          "%p"},
-    // Drawing commands of pictures: their text (node text) converts
-    {"\\draw",        NOTHING},
-    {"\\node",        NOTHING},
-    {"\\fill",        NOTHING},
-    {"\\path",        NOTHING},
-    {"\\coordinate",  NOTHING},
+    // Drawing commands of pictures: their options are dropped, their text
+    // (node text) converts
+    {"\\draw",        "%o"},
+    {"\\node",        "%o"},
+    {"\\fill",        "%o"},
+    {"\\path",        "%o"},
+    {"\\coordinate",  "%o"},
+    {"\\filldraw",    "%o"},
+    {"\\clip",        "%o"},
     {"\\foreach",     NOTHING},
     {"\\put",         NOTHING},
     {"\\anchor",      NOTHING},
@@ -198,6 +197,29 @@ const cmd_entry extended_commands[] = {
     {"\\arrowexample", NOTHING},
     {"\\x",           NOTHING},
     {"\\y",           NOTHING},
+    // Next in use after the measured ones: starred forms the plain rows
+    // convert, boxes, accents of math, and more of TeX's own commands
+    {"\\vspace*",      "%(S)"},
+    {"\\hspace*",      "%x "},
+    {"\\centerline",   "%p"},
+    {"\\scalebox",     "%x%o%p"},
+    {"\\rule",         "%o%x%x"},
+    {"\\strut",        NOTHING},
+    {"\\vec",          "%p"},
+    {"\\hat",          "%p"},
+    {"\\ensuremath",   "%=m%p%@"},
+    {"\\langle",       "%fS\\xe1 %f0"},
+    {"\\rangle",       "%fS\\xf1 %f0"},
+    {"\\vref",         REF},
+    {"\\definecolor",  "%o%x%x%x"},
+    {"\\RequirePackage", "%o%x"},
+    {"\\changes",      "%p %p %p"},
+    {"\\file",         FIXED_ARG},
+    {"\\xspace",       NOTHING},
+    {"\\ifx",          NOTHING},
+    {"\\ifnum",        NOTHING},
+    {"\\kern",         "% %x"},
+    {"\\hskip",        "% %x"},
     // TeX's own commands and switches of a document's code
     {"\\fi",           NOTHING},
     {"\\else",         NOTHING},
@@ -206,8 +228,6 @@ const cmd_entry extended_commands[] = {
     {"\\string",       NOTHING},
     {"\\the",          DROP_ONE},
     {"\\endinput",     NOTHING},
-    {"\\makeatletter", NOTHING},
-    {"\\makeatother",  NOTHING},
     {"\\l",            NOTHING},
     {"\\declare",      NOTHING},
     {"\\AC",           NOTHING},
@@ -215,20 +235,6 @@ const cmd_entry extended_commands[] = {
     {"\\red",          NOTHING},
     {"\\pstart",       "%n%n"},
     {"\\pend",         "%n%n"},
-    {"\\let",          "%(F)\\let"},
-    // Definitions: names and bodies read as they stand
-    {"\\def",           "%(F)raw"},
-    {"\\gdef",          "%(F)raw"},
-    {"\\edef",          "%(F)raw"},
-    {"\\xdef",          "%(F)raw"},
-    {"\\newcommand",    DEFINE_CMD},
-    {"\\newcommand*",   DEFINE_CMD},
-    {"\\renewcommand",  DEFINE_CMD},
-    {"\\renewcommand*", DEFINE_CMD},
-    {"\\renewenvironment", "%z%o%o%(N)2"},
-    {"\\newenvironment", "%z%o%o%(N)2"},
-    {"\\providecommand", DEFINE_CMD},
-    {"\\providecommand*", DEFINE_CMD},
     {nullptr, nullptr},
 };
 

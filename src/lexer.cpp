@@ -45,7 +45,7 @@ uint64_t name_head(const char *name, size_t length)
 
 unsigned cmdhash(uint64_t head, size_t length)
 {
-    return static_cast<unsigned>(((head ^ length) * 0x9E3779B97F4A7C15u) >> 54);
+    return static_cast<unsigned>(((head ^ length) * 0x9E3779B97F4A7C15u) >> (64 - CMD_HASH_BITS));
 }
 
 bool same_name(const cmd_slot &slot, const char *name, size_t length, uint64_t head)

@@ -9,6 +9,7 @@
 // of the use.
 #include "macros.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -526,6 +527,61 @@ std::string refusal(const std::string &name, const std::string &text, bool edef)
     return std::string();
 }
 
+// The text that converts as the printable ASCII character `c` alone, or
+// nothing where there is none.
+std::string character_text(int c)
+{
+    if (c == '\\')
+        return "\\textbackslash{}";
+    if (strchr("{}#$%&_", c))
+        return std::string("\\") + static_cast<char>(c);
+    if (c > ' ' && c < 0x7f && c != '~' && c != '^')
+        return std::string(1, static_cast<char>(c));
+    return std::string();
+}
+
+// \char with a character code (`\c, `c, "hex, 'octal, decimal), the way
+// documents print a backslash or a brace, becomes that character; other
+// uses of \char stay, and refuse the definition.  So does one in the
+// definition of the very command that would print the character.
+void put_characters_for_codes(std::string &text, const std::string &name)
+{
+    static const char CHAR[] = "\\char";
+    for (size_t at = text.find(CHAR); at != std::string::npos; at = text.find(CHAR, at + 1)) {
+        size_t i = at + 5;
+        if (i < text.size() && is_letter(static_cast<unsigned char>(text[i])))
+            continue;  // a longer name
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        int code = -1;
+        if (i + 1 < text.size() && text[i] == '`') {
+            i += text[i + 1] == '\\' && i + 2 < text.size() ? 2 : 1;
+            code = static_cast<unsigned char>(text[i++]);
+        } else if (i < text.size() && (text[i] == '"' || text[i] == '\'' || is_digit(static_cast<unsigned char>(text[i])))) {
+            const int base = text[i] == '"' ? 16 : text[i] == '\'' ? 8 : 10;
+            i += base != 10;
+            const size_t digits = i;
+            code = 0;
+            while (i < text.size() && code < 256 && isxdigit(static_cast<unsigned char>(text[i])) &&
+                   (base == 16 || (text[i] >= '0' && text[i] - '0' < base))) {
+                code = code * base + (is_digit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
+                                                                                      : (text[i] | 0x20) - 'a' + 10);
+                ++i;
+            }
+            if (i == digits)
+                code = -1;
+        }
+        const std::string character = code >= 0 && code < 256 ? character_text(code) : std::string();
+        const bool ends_group = character.size() > 2 && character.compare(character.size() - 2, 2, "{}") == 0;
+        if (character.empty() || character.substr(0, character.size() - (ends_group ? 2 : 0)) == name)
+            continue;
+        // A blank that ends the number belongs to it.
+        if (i < text.size() && text[i] == ' ' && text[i - 1] != '`')
+            ++i;
+        text.replace(at, i - at, character);
+    }
+}
+
 // A body's text in pieces: "#n" a parameter up to `params`, "##" a "#".
 std::vector<body_piece> parse_body(const std::string &text, int params)
 {
@@ -562,9 +618,11 @@ std::string substitute(const std::vector<body_piece> &body, const std::vector<st
 
 // Records a definition; one that uses primitives is reported once and
 // leaves its uses as they were converted without it.
-void record(const std::string &key, const std::string &name, macro_def def, const std::string &body,
-            const std::string &end_body, bool environment, bool global, bool edef = false)
+void record(const std::string &key, const std::string &name, macro_def def, std::string body,
+            std::string end_body, bool environment, bool global, bool edef = false)
 {
+    put_characters_for_codes(body, name);
+    put_characters_for_codes(end_body, name);
     std::string why = refusal(name, body, edef);
     if (why.empty())
         why = refusal(name, end_body, false);

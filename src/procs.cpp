@@ -547,45 +547,8 @@ unsigned VSpaceProc(const char *)
     return MATCH_NOTHING;
 }
 
-namespace {
-
-// Reads a command name as it stands: a backslash and its letters (with "@",
-// as in the code of packages), or one character other than a brace, which
-// is left to close or open its group.
-void skip_command_name()
+unsigned DefProc(const char *)
 {
-    if (ch == '\\') {
-        readch();
-        if (!is_letter(ch) && ch != '@') {
-            readch();
-            return;
-        }
-        while (is_letter(ch) || ch == '@')
-            readch();
-        return;
-    }
-    if (ch != -1 && ch != '{' && ch != '}')
-        readch();
-}
-
-}  // namespace
-
-// The argument "\let" reads "\let\a=\b" or "\let\a\b": both names as they
-// stand, nothing converted; "raw" reads the body as it stands, so that no
-// command in it takes the body's closing brace for its argument.
-unsigned DefProc(const char *arg)
-{
-    if (is(arg, "\\let")) {
-        skip_white_space();
-        skip_command_name();
-        skip_white_space();
-        if (ch == '=') {
-            readch();
-            skip_white_space();
-        }
-        skip_command_name();
-        return MATCH_NOTHING;
-    }
     if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
         report("\\def command used inside math mode");
     skip_white_space();
@@ -595,10 +558,6 @@ unsigned DefProc(const char *arg)
     }
     while (ch != '{' && ch != -1)
         readch();
-    if (is(arg, "raw")) {
-        skip_arg();
-        return MATCH_NOTHING;
-    }
     suppress_output();
     match_one_unit();
     --discard_output;

@@ -67,7 +67,9 @@ struct cmd_slot {
     size_t length;
     uint64_t head;
 };
-constexpr size_t CMD_SLOTS = 1024;  // well over twice the vocabulary
+// Well over twice the vocabulary, with the rows of -x.
+constexpr unsigned CMD_HASH_BITS = 11;
+constexpr size_t CMD_SLOTS = size_t(1) << CMD_HASH_BITS;
 
 // What the command line asks of the conversion.
 struct run_options {

@@ -402,14 +402,16 @@ TEST_F(EngineState, CommandTableKeepsASlotEmpty)
 {
     std::deque<std::string> names;
     std::deque<cmd_entry> rows;
+    const int fillers = static_cast<int>(CMD_SLOTS) + 500;
     testing::internal::CaptureStderr();
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < fillers; ++i) {
         names.push_back("\\filler" + std::to_string(i));
         rows.push_back({names.back().c_str(), ""});
         replace_cmd(&rows.back());
     }
     const std::string report = testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("command table full: \\filler1499 left out\n"), std::string::npos);
+    const std::string last = "command table full: \\filler" + std::to_string(fillers - 1) + " left out\n";
+    EXPECT_NE(report.find(last), std::string::npos);
     EXPECT_EQ(lookup_cmd("\\absent", 7), nullptr);
     EXPECT_NE(lookup_cmd("\\section", 8), nullptr);
     EXPECT_EQ(lookup_cmd("\\filler0", 8), &rows[0]);

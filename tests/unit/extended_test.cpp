@@ -78,6 +78,7 @@ TEST(Extended, MathCommandsAndDisplays)
         {"$\\frac{a}{2}$", "\n<B2Text>\n(<em>a<rm>)/(2)\n"},
         {"$\\sqrt[3]{x}$", "\n<B2Text>\n<sy>\\xd6 <em>x\n"},
         {"$\\mathbf{v}\\mathrm{d}\\text{if}$", "\n<B2Text>\n<bf>v<rm>dif\n"},
+        {"$\\vec{v}\\langle x\\rangle$ \\ensuremath{y}", "\n<B2Text>\n<em>v<sy>\\xe1 <rm> <em>x<sy>\\xf1 <rm> <em>y\n"},
         {"$\\operatorname{tr} x$", "\n<B2Text>\ntr <em>x\n"},
         {"\\begin{align}a&=b\\\\c\\end{align}", "\n<Equation>\n<em>a<rm>\\t=<em>b\n\n<Equation>\n<em>c\n"},
         {"\\begin{equation}\\begin{split}a\\\\b\\end{split}\\end{equation}", "\n<Equation>\n<em>a\n\n<Equation>\n<em>b\n"},
@@ -88,11 +89,12 @@ TEST(Extended, MathCommandsAndDisplays)
 TEST(Extended, LayoutCommandsAreDropped)
 {
     const body_case cases[] = {
+        {"a\\vspace*{1in}b\\hspace*{1cm}c \\centerline{d} \\scalebox{0.5}{e} \\rule{1pt}{2pt}f", "\n<B2Text>\na\n\n<B1Text>\n<SpaceBefore 72.000000pt> \\x09 \nb c d e f\n"},
         {"a\\setlength{\\parindent}{0pt}b", "\n<B2Text>\nab\n"},
         {"a\\tableofcontents b\\centering c", "\n<B2Text>\nabc\n"},
         {"a\\toprule\\midrule b\\textcolor{red}{c}\\color{blue}d", "\n<B2Text>\na bcd\n"},
-        {"\\begin{tikzpicture}[scale=2]\\draw (0,0) -- (1,1);\\node at (1,1) {Node};\\end{tikzpicture}", "\n<B2Text>\n(0,0) \\xd0  (1,1); at (1,1) Node;\n"},
-        // Definitions read as they stand: no command in them takes their brace
+        {"\\begin{tikzpicture}[scale=2]\\draw (0,0) -- (1,1);\\node at (1,1) {Node};\\end{tikzpicture}", "\n<B2Text>\n(0,0) \\xd0  (1,1);at (1,1) Node;\n"},
+        // Definitions: no command in a body takes the body's closing brace
         {"\\def\\it{\\textit}\\let\\a=\\b \\let\\c\\d \\renewcommand*{\\section}{x}"
          "\\newcommand{\\f}[2][d]{b}t", "\n<B2Text>\nt\n"},
     };
