@@ -16,6 +16,7 @@ constexpr auto &unremembered = run.formats.unremembered;
 constexpr auto &recent = run.formats.recent;
 constexpr auto &last_para = run.formats.last_para;
 constexpr auto &last_row = run.formats.last_row;
+constexpr auto &last_row_used = run.formats.last_row_used;
 
 unsigned tag_hash(const char *tag)
 {
@@ -66,12 +67,12 @@ const para_format *get_para_format(const char *tag)
     // strings: the rows last found are kept by where their tag text was.
     found_para &last = recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
     if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
-        used_mark(last.row) = 1;
+        *last.used = 1;
         return last.row;
     }
     if (const para_format *p = para_index_of().find(tag)) {
         used_mark(p) = 1;
-        last = {tag, p};
+        last = {tag, p, &used_mark(p)};
         return p;
     }
     report("paragraph tag %s not registered", tag);
@@ -95,7 +96,7 @@ const char_format *get_char_format(const para_format *para)
     if (!para)
         return nullptr;
     if (para == last_para) {
-        used_mark(last_row) = 1;
+        *last_row_used = 1;
         return last_row;
     }
     for (const char_format *c = chfmttable; c->tag; ++c)
@@ -103,6 +104,7 @@ const char_format *get_char_format(const para_format *para)
             used_mark(c) = 1;
             last_para = para;
             last_row = c;
+            last_row_used = &used_mark(c);
             return c;
         }
     report("char tag %s not registered", para->char_tag);
@@ -224,7 +226,7 @@ __attribute__((noinline)) const font_change &learn_font_change(font_change *pair
         return unremembered;
     }
     pair[1] = pair[0];
-    pair[0] = {nextfamily, nextfont, nextsize, best, strlen(markup), {}};
+    pair[0] = {nextfamily, nextfont, nextsize, best, &used_mark(best), strlen(markup), {}};
     memcpy(pair[0].markup, markup, pair[0].length + 1);
     return pair[0];
 }
@@ -241,7 +243,7 @@ const font_change &font_change_to_next()
                                                               : nullptr;
     if (!found)
         return learn_font_change(pair);
-    used_mark(found->best) = 1;
+    *found->best_used = 1;
     currentfamily = nextfamily;
     currentfont = nextfont;
     currentsize = nextsize;

@@ -5,16 +5,9 @@
 
 run_state run;
 
-#ifdef PAXDOC_PLAIN_PATH
-fast_path_choice fast_paths = all_fast_paths(false);
-#else
+#ifdef PAXDOC_FAST_PATH_SWITCH
 fast_path_choice fast_paths = all_fast_paths(true);
 #endif
-
-fast_path_choice all_fast_paths(bool on)
-{
-    return {on, on, on, on, on};
-}
 
 void renew_run_state()
 {

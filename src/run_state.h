@@ -251,6 +251,7 @@ struct font_change {
     int16_t font;
     int16_t size;
     const char_format *best;  // the row it starts from; null: nothing remembered
+    unsigned char *best_used;  // that row's used mark, where it is in the run state
     size_t length;
     char markup[160];
 };
@@ -269,6 +270,7 @@ struct para_index {
 struct found_para {
     const char *tag;
     const para_format *row;
+    unsigned char *used;  // the row's used mark
 };
 
 struct format_state {
@@ -297,6 +299,7 @@ struct format_state {
     found_para recent[16] = {};   // the rows found last, by their tag's address
     const para_format *last_para = nullptr;  // the paragraph format asked for last
     const char_format *last_row = nullptr;   // and its character format
+    unsigned char *last_row_used = nullptr;  // whose used mark is here
 };
 
 // ---- linebuf -------------------------------------------------------------------
@@ -498,9 +501,20 @@ struct fast_path_choice {
     bool font_memo;        // font markup remembered per font
     bool simd;             // sixteen bytes at a time where the processor allows
 };
-extern fast_path_choice fast_paths;
 // All of them, or none.
-fast_path_choice all_fast_paths(bool on);
+constexpr fast_path_choice all_fast_paths(bool on)
+{
+    return {on, on, on, on, on};
+}
+#if defined(PAXDOC_FAST_PATH_SWITCH)
+// The fuzz target's build chooses for each run.
+extern fast_path_choice fast_paths;
+#elif defined(PAXDOC_PLAIN_PATH)
+inline constexpr fast_path_choice fast_paths = all_fast_paths(false);
+#else
+// Fixed, so that choosing costs nothing.
+inline constexpr fast_path_choice fast_paths = all_fast_paths(true);
+#endif
 
 // Replaces the state with a fresh one.  Whatever the old one held open (a
 // writer thread, a diversion file) has to be released before.

@@ -158,11 +158,21 @@ void initialize_text_runs()
             text_class[c + 1] = TEXT_LONE;
     }
     build_nibble_tables();
-    copy_while_as_is = copy_bytewise;
+    copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
+}
+
+copy_fn copy_byte_by_byte()
+{
+    return copy_bytewise;
+}
+
+copy_fn copy_by_blocks()
+{
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (nibble_tables_built && fast_paths.simd && has_ssse3())
-        copy_while_as_is = copy_by_nibbles;
+    if (nibble_tables_built && has_ssse3())
+        return copy_by_nibbles;
 #endif
+    return copy_bytewise;
 }
 
 namespace {

@@ -46,6 +46,11 @@ inline bool starts_text(int c)
 
 // Builds the byte classes from the lexer's tables, which are built first.
 void initialize_text_runs();
+// The copies that copy_while_as_is is chosen from, once the byte classes
+// are built: byte by byte, and sixteen bytes at a time where the processor
+// allows (else byte by byte as well).
+copy_fn copy_byte_by_byte();
+copy_fn copy_by_blocks();
 
 // Converts the text that begins at the lookahead (see `starts_text`), each
 // piece as its own token's template would, straight from the input.

@@ -4,7 +4,6 @@
 // byte value at every place of a block.
 
 #include "driver.h"
-#include "run_state.h"
 #include "textrun.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +14,11 @@
 
 namespace {
 
-// The copy a run chooses with SIMD allowed or not.
-copy_fn chosen_copy(bool simd)
-{
-    const fast_path_choice saved = fast_paths;
-    fast_paths.simd = simd;
-    reset_run_state();
-    const copy_fn copy = copy_while_as_is;
-    fast_paths = saved;
-    reset_run_state();
-    return copy;
-}
-
 TEST(TextCopy, ByteByByteAndSixteenAtATimeAgree)
 {
-    const copy_fn block_copy = chosen_copy(true);
-    const copy_fn byte_copy = chosen_copy(false);
+    reset_run_state();  // builds the byte classes
+    const copy_fn block_copy = copy_by_blocks();
+    const copy_fn byte_copy = copy_byte_by_byte();
     const std::string words = "copied as it stands, word after word 0123456789 and more";
     for (int stop = 0; stop < 256; ++stop) {
         for (size_t at : {0, 1, 2, 15, 16, 17, 31, 32, 40}) {
