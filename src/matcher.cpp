@@ -199,7 +199,9 @@ void match_grouping(int closer)
     };
 
     for (;;) {
-        if (starts_text(ch)) {
+        // A token handed back waits for the next token read, as on the
+        // plain path, where text is read token by token too.
+        if (starts_text(ch) && __builtin_expect(pending.tok == nullptr, 1)) {
             convert_text();
             continue;
         }
