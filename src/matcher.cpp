@@ -199,31 +199,30 @@ void match_grouping(int closer)
     };
 
     for (;;) {
-        // A token handed back waits for the next token read, as on the
-        // plain path, where text is read token by token too.
-        if (starts_text(ch) && __builtin_expect(pending.tok == nullptr, 1)) {
-            convert_text();
-            continue;
-        }
-        const cmd_entry *tok = get_token();
-        unsigned code = run_row_template(tok->tmpl);
-        if (code == MATCH_NOTHING && __builtin_expect(pending.tok == nullptr, 1))
-            continue;
+        const cmd_entry *tok;
+        unsigned code;
         const env_entry *end_env = nullptr;
-        // Openers and tokens that only convert, each followed by the token
-        // handed back meanwhile, if any, which comes next.
-        while (code < 16 && (OPENERS_OR_NOTHING >> code & 1)) {
-            if (code != MATCH_NOTHING)
-                open_construct(code);
-            if (__builtin_expect(pending.tok == nullptr, 1))
-                break;
+        if (__builtin_expect(pending.tok != nullptr, 0)) {
+            // A token handed back comes next, before any text or token after
+            // it, whether the last token's template handed it back or the
+            // one that began this construct (an environment's arguments).
             tok = pending.tok;
             code = pending.code;
             end_env = pending.env;
             pending = {};
-        }
-        if (code < 16 && (OPENERS_OR_NOTHING >> code & 1))
+        } else if (starts_text(ch)) {
+            convert_text();
             continue;
+        } else {
+            tok = get_token();
+            code = run_row_template(tok->tmpl);
+        }
+        // Openers and tokens that only convert.
+        if (code < 16 && (OPENERS_OR_NOTHING >> code & 1)) {
+            if (code != MATCH_NOTHING)
+                open_construct(code);
+            continue;
+        }
         // The name an \end closes, read before it is matched; at the level
         // of a file an \end closes nothing and its name is text.
         if (code == MATCH_END_ENV && !end_env && closer != MATCH_EOF)
