@@ -88,8 +88,7 @@ void reset_run_state()
     release_destination();
     renew_run_state();
     set_fatal_cleanup(stop_run);
-    reset_pushback_state();
-    reset_macro_state();
+    initialize_macros();
     initialize_lexer();
     initialize_text_runs();
 }

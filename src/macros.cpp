@@ -30,23 +30,6 @@ constexpr int MAX_EXPANSION_DEPTH = 1000;
 // What one expansion costs besides its text, towards the bound on text.
 constexpr unsigned long long EXPANSION_COST = 32;
 
-// A body: pieces of text, each followed by a parameter (1 to 9) or none.
-struct body_piece {
-    std::string text;
-    int param;
-};
-
-struct macro_def {
-    int params = 0;
-    bool has_default = false;  // the first parameter is optional
-    std::string default_arg;
-    // delimiters[0]: the tokens that must follow the name; delimiters[i]:
-    // those that end parameter i (none: one token or a braced group).
-    std::vector<std::vector<std::string>> delimiters{1};
-    std::vector<body_piece> body;
-    std::vector<body_piece> end_body;  // an environment's end code
-};
-
 // The commands that define, and those that act on definitions.
 enum definer {
     NEWCOMMAND,
@@ -108,59 +91,7 @@ const char *const primitives[] = {
     "\\unless",          "\\uppercase",
 };
 
-// What a name means to the document.
-struct meaning {
-    enum kind_t : unsigned char {
-        NONE,         // nothing of the document's
-        MACRO,        // a macro: `def`
-        ENVIRONMENT,  // an environment: `def` (keys begin with '{')
-        BUILTIN,      // a token of the vocabulary, by \let: `builtin`, `text`
-        UNKNOWN,      // a command without conversion, by \let
-        CHARACTER,    // a character, by \let: `text`
-        REFUSED,      // a definition that is not expanded
-        DEFINER,      // one of `definers`: `definer`
-    };
-    kind_t kind = NONE;
-    int level = 0;  // of the group that made it; 0 for a global one
-    std::shared_ptr<const macro_def> def;
-    const cmd_entry *builtin = nullptr;
-    std::string text;
-    definer what = NEWCOMMAND;
-};
-
-struct saved_meaning {
-    int level;  // of the group whose end restores it
-    std::string_view name;
-    meaning old;
-};
-
-struct open_environment {
-    std::string name;
-    int level;  // of the group it began
-};
-
-// A bit for each name that has a meaning, by a hash of its length and its
-// first and last letters, so that most control words are passed over
-// without a lookup.
-constexpr size_t NAME_BITS = 1 << 16;
-
-struct macro_state {
-    std::deque<std::string> names;  // the keys of `meanings`, which stay in place
-    std::unordered_map<std::string_view, meaning> meanings;
-    std::vector<uint64_t> named = std::vector<uint64_t>(NAME_BITS / 64);
-    std::vector<saved_meaning> saved;          // innermost group last
-    int level = 0;                             // groups open
-    std::vector<int> begingroups;              // levels opened by \begingroup
-    std::vector<open_environment> environments;  // the document's environments open
-    bool environments_defined = false;
-    bool at_letter = false;  // \makeatletter: '@' is a letter in names
-    unsigned long long expanded_bytes = 0;  // in this run
-    bool exhausted = false;  // the run's bound on expanded text was passed
-    unsigned long long use_bytes = 0;  // expanded for the use under way
-    unsigned long long use_bound = 0;
-    std::unordered_set<std::string> reported;  // macros reported as not expanded
-};
-macro_state macros;
+macro_state &macros = run.macros;
 
 // Names have a backslash and at least one character more.  Single bytes
 // are read, which come straight from the tokeniser's recent stores.
@@ -1062,7 +993,7 @@ __attribute__((noinline)) macro_outcome expand_meant(std::string_view name, bool
     case meaning::ENVIRONMENT:
         return MACRO_NONE;
     case meaning::DEFINER:
-        outcome = run_definer(m.what);
+        outcome = run_definer(static_cast<definer>(m.what));
         break;
     case meaning::MACRO:
         if (macros.exhausted)
@@ -1110,9 +1041,8 @@ void close_macro_group(int level)
     end_groups_to(level - 1);
 }
 
-void reset_macro_state()
+void initialize_macros()
 {
-    macros = macro_state();
     for (const auto &d : definers) {
         meaning m;
         m.kind = meaning::DEFINER;

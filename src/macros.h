@@ -37,6 +37,7 @@ inline void end_macro_group(int level)
         close_macro_group(level);
 }
 
-void reset_macro_state();
+// Gives the defining commands their meaning in a fresh run.
+void initialize_macros();
 
 #endif

@@ -9,30 +9,12 @@
 
 namespace {
 
-// One piece of pushed text and what it covers.
-struct pushed_piece {
-    instream *stream;
-    unsigned char *saved_pos;  // where the stream was when the piece came
-    unsigned char *saved_end;
-    // The bytes, and zeros past them: scans may look a block ahead.  The
-    // buffer stays with its slot for the next piece at the same depth.
-    std::unique_ptr<unsigned char[]> bytes;
-    size_t room;  // of `bytes`
-    bool lookahead;  // the one character that was `ch` when text came
-    void (*done)(int);
-    int arg;
-};
-
 constexpr size_t PADDING = instream::BUFFER_SIZE - instream::READ_SIZE;
 
 // A buffer larger than this is not kept for later pieces.
 constexpr size_t KEPT_ROOM = 1 << 16;
 
-struct pushback_state {
-    std::vector<pushed_piece> slots;  // pieces[0 .. depth), the innermost last
-    size_t depth = 0;
-};
-pushback_state pushback;
+pushback_state &pushback = run.pushback;
 
 pushed_piece &top()
 {
@@ -175,9 +157,4 @@ void forget_pushed_text(const instream *s)
 {
     while (on_top(s))
         release_top();
-}
-
-void reset_pushback_state()
-{
-    pushback = pushback_state();
 }

@@ -34,6 +34,4 @@ void drop_pushed_text();
 // Forgets the pushed text of `s`, whose reading ends.
 void forget_pushed_text(const instream *s);
 
-void reset_pushback_state();
-
 #endif

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -465,6 +466,99 @@ struct driver_state {
     const char *pgmname = "paxdoc";  // for the usage text
 };
 
+// ---- macros --------------------------------------------------------------------
+
+// A body: pieces of text, each followed by a parameter (1 to 9) or none.
+struct body_piece {
+    std::string text;
+    int param;
+};
+
+struct macro_def {
+    int params = 0;
+    bool has_default = false;  // the first parameter is optional
+    std::string default_arg;
+    // delimiters[0]: the tokens that must follow the name; delimiters[i]:
+    // those that end parameter i (none: one token or a braced group).
+    std::vector<std::vector<std::string>> delimiters{1};
+    std::vector<body_piece> body;
+    std::vector<body_piece> end_body;  // an environment's end code
+};
+
+// What a name means to the document.
+struct meaning {
+    enum kind_t : unsigned char {
+        NONE,         // nothing of the document's
+        MACRO,        // a macro: `def`
+        ENVIRONMENT,  // an environment: `def` (keys begin with '{')
+        BUILTIN,      // a token of the vocabulary, by \let: `builtin`, `text`
+        UNKNOWN,      // a command without conversion, by \let
+        CHARACTER,    // a character, by \let: `text`
+        REFUSED,      // a definition that is not expanded
+        DEFINER,      // one of `definers`: `definer`
+    };
+    kind_t kind = NONE;
+    int level = 0;  // of the group that made it; 0 for a global one
+    std::shared_ptr<const macro_def> def;
+    const cmd_entry *builtin = nullptr;
+    std::string text;
+    unsigned char what = 0;  // the command, of `definer`, for DEFINER
+};
+
+struct saved_meaning {
+    int level;  // of the group whose end restores it
+    std::string_view name;
+    meaning old;
+};
+
+struct open_environment {
+    std::string name;
+    int level;  // of the group it began
+};
+
+// A bit for each name that has a meaning, by a hash of its length and its
+// first and last letters, so that most control words are passed over
+// without a lookup.
+constexpr size_t NAME_BITS = 1 << 16;
+
+struct macro_state {
+    std::deque<std::string> names;  // the keys of `meanings`, which stay in place
+    std::unordered_map<std::string_view, meaning> meanings;
+    std::vector<uint64_t> named = std::vector<uint64_t>(NAME_BITS / 64);
+    std::vector<saved_meaning> saved;          // innermost group last
+    int level = 0;                             // groups open
+    std::vector<int> begingroups;              // levels opened by \begingroup
+    std::vector<open_environment> environments;  // the document's environments open
+    bool environments_defined = false;  // some environment has a meaning of the document's
+    bool at_letter = false;  // \makeatletter: '@' is a letter in names
+    unsigned long long expanded_bytes = 0;  // in this run
+    bool exhausted = false;  // the run's bound on expanded text was passed
+    unsigned long long use_bytes = 0;  // expanded for the use under way
+    unsigned long long use_bound = 0;  // how much the use under way may expand
+    std::unordered_set<std::string> reported;  // macros reported as not expanded
+};
+
+// ---- pushback ------------------------------------------------------------------
+
+// One piece of pushed text and what it covers.
+struct pushed_piece {
+    instream *stream;
+    unsigned char *saved_pos;  // where the stream was when the piece came
+    unsigned char *saved_end;
+    // The bytes, and zeros past them: scans may look a block ahead.  The
+    // buffer stays with its slot for the next piece at the same depth.
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t room;  // of `bytes`
+    bool lookahead;  // the one character that was `ch` when text came
+    void (*done)(int);
+    int arg;
+};
+
+struct pushback_state {
+    std::vector<pushed_piece> slots;  // pieces[0 .. depth), the innermost last
+    size_t depth = 0;                 // pieces being read
+};
+
 // ---- the run -------------------------------------------------------------------
 
 struct run_state {
@@ -481,6 +575,8 @@ struct run_state {
     matcher_state matcher;
     procs_state procs;
     driver_state driver;
+    macro_state macros;
+    pushback_state pushback;
 
     run_state() { matcher.curr_env = &lexer.bad_env; }
     // The sinks and the environment point into the state itself.
