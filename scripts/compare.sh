@@ -69,8 +69,8 @@ if [[ ${PAXDOC_COMPARE_REAL:-1} != 0 && -f $list ]]; then
   done <"$list"
 fi
 mkdir -p "$scratch/gen"
-for spec in $gen; do
-  seed=${spec%%:*} size=${spec#*:} dense= crlf=
+for wanted in $gen; do
+  seed=${wanted%%:*} size=${wanted#*:} dense= crlf=
   [[ $size == *c ]] && crlf=1 size=${size%c}
   [[ $size == *d ]] && dense=--dense size=${size%d}
   doc=$scratch/gen/gen-$seed-$size${dense:+-dense}${crlf:+-crlf}.tex

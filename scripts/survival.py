@@ -98,9 +98,9 @@ def load_mmlcheck():
     if _mmlcheck:
         return _mmlcheck
     import importlib.util
-    spec = importlib.util.spec_from_file_location('mmlcheck', find_mmlcheck())
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('mmlcheck', find_mmlcheck())
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     _mmlcheck = module
     return module
 

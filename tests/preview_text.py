@@ -80,9 +80,9 @@ def main(argv):
     if len(argv) != 4:
         print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
         return 2
-    spec = importlib.util.spec_from_file_location('mmlcheck', argv[1])
-    check = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(check)
+    found = importlib.util.spec_from_file_location('mmlcheck', argv[1])
+    check = importlib.util.module_from_spec(found)
+    found.loader.exec_module(check)
     # The checker shows the importer's own numeric, hard, thin, en and em
     # spaces and its hard hyphen (0x10 to 0x15) as nothing; the page shows
     # them as the characters they are.
