@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "body_sink.h"
@@ -28,6 +29,7 @@
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
+#include "writer.h"
 
 #ifndef PAXDOC_VERSION
 #error "PAXDOC_VERSION must be defined by the build"
@@ -87,6 +89,7 @@ void reset_run_state()
     drop_diversion_file();
     release_destination();
     renew_run_state();
+    run.out = &mml_writer();
     set_fatal_cleanup(stop_run);
     initialize_macros();
     initialize_lexer();
@@ -111,6 +114,11 @@ command_line read_options(int argc, char **argv)
             if (wanted.source)
                 usage();
             wanted.source = arg;
+            continue;
+        }
+        // For tests: the calls of the conversion as text, in place of MML.
+        if (strcmp(arg, "--record") == 0) {
+            run.out = &record_writer();
             continue;
         }
         switch (arg[1]) {
@@ -173,7 +181,7 @@ int convert_source(const char *name)
     if (!f->error) {
         convert_body_from_here();
         checkFile(name);
-        flush_last_line();
+        out().finish();
     }
     const int read_error = f->error;
     instream_close(f);

@@ -27,7 +27,8 @@ const char META[] = "%fI\\<%p\\>%f0";
 // Math alphabets: the letters upright, not as variables.
 const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
-const char REF[] = " %fT%=p[Ref: %p]%f0%@ ";
+const char REF[] = " %fT%=p%[r%p%]r%f0%@ ";
+const char EQREF[] = " %fT%=p%[e%p%]e%f0%@ ";
 
 }  // namespace
 
@@ -99,7 +100,7 @@ const cmd_entry extended_commands[] = {
     {"\\Cref",    REF},
     {"\\autoref", REF},
     {"\\nameref", REF},
-    {"\\eqref",   REF},
+    {"\\eqref",   EQREF},
     // Verbatim text in the running text
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},

@@ -63,18 +63,12 @@ void note_suppression()
     quiet.by_end_document = false;
 }
 
-namespace {
-
-// Output asked for while it is suppressed: text read meanwhile, unless it
-// is white space.
 __attribute__((noinline)) void note_quiet_text(const char *text, size_t len)
 {
     for (size_t i = 0; i < len; ++i)
         if (!is_white(static_cast<unsigned char>(text[i])))
             quiet.text_after = true;
 }
-
-}  // namespace
 
 void addtext(const char *text, size_t len)
 {
@@ -242,35 +236,6 @@ void copychar(int c)
         const char text = static_cast<char>(c);
         note_quiet_text(&text, 1);
     }
-}
-
-// copychar for each character, with the line kept in locals: once the first
-// character is in, the fonts agree and stay so for the rest of the text.
-void copystring(const char *text)
-{
-    if (discard_output > 0) {
-        note_quiet_text(text, strlen(text));
-        return;
-    }
-    const bool blank_rules = curr_matching_mode != VERBATIM_MODE;
-    size_t pos = obpos;
-    int last = lastch;
-    bool fonts_agree = false;
-    for (; *text; ++text) {
-        const unsigned char c = static_cast<unsigned char>(*text);
-        if (c == ' ' && blank_rules && blank_dropped(pos, last))
-            continue;
-        if (!fonts_agree) {
-            sync_font(pos);
-            fonts_agree = true;
-        }
-        last = c;
-        if (c == '<' || c == '>' || c == '\\')
-            addchar_at(pos, '\\');
-        addchar_at(pos, c);
-    }
-    obpos = pos;
-    lastch = last;
 }
 
 void backup_white_space()

@@ -23,6 +23,13 @@ inline constexpr auto &obpos = run.line.obpos;
 inline constexpr auto &overflow = run.line.overflow;
 inline constexpr auto &lastch = run.line.lastch;
 
+// Output operations do nothing while it is suppressed.
+inline bool output_suppressed()
+{
+    return discard_output > 0;
+}
+// Notes output asked for while it is suppressed: text, unless it is white space.
+void note_quiet_text(const char *text, size_t len);
 // Notes that output becomes suppressed here.
 void note_suppression();
 // Raises discard_output.
@@ -94,7 +101,6 @@ void drop_line();
 // Text, with MML escaping and the blank rules; bytes above 0x7F as body
 // text has them.
 void copychar(int c);
-void copystring(const char *text);
 void backup_white_space();
 void newline();
 // Writes the line still in the buffer when the input ends.

@@ -12,6 +12,7 @@
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
+#include "writer.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ void match_grouping(int closer)
         }
         switch (code) {
         case MATCH_CLOSE_BRACKET:
-            copychar(']');
+            out().source_char(']');
             continue;
         case MATCH_EOF:
             note_end_of_input();
@@ -361,7 +362,7 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             if (matched == endlen)
                 return;
             for (size_t i = 0; i < matched; ++i)
-                copychar(static_cast<unsigned char>(endtext[i]));
+                out().source_char(static_cast<unsigned char>(endtext[i]));
         }
         if (ch == -1) {
             linenum = begin_line;
@@ -373,11 +374,11 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             continue;
         }
         if (ch == '\n')
-            newline();
+            out().line_end();
         else if (ch == ' ')
-            appendstring("\\x11  ");
+            write_notation("\\x11  ", 6);
         else
-            copychar(ch);
+            out().source_char(ch);
         readch();
     }
 }
@@ -413,7 +414,7 @@ void handle_environment(const env_entry *env, int closer)
     nextfont = saved_font;
     nextsize = saved_size;
     if (env->paratag)
-        register_tag(saved_env->paratag);
+        paragraph_tag(saved_env->paratag);
     curr_matching_mode = saved_mode;
     curr_env = saved_env;
     end_macro_group(macro_group);

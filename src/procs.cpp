@@ -24,6 +24,7 @@
 #include "paths.h"
 #include "recursion.h"
 #include "source.h"
+#include "writer.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ unsigned EnvProc(const char *arg)
         return MATCH_NOTHING;
     }
     const env_entry *closing = begin_environment(env, begin_line);
-    register_tag(curr_env->paratag);
+    paragraph_tag(curr_env->paratag);
     if (env->mode != VERBATIM_MODE) {
         if (!closing)
             closing = get_environment();
@@ -252,7 +253,7 @@ unsigned AppendixProc(const char *)
 
 unsigned ItemProc(const char *arg)
 {
-    newline();
+    out().line_end();
     run_row_template(arg);
     const char *kind = is(curr_env->name, "enumerate") ? "Enumerate>"
                        : is(curr_env->name, "itemize") ? "Bullet>"
@@ -260,10 +261,10 @@ unsigned ItemProc(const char *arg)
     char tag[48] = "<LI";
     char *level_end = std::to_chars(tag + 3, tag + 16, list_level).ptr;
     strcpy(level_end, kind);
-    register_tag(tag);
+    paragraph_tag(tag);
     match_opt_arg();
-    backup_white_space();
-    appendstring("\\t");
+    out().trim_white_space();
+    out().tab();
     return MATCH_NOTHING;
 }
 
@@ -279,11 +280,7 @@ unsigned ListProc(const char *arg)
 // The argument "p" converts the caption's text; else it is copied as it stands.
 unsigned CaptionProc(const char *arg)
 {
-    const bool figure = is(curr_env->name, "figure") || is(curr_env->name, "figure*");
-    if (figure)
-        register_tag(in_appendix ? "<CAFigure>" : "<CMFigure>");
-    else
-        register_tag(in_appendix ? "<CATable>" : "<CMTable>");
+    out().caption(is(curr_env->name, "figure") || is(curr_env->name, "figure*"), in_appendix);
     if (arg[0] == 'p')
         match_one_unit();
     else
@@ -381,7 +378,7 @@ unsigned AccentProc(const char *arg)
         if (const cmd_entry *row = accented_letter(letter, accent)) {
             run_row_template(row->tmpl);
             if (*rest)
-                appendstring(rest);
+                out().text(rest, strlen(rest));
         } else {
             fallback = true;
         }
@@ -395,7 +392,7 @@ unsigned AccentProc(const char *arg)
         nextfont = 0;
         char command[sizeof tokenbuffer + 8];
         snprintf(command, sizeof command, "\\%c{%s}", accent, tokenbuffer);
-        append_text(command);
+        out().literal_text(command);
         nextfamily = family;
         nextfont = font;
     }
@@ -475,11 +472,11 @@ unsigned VerbProc(const char *arg)
                 continue;
             }
             if (ch == '\n')
-                newline();
+                out().line_end();
             else if (ch == ' ')
-                starred ? copychar('_') : appendstring("\\x11  ");
+                starred ? out().source_char('_') : write_notation("\\x11  ", 6);
             else
-                copychar(ch);
+                out().source_char(ch);
             readch();
         }
     }
@@ -598,23 +595,23 @@ void read_index_entry()
         const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
         if (quoting) {
             quoting = false;
-            append_text(is(text, "\"") ? "\"\"" : text);
+            out().literal_text(is(text, "\"") ? "\"\"" : text);
         } else if (is(text, "\"")) {
             quoting = true;
         } else {
-            append_text(is(text, "!") ? ":" : text);
+            out().literal_text(is(text, "!") ? ":" : text);
         }
     }
 }
 
 namespace {
 
-// A part of a marker's text, read by `read`: in the marker string's escapes.
+// A part of a marker's text, read by `read`.
 void marker_text(void (*read)())
 {
-    const size_t start = begin_marker_text();
+    out().marker_text_begin();
     read();
-    end_marker_text(start);
+    out().marker_text_end();
 }
 
 }  // namespace
@@ -631,34 +628,16 @@ unsigned IndexProc(const char *arg)
     case 'm': mtype = 11; break;
     default: mtype = 2; break;
     }
-    const char *emphasis_text = emphasis == 'b' ? "\\<Bold\\>" : emphasis == 'i' ? "\\<Italic\\>" : "";
-    char opening[96] = "<Marker <MType ";
-    char *mtype_end = std::to_chars(opening + strlen(opening), opening + 32, mtype).ptr;
-    strcpy(mtype_end, "> <MText `");
-    strcat(mtype_end, emphasis_text);
-    appendstring(opening);
-    switch (kind) {
-    case 'a':
+    out().index_begin(mtype, emphasis == 'b' || emphasis == 'i' ? emphasis : 0);
+    const bool two_parts = kind == 'a' || kind == 'n' || kind == 's';
+    if (two_parts) {
         marker_text(match_one_unit);
-        appendstring("\\<Italic\\>see also\\<Default Para Font\\> ");
+        out().index_link(kind);
         marker_text(match_one_unit);
-        break;
-    case 'n':
-        marker_text(match_one_unit);
-        appendstring("\\<Italic\\> (");
-        marker_text(match_one_unit);
-        appendstring(")");
-        break;
-    case 's':
-        marker_text(match_one_unit);
-        appendstring(", \\<Italic\\>see \\<Default Para Font\\> ");
-        marker_text(match_one_unit);
-        break;
-    default:
+    } else {
         marker_text(read_index_entry);
-        break;
     }
-    appendstring("'> >");
+    out().index_end(two_parts ? kind : 0);
     return MATCH_NOTHING;
 }
 

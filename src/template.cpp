@@ -18,6 +18,7 @@
 #include "linebuf.h"
 #include "recursion.h"
 #include "source.h"
+#include "writer.h"
 
 namespace {
 
@@ -80,9 +81,27 @@ inline void print_token(const char *entry_family, int16_t entry_font)
         nextfont = static_cast<int16_t>(nextfont | 0x40);
         nextfamily = TIMESFAMILY;
     }
-    copystring(tokenbuffer);
+    out().text(tokenbuffer, strlen(tokenbuffer));
     nextfont = entry_font;
     nextfamily = entry_family;
+}
+
+// "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
+// citation, else a reference to a label: 'g' its page, 'e' its equation
+// number, 'r' its number.
+void construct_code(bool begins, int construct)
+{
+    writer &w = out();
+    switch (construct) {
+    case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
+    case 'c': begins ? w.citation_begin() : w.citation_end(); break;
+    default:
+        if (begins)
+            w.reference_begin(construct == 'g' ? REF_PAGE : construct == 'e' ? REF_EQUATION : REF_NUMBER);
+        else
+            w.reference_end();
+        break;
+    }
 }
 
 // Codes that take a second character.
@@ -90,7 +109,7 @@ struct second_char_codes {
     bool of[256];
     constexpr second_char_codes() : of()
     {
-        for (unsigned char c : {'=', '?', 'D', 'I', 'f', 's'})
+        for (unsigned char c : {'=', '?', 'D', 'I', 'f', 's', '[', ']'})
             of[c] = true;
     }
 };
@@ -125,7 +144,18 @@ std::vector<template_step> read_template(const char *tmpl)
             const char *run = p - 1;
             while (*p && *p != '%')
                 ++p;
-            add(STEP_TEXT, 0, false, run, static_cast<size_t>(p - run));
+            // The text's special characters and tabs are steps of their own.
+            for (size_t left = static_cast<size_t>(p - run); left > 0;) {
+                const notation_piece piece = notation_at(run, left);
+                switch (piece.kind) {
+                case notation_piece::STATEMENT: add(STEP_TEXT, 0, false, run, piece.length); break;
+                case notation_piece::SPECIAL: add(STEP_SPECIAL, piece.code, false, nullptr, 0); break;
+                case notation_piece::TAB: add(STEP_TAB, 0, false, nullptr, 0); break;
+                case notation_piece::HARD_SPACE: add(STEP_HARD_SPACE, 0, false, nullptr, 0); break;
+                }
+                run += piece.length;
+                left -= piece.length;
+            }
             continue;
         }
         int code = static_cast<unsigned char>(*p);
@@ -195,15 +225,24 @@ unsigned run_steps(const template_step *step)
     for (;; ++step) {
         switch (step->op) {
         case STEP_TEXT:
-            append_raw(step->text, step->length);
+            out().statement(step->text, step->length);
+            break;
+        case STEP_SPECIAL:
+            out().special(step->second);
+            break;
+        case STEP_TAB:
+            out().tab();
+            break;
+        case STEP_HARD_SPACE:
+            out().hard_space();
             break;
         case STEP_PARA_TAG:
-            newline();
+            out().line_end();
             used_mark(step->para) = 1;
-            register_para(step->para);
+            out().paragraph(step->para);
             break;
         case STEP_BAD_PARA_TAG:
-            newline();
+            out().line_end();
             report("paragraph tag %.*s not registered", static_cast<int>(step->length), step->text);
             break;
         case STEP_SIZE_TAG:
@@ -227,7 +266,7 @@ unsigned run_steps(const template_step *step)
         case STEP_END:
             return MATCH_NOTHING;
         case '\b':
-            backup_white_space();
+            out().trim_white_space();
             break;
         case ' ':
             while (is_white(ch))
@@ -247,7 +286,7 @@ unsigned run_steps(const template_step *step)
         case '&':
             switch (curr_env->amp_code) {
             case 'P':
-                register_tag(prevtag);
+                paragraph_tag(prevtag);
                 if (curr_env->mode != TABLE_MODE) {
                     nextfamily = entry.family;
                     nextfont = entry.font;
@@ -255,7 +294,7 @@ unsigned run_steps(const template_step *step)
                 }
                 break;
             case 'H':
-                appendstring("\\x09 \n");
+                write_notation("\\x09 \n", 6);
                 break;
             default:
                 break;
@@ -306,11 +345,11 @@ unsigned run_steps(const template_step *step)
             insert_from_buffer(step->second - '0');
             break;
         case 'T':
-            newline();
-            register_tag(curr_env->paratag);
+            out().line_end();
+            paragraph_tag(curr_env->paratag);
             break;
         case 'X':
-            drop_line();
+            out().drop_line();
             break;
         case 'L':
             // The rest of the input line, up to its line feed.
@@ -342,7 +381,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case 'n':
-            newline();
+            out().line_end();
             break;
         case 'o':
             suppress_output();
@@ -369,6 +408,10 @@ unsigned run_steps(const template_step *step)
             case 'E': nextfont = static_cast<int16_t>(nextfont & 0x44 ? nextfont & ~0x44 : nextfont | 0x40); break;
             default: report("unknown style code %c", step->second); break;
             }
+            break;
+        case '[':
+        case ']':
+            construct_code(step->op == '[', step->second);
             break;
         case 'x':
             suppress_output();
@@ -402,7 +445,7 @@ inline bool run_quick_template(const char *tmpl, unsigned &result)
                 return true;
             }
             if (tmpl[1] == 'n') {
-                newline();
+                out().line_end();
                 return true;
             }
         } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {
