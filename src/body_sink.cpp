@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "diag.h"
-#include "mml-defs.h"
+#include "writer.h"
 #include "paths.h"
 #include "source.h"
 
@@ -147,7 +147,7 @@ bool is_body(const line_sink &sink)
 void send_body(const char *data, size_t len, bool lasting)
 {
     if (!placement.placing && placement.output >= 0 && placement.head_len >= HEAD_BYTES) {
-        placement.room = preamble_length(placement.all);
+        placement.room = out().preamble_length(placement.all);
         placement.placing = placement.room >= 0;
     }
     body_block b = {data, len, placement.body, 0};
@@ -273,7 +273,7 @@ void settle_body_tail()
     flush_lines();
     if (!placement.placing)
         return;
-    const long preamble = preamble_length(placement.all);
+    const long preamble = out().preamble_length(placement.all);
     if (preamble < 0) {
         placement.move_error = ENOMEM;
         return;
@@ -567,8 +567,7 @@ int finish_output(bool diversions_failed)
     // The tail of the body may be in the output already, at its place.
     int err = body_tail_error();
     if (!err) {
-        write_header(out);
-        write_defs(out, all_definitions);
+        ::out().write_preamble(out, all_definitions);
     }
     if (!err && (fflush(out) != 0 || ferror(out)))
         err = errno ? errno : EIO;

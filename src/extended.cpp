@@ -91,7 +91,7 @@ const cmd_entry extended_commands[] = {
     {"\\url",             "%(V)|"},
     {"\\nolinkurl",       RAW_ARG},
     {"\\href",            "%(V){-%p"},
-    {"\\includegraphics", "%*%o[Graphics: %(V){]"},
+    {"\\includegraphics", "%*%o%[G%(V){%]G"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
     {"\\adjustbox",       "%x%p"},

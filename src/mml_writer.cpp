@@ -8,6 +8,7 @@
 
 #include "formats.h"
 #include "linebuf.h"
+#include "mml-defs.h"
 #include "textrun.h"
 #include "writer.h"
 
@@ -126,6 +127,12 @@ struct mml_output final : writer {
     void trim_white_space() override { backup_white_space(); }
     void drop_line() override { ::drop_line(); }
     void finish() override { flush_last_line(); }
+    void write_preamble(FILE *file, unsigned char all) override
+    {
+        write_header(file);
+        write_defs(file, all);
+    }
+    long preamble_length(unsigned char all) override { return ::preamble_length(all); }
     void caption(bool figure, bool appendix) override
     {
         if (figure)
@@ -198,6 +205,8 @@ struct mml_output final : writer {
     void reference_end() override { appendchar(']'); }
     void citation_begin() override { appendstring("cite{"); }
     void citation_end() override { appendchar('}'); }
+    void graphic_begin() override { appendstring("[Graphics: "); }
+    void graphic_end() override { appendchar(']'); }
 };
 
 mml_output the_mml_writer;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "body_sink.h"
+#include "formats.h"
 #include "linebuf.h"
 #include "writer.h"
 
@@ -76,12 +77,16 @@ struct record_output final : writer {
         if (!output_suppressed() && run.formats.marker_depth == 0)
             pending = para;
     }
+    // An empty line shows, as it may end a paragraph.
     void line_end() override
     {
-        if (line_has_calls && !output_suppressed() && run.formats.marker_depth == 0) {
+        if (output_suppressed() || run.formats.marker_depth > 0)
+            return;
+        if (line_has_calls)
             emit("[line-end]\n", 11);
-            line_has_calls = false;
-        }
+        else
+            emit("[empty-line]\n", 13);
+        line_has_calls = false;
     }
     void trim_white_space() override
     {
@@ -94,6 +99,8 @@ struct record_output final : writer {
             line("drop-line");
     }
     void finish() override {}
+    void write_preamble(FILE *, unsigned char) override {}
+    long preamble_length(unsigned char) override { return 0; }
     void caption(bool figure, bool appendix) override
     {
         const char *tag = figure ? (appendix ? "<CAFigure>" : "<CMFigure>") : (appendix ? "<CATable>" : "<CMTable>");
@@ -158,6 +165,8 @@ struct record_output final : writer {
     void reference_end() override { content("ref-end"); }
     void citation_begin() override { content("cite-begin"); }
     void citation_end() override { content("cite-end"); }
+    void graphic_begin() override { content("graphic-begin"); }
+    void graphic_end() override { content("graphic-end"); }
 };
 
 record_output the_record_writer;

@@ -87,14 +87,15 @@ inline void print_token(const char *entry_family, int16_t entry_font)
 }
 
 // "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
-// citation, else a reference to a label: 'g' its page, 'e' its equation
-// number, 'r' its number.
+// citation, 'G' an imported graphic, else a reference to a label: 'g' its
+// page, 'e' its equation number, 'r' its number.
 void construct_code(bool begins, int construct)
 {
     writer &w = out();
     switch (construct) {
     case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
     case 'c': begins ? w.citation_begin() : w.citation_end(); break;
+    case 'G': begins ? w.graphic_begin() : w.graphic_end(); break;
     default:
         if (begins)
             w.reference_begin(construct == 'g' ? REF_PAGE : construct == 'e' ? REF_EQUATION : REF_NUMBER);
@@ -491,6 +492,12 @@ __attribute__((noinline)) const template_step *template_cache::learn(const char 
     slots[i] = {tmpl, place};
     ++used;
     return place;
+}
+
+void paragraph_tag(const char *tag)
+{
+    if (const para_format *para = get_para_format(tag))
+        out().paragraph(para);
 }
 
 unsigned GProc(const char *tmpl)

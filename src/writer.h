@@ -12,9 +12,10 @@
 #define PAXDOC_WRITER_H
 
 #include <cstddef>
+#include <cstdio>
 
-#include "formats.h"
 #include "run_state.h"
+#include "tables.h"
 
 // What a reference to a label shows.
 enum reference_kind : int {
@@ -39,7 +40,16 @@ struct writer {
     virtual void drop_line() = 0;
     // The input has ended: what is still open goes out.
     virtual void finish() = 0;
+    // What the output holds before the body (the definitions of the
+    // formats used, or of all of them: `all`), and its length, or -1 where
+    // it cannot be known before it is written.
+    virtual void write_preamble(FILE *file, unsigned char all) = 0;
+    virtual long preamble_length(unsigned char all) = 0;
 
+    // An imported graphic begins and ends; the characters in between are
+    // its file's name as the source has it.
+    virtual void graphic_begin() = 0;
+    virtual void graphic_end() = 0;
     // A figure's or a table's caption begins; its text follows, up to the
     // next paragraph.
     virtual void caption(bool figure, bool appendix) = 0;
@@ -108,14 +118,6 @@ struct writer {
 inline writer &out()
 {
     return *run.out;
-}
-
-// A paragraph in the format tagged `tag` begins; a tag without a format is
-// reported.
-inline void paragraph_tag(const char *tag)
-{
-    if (const para_format *para = get_para_format(tag))
-        out().paragraph(para);
 }
 
 // The tables' notation for text, the importer's own, read piece by piece:
