@@ -33,17 +33,29 @@ struct record_output final : writer {
     int size = -1;
     const para_format *pending = nullptr;  // the paragraph that the next text begins
     bool line_has_calls = false;           // since the last line end shown
+    // Text of calls in a row, shown as one: how text is cut into calls
+    // is no part of the document.
+    std::string text_run;
+
+    void show(const std::string &call)
+    {
+        const std::string shown = "[" + call + "]\n";
+        emit(shown.data(), shown.size());
+        line_has_calls = true;
+    }
 
     void line(const std::string &call)
     {
-        const std::string text = "[" + call + "]\n";
-        emit(text.data(), text.size());
-        line_has_calls = true;
+        if (!text_run.empty()) {
+            show("text " + text_run);
+            text_run.clear();
+        }
+        show(call);
     }
 
     // A call that puts something into the paragraph: the paragraph and the
     // font come first where they changed.
-    void content(const std::string &call)
+    void content(const std::string &call, bool is_text = false)
     {
         if (output_suppressed())
             return;
@@ -68,7 +80,10 @@ struct record_output final : writer {
             shown += " " + std::to_string(size) + "pt";
             line(shown);
         }
-        line(call);
+        if (is_text)
+            text_run += call;
+        else
+            line(call);
     }
 
     void paragraph(const para_format *para) override
@@ -82,10 +97,12 @@ struct record_output final : writer {
     {
         if (output_suppressed() || run.formats.marker_depth > 0)
             return;
+        if (!text_run.empty())
+            line_has_calls = true;
         if (line_has_calls)
-            emit("[line-end]\n", 11);
+            line("line-end");
         else
-            emit("[empty-line]\n", 13);
+            show("empty-line");
         line_has_calls = false;
     }
     void trim_white_space() override
@@ -98,7 +115,12 @@ struct record_output final : writer {
         if (!output_suppressed())
             line("drop-line");
     }
-    void finish() override {}
+    void finish() override
+    {
+        if (!text_run.empty())
+            show("text " + text_run);
+        text_run.clear();
+    }
     void write_preamble(FILE *, unsigned char) override {}
     long preamble_length(unsigned char) override { return 0; }
     void caption(bool figure, bool appendix) override
@@ -110,7 +132,7 @@ struct record_output final : writer {
             line(figure ? "caption figure" : "caption table");
     }
 
-    void text(const char *s, size_t n) override { content("text " + std::string(s, n)); }
+    void text(const char *s, size_t n) override { content(std::string(s, n), true); }
     size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
                        const bool *text_bytes) override
     {

@@ -132,8 +132,10 @@ struct textrun_state {
     unsigned char text_class[257] = {};  // TEXT_ classes by byte plus one
     bool text_start[256] = {};           // bytes that begin a run of text
     // Bytes of a run that go to the writer as they are: words, the blank
-    // and plain punctuation (which copied_as_is bytes all are).
+    // and plain punctuation (which copied_as_is bytes all are); in
+    // formulas, the blank and plain punctuation apart from words.
     bool in_stretch[256] = {};
+    bool formula_stretch[256] = {};
     // Characters that make a token of their own, `other` with the character
     // as its text, whatever follows them: punctuation without a descriptor.
     bool plain_punctuation[256] = {};

@@ -27,6 +27,7 @@ constexpr auto &stop_by_low = run.textrun.stop_by_low;
 constexpr auto &stop_by_high = run.textrun.stop_by_high;
 constexpr auto &nibble_tables_built = run.textrun.nibble_tables_built;
 constexpr auto &in_stretch = run.textrun.in_stretch;
+constexpr auto &formula_stretch = run.textrun.formula_stretch;
 
 // The bytes that end a run copied as it stands, in the form of a lookup by
 // nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
@@ -159,8 +160,10 @@ void initialize_text_runs()
         if (char_text[c].text)
             text_class[c + 1] = TEXT_LONE;
     }
-    for (int c = 0; c < 256; ++c)
-        in_stretch[c] = c == ' ' || text_class[c + 1] == TEXT_WORD || text_class[c + 1] == TEXT_PUNCT;
+    for (int c = 0; c < 256; ++c) {
+        formula_stretch[c] = c == ' ' || text_class[c + 1] == TEXT_PUNCT;
+        in_stretch[c] = formula_stretch[c] || text_class[c + 1] == TEXT_WORD;
+    }
     build_nibble_tables();
     copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
 }
@@ -324,15 +327,21 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             } else {
                 quiet.text_after = true;
             }
-            char word[255];
-            size_t length = 0;  // a word keeps its first 255 characters
-            do {
-                if (length < sizeof word)
-                    word[length++] = static_cast<char>(c);
-                c = next_input_byte(in, end, input);
-            } while (is_word_char(c));
+            // A word keeps its first 255 characters.
+            unsigned char *word_end = in;
+            const unsigned char *most = in + std::min<size_t>(254, end - in);
+            while (word_end != most && is_word_char(*word_end))
+                ++word_end;
+            size_t length = 1 + static_cast<size_t>(word_end - in);
             if (copying)
-                w.text(word, length);
+                w.source_text(c, in, word_end, in_stretch);
+            in = word_end;
+            // The rest of a word the buffer ends in, or of a long one.
+            for (c = next_input_byte(in, end, input); is_word_char(c); c = next_input_byte(in, end, input)) {
+                const char more = static_cast<char>(c);
+                if (length++ < 255 && copying)
+                    w.text(&more, 1);
+            }
             nextfamily = entry_family;
             nextfont = entry_font;
             continue;
@@ -341,11 +350,17 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         switch (kind) {
         case TEXT_BLANK:
         case TEXT_PUNCT:
-            if (copying) {
-                const char text = kind == TEXT_BLANK ? ' ' : static_cast<char>(c);
-                w.text(&text, 1);
-            } else if (kind == TEXT_PUNCT) {
-                quiet.text_after = true;
+            if (!copying) {
+                quiet.text_after |= kind == TEXT_PUNCT;
+            } else if (c == '\t') {
+                w.text(" ", 1);
+            } else {
+                // Blanks and punctuation up to the next word or token.
+                unsigned char *stop = in;
+                while (stop != end && formula_stretch[*stop])
+                    ++stop;
+                w.source_text(c, in, stop, in_stretch);
+                in = stop;
             }
             break;
         case TEXT_FIXED:
