@@ -24,11 +24,11 @@ void set_fatal_cleanup(void (*cleanup)())
 void LN()
 {
     if (!filenameprinted) {
-        fprintf(stderr, "File %s:\n", filename);
+        fprintf(stderr, "File %s:\n", current_file_name());
         filenameprinted = 1;
         ++file_lines_written;
     }
-    fprintf(stderr, "%4lld:\t", linenum);
+    fprintf(stderr, "%4lld:\t", current_line());
 }
 
 void report(const char *fmt, ...)

@@ -76,11 +76,11 @@ void unknown_code(int c)
 inline void print_token(const char *entry_family, int16_t entry_font)
 {
     if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
-        is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
+        is_letter(static_cast<unsigned char>(token_text()[0]))) {
         nextfont = static_cast<int16_t>(nextfont | 0x40);
         nextfamily = TIMESFAMILY;
     }
-    copystring(tokenbuffer);
+    copystring(token_text());
     nextfont = entry_font;
     nextfamily = entry_family;
 }
@@ -230,7 +230,7 @@ unsigned run_steps(const template_step *step)
             backup_white_space();
             break;
         case ' ':
-            while (is_white(ch))
+            while (is_white(lookahead()))
                 readch();
             break;
         case '!': {
@@ -262,7 +262,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case '*':
-            if (ch == '*')
+            if (lookahead() == '*')
                 readch();
             break;
         case '+':
@@ -285,11 +285,11 @@ unsigned run_steps(const template_step *step)
                 break;
             case 'm':
                 if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
-                    report("%s used outside math mode text", tokenbuffer);
+                    report("%s used outside math mode text", token_text());
                 break;
             case 'p':
                 if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
-                    report("%s used inside math mode text", tokenbuffer);
+                    report("%s used inside math mode text", token_text());
                 break;
             default:
                 report("unknown code %c for matching mode", step->second);
@@ -314,7 +314,7 @@ unsigned run_steps(const template_step *step)
             break;
         case 'L':
             // The rest of the input line, up to its line feed.
-            while (ch != '\n' && ch != -1)
+            while (lookahead() != '\n' && lookahead() != -1)
                 readch();
             break;
         case 'b':
