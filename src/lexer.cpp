@@ -474,14 +474,6 @@ void choose_input_encoding(instream *s)
 
 const cmd_entry control_sequence = {"", ""};
 
-void skip_comment()
-{
-    while (lookahead() != '\n' && lookahead() != -1)
-        readch();
-    if (lookahead() == '\n')
-        readch();
-}
-
 namespace {
 
 // Under -x a control sequence of `length` characters in the token buffer
@@ -552,7 +544,7 @@ const cmd_entry *scan_token()
             const instream *const f = input_stream();
             const bool ends_text = run.lexer.options.extended && f->pos == f->end && reading_pushed_text(f);
             read_after_scan();
-            if (run.lexer.options.extended)
+            if (run.lexer.options.extended && name_marked(std::string_view(tokenbuffer, len)))
                 return leave_control_sequence(len, true, ends_text);
             return control_word(len);
         }
@@ -620,9 +612,11 @@ const cmd_entry *scan_token()
             if (run.lexer.utf8_input && d >= 0x80)
                 return utf8_char(d);
             if (run.lexer.options.extended) {
-                tokenbuffer[0] = '\\';
-                tokenbuffer[1] = static_cast<char>(d);
-                return leave_control_sequence(2, false, false);
+                const char name[2] = {'\\', static_cast<char>(d)};
+                if (name_marked(std::string_view(name, 2))) {
+                    memcpy(tokenbuffer, name, 2);
+                    return leave_control_sequence(2, false, false);
+                }
             }
             return lookup_slash_char(d);
         }

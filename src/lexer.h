@@ -4,6 +4,7 @@
 #define PAXDOC_LEXER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -150,10 +151,10 @@ inline const cmd_entry *read_utf8_char()
 // The tokeniser's cases other than those of `standalone_token`.
 const cmd_entry *scan_token();
 
-// The next token.  The standalone_token descriptors: characters that the
-// tokeniser takes alone, whatever follows them (braces among them, the most
-// frequent tokens).
-inline const cmd_entry *get_token()
+// The standalone_token descriptors: characters that the tokeniser takes
+// alone, whatever follows them (braces among them, the most frequent
+// tokens).  The token of such a character, read; else null.
+inline const cmd_entry *take_standalone_token()
 {
     lexer_state &lexer = run.lexer;
     const int c = lookahead();
@@ -165,15 +166,46 @@ inline const cmd_entry *get_token()
             return token;
         }
     }
+    return nullptr;
+}
+
+// The next token.
+inline const cmd_entry *get_token()
+{
+    if (const cmd_entry *token = take_standalone_token())
+        return token;
     return scan_token();
 }
 
 // ---- control sequences under -x ----
 
-// Under -x a control sequence is not looked up as it is read: get_token
-// gives this descriptor, and the reader above it decides what the name
-// means before look_up_control_sequence takes the vocabulary's.
+// Under -x a control sequence whose name is marked is not looked up as it
+// is read: get_token gives this descriptor, and the reader above it decides
+// what the name means before look_up_control_sequence takes the
+// vocabulary's.
 extern const cmd_entry control_sequence;
+
+// The bit of a name (with its backslash) among the marked ones.  Single
+// bytes are read, which come straight from the tokeniser's recent stores.
+inline size_t name_bit(std::string_view name)
+{
+    const uint64_t key = uint64_t(static_cast<unsigned char>(name[1])) << 16 |
+                         uint64_t(static_cast<unsigned char>(name.back())) << 8 | (name.size() & 0xff);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 48);
+}
+
+// False for a name that was not marked; names that share its bit are true.
+inline bool name_marked(std::string_view name)
+{
+    const size_t bit = name_bit(name);
+    return run.lexer.marked_names[bit / 64] >> (bit % 64) & 1;
+}
+
+inline void mark_name(std::string_view name)
+{
+    const size_t bit = name_bit(name);
+    run.lexer.marked_names[bit / 64] |= uint64_t(1) << (bit % 64);
+}
 
 // The name of the control sequence read, with its backslash.
 inline std::string_view control_sequence_name()
@@ -205,7 +237,13 @@ inline void pass_char()
 }
 
 // Passes a comment: the rest of its line and the line feed.
-void skip_comment();
+inline void skip_comment()
+{
+    while (lookahead() != '\n' && lookahead() != -1)
+        readch();
+    if (lookahead() == '\n')
+        readch();
+}
 
 // The characters after the lookahead that the input's buffer holds, which a
 // reader may look at before it reads them.

@@ -210,11 +210,12 @@ macro_outcome use_environment(bool begin)
     return expand_environment(r, begin);
 }
 
-// A name that has a meaning: kept apart from the bit test, which is all
-// that most control words meet.  With MACRO_TOKEN, *token is the
-// descriptor and the token buffer holds its text.
-__attribute__((noinline)) macro_outcome expand_meant(std::string_view name, bool name_ends_text,
-                                                     const cmd_entry **token)
+// For the control sequence `name` (with its backslash) that the tokeniser
+// has just read, the lookahead being what follows it.  `name_ends_text`:
+// the name was the end of pushed text, and the lookahead is not in the
+// same text.  With MACRO_TOKEN, *token is the descriptor and the token
+// buffer holds its text.
+macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token)
 {
     const meaning *found = find_meaning(name);
     if (!found)
@@ -260,16 +261,6 @@ __attribute__((noinline)) macro_outcome expand_meant(std::string_view name, bool
     return outcome;
 }
 
-// For the control sequence `name` (with its backslash) that the tokeniser
-// has just read, the lookahead being what follows it.  `name_ends_text`:
-// the name was the end of pushed text, and the lookahead is not in the
-// same text.
-macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token)
-{
-    if (!may_have_meaning(name))
-        return MACRO_NONE;
-    return expand_meant(name, name_ends_text, token);
-}
 
 }  // namespace
 

@@ -10,10 +10,13 @@
 // document's meaning of it, else the vocabulary's.
 const cmd_entry *expand_token();
 
-// The next token, macros expanded.
+// The next token, macros expanded.  The characters taken alone are no
+// control sequences.
 inline const cmd_entry *get_x_token()
 {
-    const cmd_entry *token = get_token();
+    if (const cmd_entry *token = take_standalone_token())
+        return token;
+    const cmd_entry *token = scan_token();
     if (token != &control_sequence)
         return token;
     return expand_token();

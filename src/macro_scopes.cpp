@@ -2,13 +2,12 @@
 // ones.
 #include "macro_scopes.h"
 
-#include <cstdint>
 #include <utility>
 
 meaning *find_meaning(std::string_view name)
 {
     macro_state &macros = run.macros;
-    if (!may_have_meaning(name))
+    if (!name_marked(name))
         return nullptr;
     auto it = macros.meanings.find(name);
     return it == macros.meanings.end() ? nullptr : &it->second;
@@ -21,8 +20,7 @@ void define(std::string_view name, meaning m, bool global)
     if (it == macros.meanings.end()) {
         macros.names.emplace_back(name);
         it = macros.meanings.emplace(macros.names.back(), meaning()).first;
-        const size_t bit = name_bit(name);
-        macros.named[bit / 64] |= uint64_t(1) << (bit % 64);
+        mark_name(name);
     }
     meaning &now = it->second;
     if (global || macros.level == 0) {

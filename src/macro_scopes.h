@@ -3,8 +3,6 @@
 #ifndef PAXDOC_MACRO_SCOPES_H
 #define PAXDOC_MACRO_SCOPES_H
 
-#include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 #include "lexer.h"
@@ -12,24 +10,6 @@
 // The meaning of `name` (with its backslash; an environment's key is "{"
 // and its name), or null.
 meaning *find_meaning(std::string_view name);
-
-// A bit for each name that has a meaning, by a hash of its length and its
-// first and last letters.  Names have a backslash and at least one
-// character more.  Single bytes are read, which come straight from the
-// tokeniser's recent stores.
-inline size_t name_bit(std::string_view name)
-{
-    const uint64_t key = uint64_t(static_cast<unsigned char>(name[1])) << 16 |
-                         uint64_t(static_cast<unsigned char>(name.back())) << 8 | (name.size() & 0xff);
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 48);
-}
-
-// Names that have no meaning pass with a test of one bit.
-inline bool may_have_meaning(std::string_view name)
-{
-    const size_t bit = name_bit(name);
-    return run.macros.named[bit / 64] >> (bit % 64) & 1;
-}
 
 // Gives `name` the meaning `m`, in the group open unless `global`; the
 // meaning it had comes back when the group ends.

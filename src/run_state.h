@@ -100,6 +100,11 @@ struct run_options {
     unsigned char extended = 0;
 };
 
+// A bit for each name that the reader above the tokeniser wants to see
+// before it is looked up, by a hash of its length and its first and last
+// letters, so that most control words are passed over without a lookup.
+constexpr size_t NAME_BITS = 1 << 16;
+
 // A control sequence that the tokeniser read under -x and left to be looked
 // up: its name is in the token buffer.
 struct name_read {
@@ -111,6 +116,9 @@ struct name_read {
 struct lexer_state {
     char tokenbuffer[TOKEN_BUFFER_SIZE] = {};  // the text of the last token
     name_read name;                            // the control sequence read last under -x
+    // Under -x, the names marked (see NAME_BITS) that the tokeniser leaves to
+    // be looked up by the reader above it.
+    std::vector<uint64_t> marked_names = std::vector<uint64_t>(NAME_BITS / 64);
     unsigned char german = 0;                  // class option german: "a and friends
     unsigned char unknowns = 0;                // -U: report commands without a conversion
     run_options options;                       // from the command line
@@ -547,15 +555,9 @@ struct open_environment {
     int level;  // of the group it began
 };
 
-// A bit for each name that has a meaning, by a hash of its length and its
-// first and last letters, so that most control words are passed over
-// without a lookup.
-constexpr size_t NAME_BITS = 1 << 16;
-
 struct macro_state {
     std::deque<std::string> names;  // the keys of `meanings`, which stay in place
     std::unordered_map<std::string_view, meaning> meanings;
-    std::vector<uint64_t> named = std::vector<uint64_t>(NAME_BITS / 64);
     std::vector<saved_meaning> saved;          // innermost group last
     int level = 0;                             // groups open
     std::vector<int> begingroups;              // levels opened by \begingroup
