@@ -32,24 +32,25 @@ enum macro_outcome {
 // which stops a macro that runs away long before.  `what` names the macro.
 bool within_bounds(size_t length, const std::string &what)
 {
+    macro_state &macros = run.macros;
     const unsigned long long cost = length + EXPANSION_COST;
     if (pushed_depth() == 0) {
-        run.macros.use_bytes = 0;
-        run.macros.use_bound = (1ull << 20) + 16 * cost;
+        macros.use_bytes = 0;
+        macros.use_bound = (1ull << 20) + 16 * cost;
     }
     const unsigned long long run_bound = (4ull << 20) + 16 * input_bytes_read();
-    if (run.macros.expanded_bytes + cost > run_bound) {
-        if (!run.macros.exhausted)
+    if (macros.expanded_bytes + cost > run_bound) {
+        if (!macros.exhausted)
             report("%s not expanded: expanded text would pass %llu bytes", what.c_str(), run_bound);
-        run.macros.exhausted = true;
+        macros.exhausted = true;
         return false;
     }
-    if (run.macros.use_bytes + cost > run.macros.use_bound) {
-        report_not_expanded(what, "expanded text would pass " + std::to_string(run.macros.use_bound) + " bytes");
+    if (macros.use_bytes + cost > macros.use_bound) {
+        report_not_expanded(what, "expanded text would pass " + std::to_string(macros.use_bound) + " bytes");
         return false;
     }
-    run.macros.expanded_bytes += cost;
-    run.macros.use_bytes += cost;
+    macros.expanded_bytes += cost;
+    macros.use_bytes += cost;
     return true;
 }
 
@@ -260,7 +261,6 @@ macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text
         token_text()[0] = '\0';
     return outcome;
 }
-
 
 }  // namespace
 
