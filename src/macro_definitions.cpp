@@ -62,7 +62,7 @@ const char *const primitives[] = {
 void report_not_expanded(const std::string &what, const std::string &why)
 {
     if (run.macros.reported.insert(what).second)
-        report("%s not expanded: %s", what.c_str(), why.c_str());
+        report<MSG_NOT_EXPANDED>(what.c_str(), why.c_str());
 }
 
 namespace {
@@ -82,7 +82,7 @@ bool give_back_or_drop(raw_reader &r)
         return give_back(r);
     const line_number now = current_line();
     set_current_line(r.line);
-    report("construct unclosed when end-of-file reached");
+    report<MSG_UNCLOSED_AT_EOF>();
     set_current_line(now);
     return true;
 }

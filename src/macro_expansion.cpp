@@ -41,7 +41,7 @@ bool within_bounds(size_t length, const std::string &what)
     const unsigned long long run_bound = (4ull << 20) + 16 * input_bytes_read();
     if (macros.expanded_bytes + cost > run_bound) {
         if (!macros.exhausted)
-            report("%s not expanded: expanded text would pass %llu bytes", what.c_str(), run_bound);
+            report<MSG_EXPANSION_TOO_LONG>(what.c_str(), run_bound);
         macros.exhausted = true;
         return false;
     }
@@ -145,7 +145,7 @@ macro_outcome expand_macro(const std::string &name, const macro_def &def, bool n
             pass_char();
     std::vector<std::string> args;
     if (!read_arguments(r, def, args)) {
-        report("use of %s does not match its definition", name.c_str());
+        report<MSG_USE_MISMATCH>(name.c_str());
         return give_back(r, "macro " + name);
     }
     return put_in_place(r, "macro " + name, substitute(def.body, args));
@@ -186,7 +186,7 @@ macro_outcome expand_environment(raw_reader &r, bool begin)
     if (begin) {
         std::vector<std::string> args;
         if (!read_arguments(r, *def, args)) {
-            report("use of %s does not match its definition", shown.c_str());
+            report<MSG_USE_MISMATCH>(shown.c_str());
             return give_back(r, what);
         }
         const int level = ++run.macros.level;
