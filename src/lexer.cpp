@@ -121,8 +121,8 @@ const cmd_entry *german_command(const char *name)
 
 // Adds the characters of a class that follow in the input to a token text
 // of `len` characters, straight from the input buffer; at most 255 are kept.
-// A name ends with the pushed text it stands in, as a macro's body is
-// made of whole tokens.
+// A name ends with the pushed text it stands in, as pushed text is made
+// of whole tokens.
 template <bool in_class(int), bool name>
 size_t scan_class(size_t len)
 {
@@ -540,7 +540,8 @@ const cmd_entry *scan_token()
             tokenbuffer[0] = '\\';
             tokenbuffer[len++] = static_cast<char>(lookahead());
             len = scan_letters(len);
-            // Blanks after a macro's name are dropped only where it stands.
+            // Whether the name ended with the pushed text it was in, for the
+            // reader above.
             const instream *const f = input_stream();
             const bool ends_text = run.lexer.options.extended && f->pos == f->end && reading_pushed_text(f);
             read_after_scan();
