@@ -217,11 +217,6 @@ void finish_par(preview_run &r)
 
 void text_char(preview_run &r, int c)
 {
-    if (!r.statements.blocks.empty() && !r.statements.blocks.back().text_reported) {
-        report(r, r.in.line, std::string("text inside a ") + block_text[r.statements.blocks.back().kind]
-               + " definition (the importer puts it into the document)");
-        r.statements.blocks.back().text_reported = true;
-    }
     r.body.text_started = true;
     start_par(r);
     r.body.para_has_text = true;
@@ -235,11 +230,6 @@ void text_char(preview_run &r, int c)
     }
     const std::string &s = r.css.symbol ? pages.symbol[c] : pages.text[c];
     put(r.body.out, s);
-}
-
-bool text_goes_straight(const preview_run &r)
-{
-    return r.body.paragraph_mode && !r.css.symbol && !r.css.font_dirty && r.statements.blocks.empty();
 }
 
 void put_marker(preview_run &r, const std::string &mif, long line, bool marker)

@@ -11,13 +11,17 @@
 void start_par(preview_run &r);
 // Closes the open paragraph, if any.
 void finish_par(preview_run &r);
-// Puts a character of the text, in the current font, into the paragraph.
+// Puts a character of the text in the current font into the paragraph,
+// opened if need be; one the importer drops is reported instead.
 void text_char(preview_run &r, int c);
 // Plain bytes show as they are: a paragraph is open in a text font whose
-// span is in place, outside any definition block.
-bool text_goes_straight(const preview_run &r);
-// The label of a marker (or anchored frame) whose MIF body, begun at
-// `line`, is `mif`.
+// span is in place.
+inline bool text_goes_straight(const preview_run &r)
+{
+    return r.body.paragraph_mode && !r.css.symbol && !r.css.font_dirty;
+}
+// Puts the label of a marker, or with `marker` false of an anchored frame,
+// whose MIF body from `line` is `mif`.
 void put_marker(preview_run &r, const std::string &mif, long line, bool marker);
 
 #endif

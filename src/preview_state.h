@@ -109,7 +109,6 @@ struct name_entry {
 };
 
 enum block_kind { BK_FONT, BK_PAR, BK_TABS, BK_HEADERFONT };
-inline const char *const block_text[] = {"font", "paragraph", "tab stop", "header font"};
 
 // A definition block not closed yet.
 struct open_block {

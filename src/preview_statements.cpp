@@ -16,6 +16,7 @@ namespace {
 constexpr size_t MAX_FORMAT = 255;  // longest autonumber format shown
 
 const char *const name_kind_text[] = {"primitive", "predefined", "macro", "font", "paragraph", "skipped"};
+const char *const block_text[] = {"font", "paragraph", "tab stop", "header font"};
 
 bool raw_text_tag(const std::string &tag)
 {
@@ -23,6 +24,25 @@ bool raw_text_tag(const std::string &tag)
     // such as \textbf may stand in them.
     return tag.size() >= 7 && (tag.compare(0, 2, "CM") == 0 || tag.compare(0, 2, "CA") == 0)
         && (tag.compare(2, std::string::npos, "Figure") == 0 || tag.compare(2, std::string::npos, "Table") == 0);
+}
+
+// Text inside a definition goes into the document all the same; it is
+// reported once in each definition.
+void text_in_definition(preview_run &r)
+{
+    if (!r.statements.blocks.back().text_reported) {
+        report(r, r.in.line, std::string("text inside a ") + block_text[r.statements.blocks.back().kind]
+               + " definition (the importer puts it into the document)");
+        r.statements.blocks.back().text_reported = true;
+    }
+}
+
+// A character of the text.
+inline void text(preview_run &r, int c)
+{
+    if (!r.statements.blocks.empty())
+        text_in_definition(r);
+    text_char(r, c);
 }
 
 void define(preview_run &r, const std::string &name, name_kind kind, size_t index)
@@ -134,7 +154,7 @@ void do_statement(preview_run &r)
     switch (e.kind) {
     case NK_PREDEFINED:
         terminate(r);
-        text_char(r, int(e.index));
+        text(r, int(e.index));
         return;
     case NK_MACRO:
         terminate(r);
@@ -375,7 +395,7 @@ void do_statement(preview_run &r)
         }
         terminate(r);
         if (code != END)
-            text_char(r, code & 0xff);
+            text(r, code & 0xff);
         break;
     }
     case PR_MESSAGE:
@@ -451,8 +471,8 @@ void read_document(preview_run &r, FILE *in)
         }
         switch (k) {
         case CMD_CHAR:
-            text_char(r, r.in.c);
-            if (text_goes_straight(r))
+            text(r, r.in.c);
+            if (r.statements.blocks.empty() && text_goes_straight(r))
                 copy_plain_run(r);
             break;
         case CMD_IMPLICITPAR:
