@@ -35,18 +35,18 @@
 
 namespace {
 
-// The fields of run.driver.
-constexpr auto &pgmname = run.driver.pgmname;
-
+// The usage text and the version line are what the command line answers,
+// not diagnostics of a conversion: they are written here, to standard error
+// as always, and not through the catalogue of messages.
 [[noreturn]] void usage()
 {
-    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [filename]\n", pgmname);
+    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [filename]\n", run.driver.pgmname);
     fputs("    -a\tprocess as article\n", stderr);
     fputs("    -b\tprocess as book\n", stderr);
     fputs("    -r\tprocess as report\n", stderr);
     fputs("    -U\tlist unconverted LaTeX commands on stderr\n", stderr);
     fputs("    -x\tconvert today's LaTeX: LaTeX2e commands, verbatim packages, UTF-8\n", stderr);
-    fprintf(stderr, "*or*\n        %s -v\n", pgmname);
+    fprintf(stderr, "*or*\n        %s -v\n", run.driver.pgmname);
     fputs("    Display version number and exit\n", stderr);
     exit(1);
 }
@@ -183,7 +183,7 @@ int convert_source(const char *name)
 
 int convert(int argc, char **argv, int nesting_limit)
 {
-    pgmname = argc > 0 && argv[0] ? argv[0] : "paxdoc";
+    run.driver.pgmname = argc > 0 && argv[0] ? argv[0] : "paxdoc";
     bool closed[3];
     guard_standard_descriptors(closed);
     reset_run_state();

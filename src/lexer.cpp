@@ -63,7 +63,7 @@ void enter_cmd_hash(const char *name, const cmd_entry *cmd)
     while (cmdhashtab[i].cmd && !same_name(cmdhashtab[i], name, length, head))
         i = (i + 1) % CMD_SLOTS;
     if (!cmdhashtab[i].cmd && run.lexer.cmd_slots_used + 1 == CMD_SLOTS) {
-        fprintf(stderr, "command table full: %s left out\n", name);
+        report<MSG_COMMAND_TABLE_FULL>(name);
         return;
     }
     run.lexer.cmd_slots_used += !cmdhashtab[i].cmd;
@@ -86,7 +86,7 @@ void enter_slashchars(const cmd_entry *table)
 {
     for (; table->name; ++table) {
         if (table->name[0] != '\\')
-            OOPS("bad slash-char table entry");
+            OOPS<MSG_BAD_SLASH_CHAR_ROW>();
         slashchartab[static_cast<unsigned char>(table->name[1])] = table;
     }
 }
@@ -129,7 +129,7 @@ const cmd_entry *german_command(const char *name)
         strcpy(tokenbuffer, name);
         return cmd;
     }
-    report("missing definition for %s", name);
+    report<MSG_MISSING_DEFINITION>(name);
     return nullptr;
 }
 
@@ -256,7 +256,7 @@ const cmd_entry *lookup_control_word(size_t length)
 void report_unknown_command(const char *name)
 {
     if (unknowns)
-        report("unknown command: %s", name);
+        report<MSG_UNKNOWN_COMMAND>(name);
 }
 
 const cmd_entry *find_command(const char *name, size_t length)
@@ -376,7 +376,7 @@ const cmd_entry *character(uint32_t cp, const unsigned char *bytes, int n)
         return known->second;
     auto &made = unknown_chars[cp];
     if (!made.tmpl) {
-        report("unknown character: U+%04X", cp);
+        report<MSG_UNKNOWN_CHARACTER>(cp);
         char text[16];
         snprintf(text, sizeof text, "[U+%04X]", cp);
         placeholders.emplace_back(text);
@@ -456,7 +456,7 @@ const cmd_entry *utf8_char(int lead)
             char shown[16] = "";
             for (int k = 0; k < got; ++k)
                 snprintf(shown + 3 * k, sizeof shown - 3 * k, " %02x", bytes[k]);
-            report("invalid UTF-8 sequence%s read as Latin-1", shown);
+            report<MSG_INVALID_UTF8_SEQUENCE>(shown);
             return latin1_bytes(bytes, got);
         }
         bytes[got++] = static_cast<unsigned char>(ch);
@@ -464,7 +464,7 @@ const cmd_entry *utf8_char(int lead)
         readch();
     }
     if (n == 0) {
-        report("invalid UTF-8 sequence %02x read as Latin-1", lead);
+        report<MSG_INVALID_UTF8_BYTE>(lead);
         return lookup_char(lead);
     }
     return character(cp, bytes, got);

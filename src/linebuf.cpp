@@ -429,7 +429,7 @@ void newline()
     obpos = 0;
     line_continued = false;
     if (overflow) {
-        report("The output buffer overflowed");
+        report<MSG_OUTPUT_OVERFLOW>();
         overflow = false;
     }
 }

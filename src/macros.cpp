@@ -165,7 +165,7 @@ void end_environment_group(int level)
 void report_not_expanded(const std::string &what, const std::string &why)
 {
     if (macros.reported.insert(what).second)
-        report("%s not expanded: %s", what.c_str(), why.c_str());
+        report<MSG_NOT_EXPANDED>(what.c_str(), why.c_str());
 }
 
 bool is_space_char(int c)
@@ -418,7 +418,7 @@ macro_outcome give_back_or_drop(raw_reader &r)
         return give_back(r);
     const line_number now = linenum;
     linenum = r.line;
-    report("construct unclosed when end-of-file reached");
+    report<MSG_UNCLOSED_AT_EOF>();
     linenum = now;
     return MACRO_EXPANDED;
 }
@@ -791,7 +791,7 @@ bool within_bounds(size_t length, const std::string &what)
     const unsigned long long run_bound = (4ull << 20) + 16 * input_bytes;
     if (macros.expanded_bytes + cost > run_bound) {
         if (!macros.exhausted)
-            report("%s not expanded: expanded text would pass %llu bytes", what.c_str(), run_bound);
+            report<MSG_EXPANSION_TOO_LONG>(what.c_str(), run_bound);
         macros.exhausted = true;
         return false;
     }
@@ -873,7 +873,7 @@ macro_outcome expand_macro(const std::string &name, const macro_def &def, bool n
             readch();
     std::vector<std::string> args;
     if (!read_arguments(r, def, args)) {
-        report("use of %s does not match its definition", name.c_str());
+        report<MSG_USE_MISMATCH>(name.c_str());
         return give_back(r, "macro " + name);
     }
     return put_in_place(r, "macro " + name, substitute(def.body, args));
@@ -913,7 +913,7 @@ macro_outcome expand_environment(raw_reader &r, bool begin)
     if (begin) {
         std::vector<std::string> args;
         if (!read_arguments(r, *def, args)) {
-            report("use of %s does not match its definition", shown.c_str());
+            report<MSG_USE_MISMATCH>(shown.c_str());
             return give_back(r, what);
         }
         const int level = ++macros.level;

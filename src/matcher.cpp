@@ -52,9 +52,9 @@ void note_end_of_input(line_number skipped_from = 0)
         return;
     input_ended = true;
     if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
-        report("text after line %lld not converted", quiet.line);
+        report<MSG_TEXT_NOT_CONVERTED>(quiet.line);
     else if (skipped_from)
-        report("text after line %lld not converted", skipped_from);
+        report<MSG_TEXT_NOT_CONVERTED>(skipped_from);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ bool nesting_full()
     if (nesting < nesting_limit)
         return false;
     if (!nesting_reported) {
-        report("constructs nested more than %d deep; deeper ones are converted in place", nesting_limit);
+        report<MSG_NESTED_TOO_DEEP>(nesting_limit);
         nesting_reported = true;
     }
     return true;
@@ -117,12 +117,10 @@ void flatten_environment()
 
 void checkFile(const char *name)
 {
-    const unsigned char printed = filenameprinted;
-    const unsigned long written_before = file_lines_written;
+    const file_reports outer_reports = begin_file_reports();
     filename = name;
     linenum = 0;
     ch = '\n';
-    filenameprinted = 0;
     open_constructs outer;
     std::swap(outer, open);
     ++file_depth;
@@ -130,8 +128,7 @@ void checkFile(const char *name)
         match_grouping(MATCH_EOF);
     --file_depth;
     std::swap(outer, open);
-    // After another file's "File" line, the including file names itself again.
-    filenameprinted = file_lines_written != written_before ? 0 : printed;
+    end_file_reports(outer_reports);
 }
 
 namespace {
@@ -240,8 +237,7 @@ void match_grouping(int closer)
                 // environment ends when that is open further out.
                 if (mismatched(tok, code, env_open(end_env), end_env))
                     return;
-                report("closing env. name (%s) != opening name (%s) on line %lld", end_env->name,
-                       open.envs.back().first->name, open.envs.back().second);
+                report<MSG_ENV_NAME_MISMATCH>(end_env->name, open.envs.back().first->name, open.envs.back().second);
                 continue;
             }
             if (code == MATCH_END_ENV)
@@ -259,7 +255,7 @@ void match_grouping(int closer)
         case MATCH_EOF:
             note_end_of_input();
             linenum = start_line;
-            report("construct unclosed when end-of-file reached");
+            report<MSG_UNCLOSED_AT_EOF>();
             restore_font();
             leave();
             return;
@@ -269,7 +265,7 @@ void match_grouping(int closer)
         case MATCH_CLOSE_BRACE:
         case MATCH_CLOSE_DOLLAR:
         case MATCH_CLOSE_DOLLARDOLLAR:
-            report("%s mismatched with construct started on line %lld", tok->name, start_line);
+            report<MSG_MISMATCHED_CLOSER>(tok->name, start_line);
             if (closer == MATCH_EOF) {
                 // The file goes on in a new call.
                 leave();
@@ -280,7 +276,7 @@ void match_grouping(int closer)
                 return;
             continue;
         default:
-            report("inappropriate use of %s inside %s mode text", tok->name, modename(curr_matching_mode));
+            report<MSG_INAPPROPRIATE_USE>(tok->name, modename(curr_matching_mode));
             continue;
         }
     }
@@ -327,7 +323,7 @@ void skip_arg()
             note_end_of_input(text ? start_line : 0);
             line_number now = linenum;
             linenum = start_line;
-            report("construct unclosed when end-of-file reached");
+            report<MSG_UNCLOSED_AT_EOF>();
             linenum = now;
             return;
         }
@@ -365,7 +361,7 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
         }
         if (ch == -1) {
             linenum = begin_line;
-            report("unclosed \\begin{verbatim} command");
+            report<MSG_UNCLOSED_VERBATIM>();
             return;
         }
         if (utf8_input && ch >= 0x80) {

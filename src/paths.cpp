@@ -216,7 +216,7 @@ void refuse_output_as_source(const struct stat &st, const char *name)
 {
     if (!output_place.exists || st.st_dev != output_place.dev || st.st_ino != output_place.ino)
         return;
-    fprintf(stderr, "%s: would overwrite the source file %s\n", output_place.shown.c_str(), name);
+    report<MSG_OVERWRITE_SOURCE>(output_place.shown.c_str(), name);
     OOPS(nullptr);
 }
 

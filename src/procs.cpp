@@ -137,7 +137,7 @@ const char *get_string_arg()
     if (terminator == '}') {
         skip_white_space();
         if (ch != '}')
-            report("mismatched {");
+            report<MSG_MISMATCHED_BRACE>();
         readch();
     }
     arg_buffer[n] = '\0';
@@ -171,8 +171,7 @@ unsigned EnvProc(const char *arg)
         if (!closing)
             closing = get_environment();
         if (closing != env)
-            report("closing env. name (%s) != opening name (%s) on line %lld", closing->name, env->name,
-                   begin_line);
+            report<MSG_ENV_NAME_MISMATCH>(closing->name, env->name, begin_line);
     }
     return MATCH_NOTHING;
 }
@@ -314,7 +313,7 @@ accent_index::accent_index()
         if (row[i])
             continue;
         if (++used == SLOTS) {
-            fprintf(stderr, "accent table full: %s left out\n", c->name);
+            report<MSG_ACCENT_TABLE_FULL>(c->name);
             break;
         }
         key[i] = k;
@@ -402,7 +401,7 @@ unsigned AccentProc(const char *arg)
     if (braced && !emptied && !is(get_token()->name, "}"))
         misuse = true;
     if (misuse)
-        report("bad use of accent command \\%c{..}", accent);
+        report<MSG_BAD_ACCENT>(accent);
     return MATCH_NOTHING;
 }
 
@@ -445,7 +444,7 @@ unsigned VerbProc(const char *arg)
     if (braced_only && ch != '{') {
         // Not an argument to read as it stands: it converts as usual.
     } else if (is_white(ch)) {
-        report("`\\verb%s' must not be followed by white space", suffix);
+        report<MSG_VERB_WHITE_SPACE>(suffix);
     } else {
         const bool paired = braced && ch == '{';
         const int delimiter = paired ? '}' : ch;
@@ -459,9 +458,9 @@ unsigned VerbProc(const char *arg)
             if (ch == -1 || (ch == '\n' && !paired)) {
                 linenum = begin_line;
                 if (paired)
-                    report("construct unclosed when end-of-file reached");
+                    report<MSG_UNCLOSED_AT_EOF>();
                 else
-                    report("unterminated \\verb%s construct", suffix);
+                    report<MSG_UNTERMINATED_VERB>(suffix);
                 break;
             }
             if (ch == delimiter && depth == 0) {
@@ -550,10 +549,10 @@ unsigned VSpaceProc(const char *)
 unsigned DefProc(const char *)
 {
     if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
-        report("\\def command used inside math mode");
+        report<MSG_DEF_IN_MATH>();
     skip_white_space();
     if (ch != '\\') {
-        report("missing macro name after \\def");
+        report<MSG_DEF_WITHOUT_NAME>();
         return MATCH_NOTHING;
     }
     while (ch != '{' && ch != -1)
@@ -697,13 +696,13 @@ unsigned ReadProc(const char *)
     const char *saved_name = filename;
 
     if (inclusion_depth >= MAX_INCLUSION) {
-        report("%s not read: files included more than %d deep", name.c_str(), MAX_INCLUSION);
+        report<MSG_INCLUDED_TOO_DEEP>(name.c_str(), MAX_INCLUSION);
     } else if (FILE *fp = locateTexFile(name.c_str())) {
         const struct stat st = file_stat(fp);
         const std::pair<dev_t, ino_t> id = {st.st_dev, st.st_ino};
         if (std::find(files_being_read.begin(), files_being_read.end(), id) != files_being_read.end()) {
             fclose(fp);
-            report("%s not read: it is already being read", name.c_str());
+            report<MSG_ALREADY_BEING_READ>(name.c_str());
         } else {
             refuse_output_as_source(st, name.c_str());
             f = instream_open(fp);
@@ -724,7 +723,7 @@ unsigned ReadProc(const char *)
             instream_close(f);
         }
     } else {
-        report("Unable to find file: %s", name.c_str());
+        report<MSG_FILE_NOT_FOUND>(name.c_str());
     }
 
     filename = saved_name;
