@@ -490,7 +490,7 @@ void open_body(unsigned char all, bool standard_output_closed)
 {
     body = open_tempfile();
     if (!body)
-        OOPS("cannot create temp file");
+        OOPS<MSG_TEMP_NOT_CREATED>();
     outputfile = body;
     all_definitions = all;
     stdout_closed = standard_output_closed;
@@ -547,7 +547,7 @@ int finish_output(bool diversions_failed)
     if (ferror(body) || diversions_failed) {
         int err = errno;
         abandon_output();
-        return io_failure("cannot write temp file", err);
+        return io_failure<MSG_TEMP_NOT_WRITTEN>(err);
     }
     rewind(body);
 
@@ -579,7 +579,7 @@ int finish_output(bool diversions_failed)
         // A closed standard output was only kept taken: the output is lost.
         if (!err && stdout_closed)
             err = EBADF;
-        return err ? io_failure(output_name.c_str(), err) : source_incomplete;
+        return err ? io_failure(output_name.c_str(), err) : source_incomplete();
     }
     if (!err)
         err = name_final_output(fileno(out));
@@ -587,5 +587,5 @@ int finish_output(bool diversions_failed)
     if (fclose(out) != 0 && !err)
         err = errno ? errno : EIO;
     discard_partial_output();
-    return err ? io_failure(output_name.c_str(), err) : source_incomplete;
+    return err ? io_failure(output_name.c_str(), err) : source_incomplete();
 }

@@ -1,49 +1,50 @@
-// Diagnostics: the location prefix of a document diagnostic, the reports
-// built on it, the system's error report and the fatal stop.
+// Diagnostics: the location prefix of a document diagnostic, the reports of
+// the catalogue in messages.h, the system's error report and the fatal stop.
 #include "diag.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "run_state.h"
 #include "source.h"
 
 namespace {
 
-constexpr auto &fatal_cleanup = run.diag.fatal_cleanup;
+// The location prefix of a document diagnostic: the "File" line once per
+// stretch of a file's diagnostics, then the line number.
+void LN()
+{
+    if (!run.diag.filenameprinted) {
+        fprintf(stderr, "File %s:\n", current_file_name());
+        run.diag.filenameprinted = 1;
+        ++run.diag.file_lines_written;
+    }
+    fprintf(stderr, "%4lld:\t", current_line());
+}
 
 }  // namespace
 
-void set_fatal_cleanup(void (*cleanup)())
+void write_message(int id, ...)
 {
-    fatal_cleanup = cleanup;
-}
-
-void LN()
-{
-    if (!filenameprinted) {
-        fprintf(stderr, "File %s:\n", filename);
-        filenameprinted = 1;
-        ++file_lines_written;
-    }
-    fprintf(stderr, "%4lld:\t", linenum);
-}
-
-void report(const char *fmt, ...)
-{
-    LN();
+    const diag_message &m = messages[id];
+    if (m.place == AT_LINE)
+        LN();
     va_list ap;
-    va_start(ap, fmt);
-    vfprintf(stderr, fmt, ap);
+    va_start(ap, id);
+    vfprintf(stderr, m.text, ap);
     va_end(ap);
     putc('\n', stderr);
 }
 
+void set_fatal_cleanup(void (*cleanup)())
+{
+    run.diag.fatal_cleanup = cleanup;
+}
+
 void system_error(const char *name, int err)
 {
-    fprintf(stderr, "%s: %s\n", name, strerror(err));
+    report<MSG_SYSTEM_ERROR>(name, strerror(err));
 }
 
 int io_failure(const char *name, int err)
@@ -52,11 +53,23 @@ int io_failure(const char *name, int err)
     return 1;
 }
 
-void OOPS(const char *text)
+void OOPS(const char *name)
 {
-    if (text)
-        system_error(text, errno);
-    if (fatal_cleanup)
-        fatal_cleanup();
+    if (name)
+        system_error(name, errno);
+    if (run.diag.fatal_cleanup)
+        run.diag.fatal_cleanup();
     exit(1);
+}
+
+file_reports begin_file_reports()
+{
+    const file_reports outer = {run.diag.filenameprinted, run.diag.file_lines_written};
+    run.diag.filenameprinted = 0;
+    return outer;
+}
+
+void end_file_reports(const file_reports &outer)
+{
+    run.diag.filenameprinted = run.diag.file_lines_written != outer.written_before ? 0 : outer.printed;
 }

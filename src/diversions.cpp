@@ -83,13 +83,13 @@ bool on_stack(const buffer_segment *seg)
 void divert_to_buffer(int n, bool append)
 {
     if (n > 9 || n < 0) {
-        report("bad buffer number %d for %%D control", n);
+        report<MSG_BAD_DIVERSION_NUMBER>(n);
         return;
     }
     close_current_segment();
     if (n == 0) {
         if (divlevel == 0) {
-            report("unpaired use of %%D0");
+            report<MSG_UNPAIRED_DIVERSION_END>();
             return;
         }
         currbuffptr = outbuffstack[--divlevel];
@@ -115,12 +115,12 @@ void divert_to_buffer(int n, bool append)
     if (!tempfile) {
         tempfile = open_tempfile();
         if (!tempfile)
-            OOPS("cannot create temp file");
+            OOPS<MSG_TEMP_NOT_CREATED>();
         sink_diversions_to(tempfile);
         savedOF = outputfile;
     }
     if (divlevel > 15) {
-        report("diversion stack overflow");
+        report<MSG_DIVERSION_OVERFLOW>();
         return;
     }
     outputfile = tempfile;
@@ -142,7 +142,7 @@ void divert_to_buffer(int n, bool append)
 void insert_from_buffer(int n)
 {
     if (n < 1 || n > 9) {
-        report("bad buffer number %d for %%I control", n);
+        report<MSG_BAD_INSERTION_NUMBER>(n);
         return;
     }
     if (!tempfile)
@@ -152,10 +152,10 @@ void insert_from_buffer(int n)
     // another, multiply with every insertion: the inserted text may not
     // outgrow the input by more than a generous factor.
     const unsigned long long size = static_cast<unsigned long long>(held_bytes[n]);
-    const unsigned long long bound = (4ull << 20) + 16 * input_bytes;
+    const unsigned long long bound = (4ull << 20) + 16 * input_bytes_read();
     if (inserted_bytes + size > bound) {
         if (!insertion_bound_reported)
-            report("%%I%d ignored: inserted text would pass %llu bytes", n, bound);
+            report<MSG_INSERTION_TOO_LONG>(n, bound);
         insertion_bound_reported = true;
         return;
     }

@@ -43,7 +43,7 @@ para_index::para_index(const para_format *table)
         if (slot[i % SLOTS])
             continue;
         if (++used == SLOTS) {
-            fprintf(stderr, "paragraph format table full: %s left out\n", p->tag);
+            report<MSG_PARA_TABLE_FULL>(p->tag);
             break;
         }
         slot[i % SLOTS] = p;
@@ -75,7 +75,7 @@ const para_format *get_para_format(const char *tag)
         last = {tag, p, &used_mark(p)};
         return p;
     }
-    report("paragraph tag %s not registered", tag);
+    report<MSG_PARA_TAG_UNREGISTERED>(tag);
     return nullptr;
 }
 
@@ -107,7 +107,7 @@ const char_format *get_char_format(const para_format *para)
             last_row_used = &used_mark(c);
             return c;
         }
-    report("char tag %s not registered", para->char_tag);
+    report<MSG_CHAR_TAG_UNREGISTERED>(para->char_tag);
     return nullptr;
 }
 

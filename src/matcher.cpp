@@ -8,7 +8,8 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
-#include "macros.h"
+#include "macro_expansion.h"
+#include "macro_scopes.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
@@ -53,9 +54,9 @@ void note_end_of_input(line_number skipped_from = 0)
         return;
     input_ended = true;
     if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
-        report("text after line %lld not converted", quiet.line);
+        report<MSG_TEXT_NOT_CONVERTED>(quiet.line);
     else if (skipped_from)
-        report("text after line %lld not converted", skipped_from);
+        report<MSG_TEXT_NOT_CONVERTED>(skipped_from);
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ bool nesting_full()
     if (nesting < nesting_limit)
         return false;
     if (!nesting_reported) {
-        report("constructs nested more than %d deep; deeper ones are converted in place", nesting_limit);
+        report<MSG_NESTED_TOO_DEEP>(nesting_limit);
         nesting_reported = true;
     }
     return true;
@@ -118,21 +119,18 @@ void flatten_environment()
 
 void checkFile(const char *name)
 {
-    const unsigned char printed = filenameprinted;
-    const unsigned long written_before = file_lines_written;
-    filename = name;
-    linenum = 0;
-    ch = '\n';
-    filenameprinted = 0;
+    const file_reports outer_reports = begin_file_reports();
+    set_current_file_name(name);
+    set_current_line(0);
+    set_lookahead('\n');
     open_constructs outer;
     std::swap(outer, open);
     ++file_depth;
-    while (ch != -1)
+    while (lookahead() != -1)
         match_grouping(MATCH_EOF);
     --file_depth;
     std::swap(outer, open);
-    // After another file's "File" line, the including file names itself again.
-    filenameprinted = file_lines_written != written_before ? 0 : printed;
+    end_file_reports(outer_reports);
 }
 
 namespace {
@@ -162,7 +160,7 @@ void open_construct(unsigned opener)
         match_grouping(MATCH_CLOSE_BRACE);
     } else {
         bool display = opener == MATCH_OPEN_DISPLAY || opener == MATCH_OPEN_DOLLARDOLLAR;
-        handle_environment(display ? displaymath_env : math_env, closer_of(opener));
+        handle_environment(display ? displaymath_env() : math_env(), closer_of(opener));
     }
 }
 
@@ -170,7 +168,7 @@ void open_construct(unsigned opener)
 
 void match_grouping(int closer)
 {
-    const line_number start_line = linenum;
+    const line_number start_line = current_line();
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
@@ -211,11 +209,11 @@ void match_grouping(int closer)
             code = pending.code;
             end_env = pending.env;
             pending = {};
-        } else if (starts_text(ch)) {
+        } else if (starts_text(lookahead())) {
             convert_text();
             continue;
         } else {
-            tok = get_token();
+            tok = get_x_token();
             code = run_row_template(tok->tmpl);
         }
         // Openers and tokens that only convert.
@@ -241,8 +239,7 @@ void match_grouping(int closer)
                 // environment ends when that is open further out.
                 if (mismatched(tok, code, env_open(end_env), end_env))
                     return;
-                report("closing env. name (%s) != opening name (%s) on line %lld", end_env->name,
-                       open.envs.back().first->name, open.envs.back().second);
+                report<MSG_ENV_NAME_MISMATCH>(end_env->name, open.envs.back().first->name, open.envs.back().second);
                 continue;
             }
             if (code == MATCH_END_ENV)
@@ -259,8 +256,8 @@ void match_grouping(int closer)
             continue;
         case MATCH_EOF:
             note_end_of_input();
-            linenum = start_line;
-            report("construct unclosed when end-of-file reached");
+            set_current_line(start_line);
+            report<MSG_UNCLOSED_AT_EOF>();
             restore_font();
             leave();
             return;
@@ -270,7 +267,7 @@ void match_grouping(int closer)
         case MATCH_CLOSE_BRACE:
         case MATCH_CLOSE_DOLLAR:
         case MATCH_CLOSE_DOLLARDOLLAR:
-            report("%s mismatched with construct started on line %lld", tok->name, start_line);
+            report<MSG_MISMATCHED_CLOSER>(tok->name, start_line);
             if (closer == MATCH_EOF) {
                 // The file goes on in a new call.
                 leave();
@@ -281,7 +278,7 @@ void match_grouping(int closer)
                 return;
             continue;
         default:
-            report("inappropriate use of %s inside %s mode text", tok->name, modename(curr_matching_mode));
+            report<MSG_INAPPROPRIATE_USE>(tok->name, modename(curr_matching_mode));
             continue;
         }
     }
@@ -293,7 +290,7 @@ void match_one_unit()
         return;
     ++nesting;
     // A closer is no argument: it is left to the construct it closes.
-    const cmd_entry *tok = get_token();
+    const cmd_entry *tok = get_x_token();
     const unsigned code = run_row_template(tok->tmpl);
     if (code == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
@@ -306,9 +303,9 @@ void match_opt_arg()
 {
     if (pending.tok)
         return;
-    while (is_white(ch))
+    while (is_white(lookahead()))
         readch();
-    if (ch != '[' || nesting_full())
+    if (lookahead() != '[' || nesting_full())
         return;
     readch();
     match_grouping(MATCH_CLOSE_BRACKET);
@@ -318,21 +315,21 @@ void skip_arg()
 {
     if (pending.tok)
         return;
-    const line_number start_line = linenum;
+    const line_number start_line = current_line();
     int depth = 0;
     bool text = false;
     do {
-        const cmd_entry *tok = get_token();
+        const cmd_entry *tok = get_x_token();
         if (tok == &endoffile && depth > 0) {
             // The argument is still open at the end of the input.
             note_end_of_input(text ? start_line : 0);
-            line_number now = linenum;
-            linenum = start_line;
-            report("construct unclosed when end-of-file reached");
-            linenum = now;
+            line_number now = current_line();
+            set_current_line(start_line);
+            report<MSG_UNCLOSED_AT_EOF>();
+            set_current_line(now);
             return;
         }
-        text |= !is_white(static_cast<unsigned char>(tokenbuffer[0]));
+        text |= !is_white(static_cast<unsigned char>(token_text()[0]));
         if (strcmp(tok->name, "{") == 0)
             ++depth;
         else if (depth == 0 && give_back(tok))
@@ -353,9 +350,9 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
 
     readch();  // the character after the name is not content
     for (;;) {
-        while (ch == '\\') {
+        while (lookahead() == '\\') {
             size_t matched = 0;
-            while (matched < endlen && ch == static_cast<unsigned char>(endtext[matched])) {
+            while (matched < endlen && lookahead() == static_cast<unsigned char>(endtext[matched])) {
                 ++matched;
                 readch();
             }
@@ -364,21 +361,21 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             for (size_t i = 0; i < matched; ++i)
                 out().source_char(static_cast<unsigned char>(endtext[i]));
         }
-        if (ch == -1) {
-            linenum = begin_line;
-            report("unclosed \\begin{verbatim} command");
+        if (lookahead() == -1) {
+            set_current_line(begin_line);
+            report<MSG_UNCLOSED_VERBATIM>();
             return;
         }
-        if (utf8_input && ch >= 0x80) {
+        if (reading_utf8() && lookahead() >= 0x80) {
             GProc(read_utf8_char()->tmpl);
             continue;
         }
-        if (ch == '\n')
+        if (lookahead() == '\n')
             out().line_end();
-        else if (ch == ' ')
+        else if (lookahead() == ' ')
             write_notation("\\x11  ", 6);
         else
-            out().source_char(ch);
+            out().source_char(lookahead());
         readch();
     }
 }
@@ -392,7 +389,7 @@ void handle_environment(const env_entry *env, int closer)
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
-    const line_number begin_line = linenum;
+    const line_number begin_line = current_line();
     ++nesting;
     const int macro_group = begin_macro_group();
 
@@ -403,7 +400,7 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (!pending.tok && run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
     const unsigned long suppressed = quiet.count;
     run_row_template(env->end_tmpl);

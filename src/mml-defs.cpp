@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "diag.h"
 #include "run_state.h"
 #include "tables.h"
 
@@ -56,7 +57,7 @@ void write_tab_stops(FILE *file, const char *stops, bool complain)
             p += run;
         } else {
             if (complain)
-                fprintf(stderr, "bad character in tab settings string: %s\n", stops);
+                report<MSG_BAD_TAB_SETTINGS>(stops);
             break;
         }
     }

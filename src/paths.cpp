@@ -53,7 +53,8 @@ FILE *locateTexFile(const char *name)
             // A file that is there but that the system cannot give us
             // leaves the output incomplete, unlike one that is missing.
             const int err = errno;
-            source_incomplete |= err == EMFILE || err == ENFILE || err == ENOMEM || err == EIO;
+            if (err == EMFILE || err == ENFILE || err == ENOMEM || err == EIO)
+                mark_source_incomplete();
             system_error(path, err);
         }
         return fp;
@@ -216,7 +217,7 @@ void refuse_output_as_source(const struct stat &st, const char *name)
 {
     if (!output_place.exists || st.st_dev != output_place.dev || st.st_ino != output_place.ino)
         return;
-    fprintf(stderr, "%s: would overwrite the source file %s\n", output_place.shown.c_str(), name);
+    report<MSG_OVERWRITE_SOURCE>(output_place.shown.c_str(), name);
     OOPS(nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "diag.h"
@@ -46,7 +47,7 @@ void format_date(char *out, size_t size)
         now = static_cast<time_t>(secs);
         pinned = *endp == '\0' && errno == 0 && now == secs && gmtime_r(&now, &tmbuf);
         if (!pinned && !epoch_reported) {
-            report("SOURCE_DATE_EPOCH=%.64s is not a usable time; the current time is used", epoch);
+            report<MSG_UNUSABLE_EPOCH>(epoch);
             epoch_reported = true;
         }
     }
@@ -70,18 +71,18 @@ __attribute__((noinline)) void run_date_code()
 
 void unknown_code(int c)
 {
-    fprintf(stderr, "Control code %c unknown\n", c);
+    report<MSG_BAD_CONTROL_CODE>(c);
 }
 
 // "%b": the token text, with letters in formulas set in Times italic.
 inline void print_token(const char *entry_family, int16_t entry_font)
 {
     if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
-        is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
+        is_letter(static_cast<unsigned char>(token_text()[0]))) {
         nextfont = static_cast<int16_t>(nextfont | 0x40);
         nextfamily = TIMESFAMILY;
     }
-    out().text(tokenbuffer, strlen(tokenbuffer));
+    out().text(token_text(), strlen(token_text()));
     nextfont = entry_font;
     nextfamily = entry_family;
 }
@@ -244,7 +245,7 @@ unsigned run_steps(const template_step *step)
             break;
         case STEP_BAD_PARA_TAG:
             out().line_end();
-            report("paragraph tag %.*s not registered", static_cast<int>(step->length), step->text);
+            report<MSG_PARA_TAG_UNREGISTERED>(std::string(step->text, step->length).c_str());
             break;
         case STEP_SIZE_TAG:
             nextfamily = TIMESFAMILY;
@@ -254,12 +255,12 @@ unsigned run_steps(const template_step *step)
         case STEP_BAD_SIZE_TAG:
             nextfamily = TIMESFAMILY;
             nextfont = 0;
-            report("bad char format tag %.*s", static_cast<int>(step->length), step->text);
+            report<MSG_BAD_CHAR_FORMAT_TAG>(static_cast<int>(step->length), step->text);
             break;
         case STEP_PROC:
             if (proc_fn proc = procedure_for(step->second))
                 return proc(step->text);
-            fprintf(stderr, "Proc code %%(%c) unknown\n", step->second);
+            report<MSG_BAD_PROC_CODE>(step->second);
             return MATCH_NOTHING;
         case STEP_BAD_CODE:
             unknown_code(step->second);
@@ -270,7 +271,7 @@ unsigned run_steps(const template_step *step)
             out().trim_white_space();
             break;
         case ' ':
-            while (is_white(ch))
+            while (is_white(lookahead()))
                 readch();
             break;
         case '!': {
@@ -302,7 +303,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case '*':
-            if (ch == '*')
+            if (lookahead() == '*')
                 readch();
             break;
         case '+':
@@ -316,7 +317,7 @@ unsigned run_steps(const template_step *step)
             case 'm': curr_matching_mode = MATH_MODE; break;
             case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
             case 't': curr_matching_mode = TABLE_MODE; break;
-            default: report("unsupported code %c for matching mode", step->second); break;
+            default: report<MSG_UNSUPPORTED_MODE_CODE>(step->second); break;
             }
             break;
         case '?':
@@ -325,14 +326,14 @@ unsigned run_steps(const template_step *step)
                 break;
             case 'm':
                 if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
-                    report("%s used outside math mode text", tokenbuffer);
+                    report<MSG_OUTSIDE_MATH>(token_text());
                 break;
             case 'p':
                 if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
-                    report("%s used inside math mode text", tokenbuffer);
+                    report<MSG_INSIDE_MATH>(token_text());
                 break;
             default:
-                report("unknown code %c for matching mode", step->second);
+                report<MSG_UNKNOWN_MODE_CODE>(step->second);
                 break;
             }
             break;
@@ -354,7 +355,7 @@ unsigned run_steps(const template_step *step)
             break;
         case 'L':
             // The rest of the input line, up to its line feed.
-            while (ch != '\n' && ch != -1)
+            while (lookahead() != '\n' && lookahead() != -1)
                 readch();
             break;
         case 'b':
@@ -378,7 +379,7 @@ unsigned run_steps(const template_step *step)
             case 'r': nextfamily = TIMESFAMILY; break;
             case 's': nextfamily = HELVETICAFAMILY; break;
             case 't': nextfamily = COURIERFAMILY; break;
-            default: report("bad font code %c", step->second); break;
+            default: report<MSG_BAD_FONT_CODE>(step->second); break;
             }
             break;
         case 'n':
@@ -407,7 +408,7 @@ unsigned run_steps(const template_step *step)
             case 'R': nextfont = static_cast<int16_t>(nextfont & ~0x44); break;
             // Emphasis turns slanted text upright and upright text italic.
             case 'E': nextfont = static_cast<int16_t>(nextfont & 0x44 ? nextfont & ~0x44 : nextfont | 0x40); break;
-            default: report("unknown style code %c", step->second); break;
+            default: report<MSG_UNKNOWN_STYLE_CODE>(step->second); break;
             }
             break;
         case '[':
