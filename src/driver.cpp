@@ -23,6 +23,7 @@
 #include "lexer.h"
 #include "linebuf.h"
 #include "macro_definitions.h"
+#include "matcher.h"
 #include "paths.h"
 #include "procs.h"
 #include "recursion.h"
@@ -140,7 +141,7 @@ command_line read_options(int argc, char **argv)
 // the whole document.
 void begin_document_level()
 {
-    curr_matching_mode = PARA_OR_LR_MODE;
+    set_matching_mode(PARA_OR_LR_MODE);
     GProc("%<B2Text>");
     bad_env().name = "";
     bad_env().blank_code = 'N';

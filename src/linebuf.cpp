@@ -9,6 +9,7 @@
 #include "body_sink.h"
 #include "diag.h"
 #include "lexer.h"
+#include "matcher.h"
 #include "source.h"
 
 namespace {
@@ -46,7 +47,7 @@ inline void add_text_char(int c)
 // known not to be suppressed.
 inline void copy_text_char(int c)
 {
-    if (c == ' ' && curr_matching_mode != VERBATIM_MODE && blank_dropped(obpos, lastch))
+    if (c == ' ' && matching_mode() != VERBATIM_MODE && blank_dropped(obpos, lastch))
         return;
     check_font_and_family();
     lastch = c;
@@ -313,7 +314,7 @@ bool break_line(size_t &pos)
     const size_t cut = break_point(pos);
     if (cut == 0)
         return false;
-    if (curr_env->mode == VERBATIM_MODE) {
+    if (current_env()->mode == VERBATIM_MODE) {
         if (!line_continued)
             emit_verbatim_lead();
         emit(outputbuf, cut);
@@ -359,7 +360,7 @@ void newline()
         nul_in_line = false;
     }
     outputbuf[len] = '\n';
-    if (curr_env->mode == VERBATIM_MODE) {
+    if (current_env()->mode == VERBATIM_MODE) {
         // The tag, or an empty line, before the line's first part.
         if (!line_continued)
             emit_verbatim_lead();
@@ -372,11 +373,11 @@ void newline()
             // The line went out whole in its parts.
             nlcnt = 0;
             lastch = 0;
-            if (curr_env->blank_code == 'P')
-                register_tag(curr_env->paratag);
+            if (current_env()->blank_code == 'P')
+                register_tag(current_env()->paratag);
         } else if (start == len) {
-            if (nlcnt == 0 && !paratag && curr_env->blank_code == 'N')
-                register_tag(curr_env->paratag);
+            if (nlcnt == 0 && !paratag && current_env()->blank_code == 'N')
+                register_tag(current_env()->paratag);
             ++nlcnt;
         } else {
             nlcnt = 0;
@@ -387,8 +388,8 @@ void newline()
             }
             emit(outputbuf + start, len + 1 - start);
             lastch = 0;
-            if (curr_env->blank_code == 'P')
-                register_tag(curr_env->paratag);
+            if (current_env()->blank_code == 'P')
+                register_tag(current_env()->paratag);
         }
     }
     obpos = 0;

@@ -10,11 +10,6 @@
 #include "run_state.h"
 #include "tables.h"
 
-// The matcher's environment being converted, whose blank-line rule and
-// paragraph tag the lines follow, and its matching mode (run.matcher).
-inline constexpr auto &curr_env = run.matcher.curr_env;
-inline constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
-
 // The fields of run.line that other files use.
 inline constexpr auto &discard_output = run.line.discard_output;
 inline constexpr auto &quiet = run.line.quiet;

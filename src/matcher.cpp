@@ -17,6 +17,10 @@
 
 namespace {
 
+// The fields of run.matcher that this file converts with.
+constexpr auto &curr_env = run.matcher.curr_env;
+constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
+
 // The fields of run.matcher that only this file uses.
 constexpr auto &nesting = run.matcher.nesting;
 constexpr auto &nesting_limit = run.matcher.nesting_limit;

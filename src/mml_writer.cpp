@@ -8,6 +8,7 @@
 
 #include "formats.h"
 #include "linebuf.h"
+#include "matcher.h"
 #include "mml-defs.h"
 #include "textrun.h"
 #include "writer.h"
@@ -41,7 +42,7 @@ void copy_text(const char *s, size_t n)
 {
     const unsigned char *in = reinterpret_cast<const unsigned char *>(s);
     const unsigned char *end = in + n;
-    const bool blank_rules = run.matcher.curr_matching_mode != VERBATIM_MODE;
+    const bool blank_rules = matching_mode() != VERBATIM_MODE;
     auto &line = run.line;
     size_t pos = line.obpos;
     int last = line.lastch;

@@ -22,6 +22,7 @@
 #include "lexer.h"
 #include "linebuf.h"
 #include "macro_expansion.h"
+#include "matcher.h"
 #include "paths.h"
 #include "recursion.h"
 #include "source.h"
@@ -102,7 +103,7 @@ unsigned DelimiterProc(const char *arg)
     static constexpr results by_first;
     const unsigned char first = static_cast<unsigned char>(arg[0]);
     if (first == '$') {
-        const int math = curr_matching_mode == MATH_MODE;
+        const int math = matching_mode() == MATH_MODE;
         if (arg[1] == '$')
             return math ? MATCH_CLOSE_DOLLARDOLLAR : MATCH_OPEN_DOLLARDOLLAR;
         return math ? MATCH_CLOSE_DOLLAR : MATCH_OPEN_DOLLAR;
@@ -168,7 +169,7 @@ unsigned EnvProc(const char *arg)
         return MATCH_NOTHING;
     }
     const env_entry *closing = begin_environment(env, begin_line);
-    paragraph_tag(curr_env->paratag);
+    paragraph_tag(current_env()->paratag);
     if (env->mode != VERBATIM_MODE) {
         if (!closing)
             closing = get_environment();
@@ -255,8 +256,8 @@ unsigned ItemProc(const char *arg)
 {
     out().line_end();
     run_row_template(arg);
-    const char *kind = is(curr_env->name, "enumerate") ? "Enumerate>"
-                       : is(curr_env->name, "itemize") ? "Bullet>"
+    const char *kind = is(current_env()->name, "enumerate") ? "Enumerate>"
+                       : is(current_env()->name, "itemize") ? "Bullet>"
                                                        : "Label>";
     char tag[48] = "<LI";
     char *level_end = std::to_chars(tag + 3, tag + 16, list_level).ptr;
@@ -280,7 +281,7 @@ unsigned ListProc(const char *arg)
 // The argument "p" converts the caption's text; else it is copied as it stands.
 unsigned CaptionProc(const char *arg)
 {
-    out().caption(is(curr_env->name, "figure") || is(curr_env->name, "figure*"), in_appendix);
+    out().caption(is(current_env()->name, "figure") || is(current_env()->name, "figure*"), in_appendix);
     if (arg[0] == 'p')
         match_one_unit();
     else
@@ -337,7 +338,7 @@ const cmd_entry *accented_letter(int letter, int accent)
 unsigned AccentProc(const char *arg)
 {
     int accent = static_cast<unsigned char>(arg[0]);
-    if (curr_env == tabbing_env() && (accent == '=' || accent == '`' || accent == '\'')) {
+    if (current_env() == tabbing_env() && (accent == '=' || accent == '`' || accent == '\'')) {
         GProc("%!");
         return MATCH_NOTHING;
     }
@@ -546,7 +547,7 @@ unsigned VSpaceProc(const char *)
 
 unsigned DefProc(const char *)
 {
-    if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+    if (in_formula())
         report<MSG_DEF_IN_MATH>();
     skip_white_space();
     if (lookahead() != '\\') {

@@ -17,6 +17,7 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "matcher.h"
 #include "recursion.h"
 #include "source.h"
 #include "writer.h"
@@ -77,7 +78,7 @@ void unknown_code(int c)
 // "%b": the token text, with letters in formulas set in Times italic.
 inline void print_token(const char *entry_family, int16_t entry_font)
 {
-    if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
+    if (in_formula() &&
         is_letter(static_cast<unsigned char>(token_text()[0]))) {
         nextfont = static_cast<int16_t>(nextfont | 0x40);
         nextfamily = TIMESFAMILY;
@@ -125,7 +126,7 @@ struct template_entry {
     int16_t font;
     int16_t size;
     int mode;
-    template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(curr_matching_mode) {}
+    template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(matching_mode()) {}
 };
 
 // Reads a template as the interpreter would, without running it.
@@ -275,7 +276,7 @@ unsigned run_steps(const template_step *step)
                 readch();
             break;
         case '!': {
-            if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
+            if (const char_format *chr = get_char_format(get_para_format(current_env()->paratag))) {
                 nextfont = chr->font;
                 nextfamily = chr->family;
                 nextsize = chr->size;
@@ -286,10 +287,10 @@ unsigned run_steps(const template_step *step)
             run_date_code();
             break;
         case '&':
-            switch (curr_env->amp_code) {
+            switch (current_env()->amp_code) {
             case 'P':
                 paragraph_tag(prevtag);
-                if (curr_env->mode != TABLE_MODE) {
+                if (current_env()->mode != TABLE_MODE) {
                     nextfamily = entry.family;
                     nextfont = entry.font;
                     nextsize = entry.size;
@@ -314,9 +315,9 @@ unsigned run_steps(const template_step *step)
             break;
         case '=':
             switch (step->second) {
-            case 'm': curr_matching_mode = MATH_MODE; break;
-            case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
-            case 't': curr_matching_mode = TABLE_MODE; break;
+            case 'm': set_matching_mode(MATH_MODE); break;
+            case 'p': set_matching_mode(PARA_OR_LR_MODE); break;
+            case 't': set_matching_mode(TABLE_MODE); break;
             default: report<MSG_UNSUPPORTED_MODE_CODE>(step->second); break;
             }
             break;
@@ -325,11 +326,11 @@ unsigned run_steps(const template_step *step)
             case 'a':
                 break;
             case 'm':
-                if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
+                if (!in_formula())
                     report<MSG_OUTSIDE_MATH>(token_text());
                 break;
             case 'p':
-                if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+                if (in_formula())
                     report<MSG_INSIDE_MATH>(token_text());
                 break;
             default:
@@ -338,7 +339,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case '@':
-            curr_matching_mode = entry.mode;
+            set_matching_mode(entry.mode);
             break;
         case 'D':
             divert_to_buffer(step->second - '0', step->plus);
@@ -348,7 +349,7 @@ unsigned run_steps(const template_step *step)
             break;
         case 'T':
             out().line_end();
-            paragraph_tag(curr_env->paratag);
+            paragraph_tag(current_env()->paratag);
             break;
         case 'X':
             out().drop_line();

@@ -15,6 +15,7 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "matcher.h"
 #include "source.h"
 #include "writer.h"
 
@@ -314,7 +315,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
     unsigned char *in = input.in;
     unsigned char *end = input.end;
     const bool copying = discard_output <= 0;
-    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
+    const bool math = in_formula();
     writer &w = out();
     int c = lookahead();
     for (;;) {
@@ -391,7 +392,7 @@ done:
 void convert_text()
 {
     input_cursor input;
-    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
+    const bool math = in_formula();
     if (!math && discard_output <= 0)
         copy_text_run(input);
     else
