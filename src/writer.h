@@ -46,14 +46,6 @@ struct writer {
     virtual void write_preamble(FILE *file, unsigned char all) = 0;
     virtual long preamble_length(unsigned char all) = 0;
 
-    // An imported graphic begins and ends; the characters in between are
-    // its file's name as the source has it.
-    virtual void graphic_begin() = 0;
-    virtual void graphic_end() = 0;
-    // A figure's or a table's caption begins; its text follows, up to the
-    // next paragraph.
-    virtual void caption(bool figure, bool appendix) = 0;
-
     // ---- text ------------------------------------------------------------------
     // Characters of the document as the source has them: blanks between
     // words fold as white space does (none at the start of a line).
@@ -110,6 +102,14 @@ struct writer {
     // is the keys as converted.
     virtual void citation_begin() = 0;
     virtual void citation_end() = 0;
+    // An imported graphic begins and ends; the characters in between are
+    // its file's name as the source has it.
+    virtual void graphic_begin() = 0;
+    virtual void graphic_end() = 0;
+    // A figure's or a table's caption begins; its text follows, up to the
+    // next paragraph.
+    virtual void caption(bool figure, bool appendix) = 0;
+
   protected:
     ~writer() = default;
 };
