@@ -57,8 +57,8 @@ void note_end_of_input(line_number skipped_from = 0)
     if (file_depth != 1 || input_ended)
         return;
     input_ended = true;
-    if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
-        report<MSG_TEXT_NOT_CONVERTED>(quiet.line);
+    if (output_suppressed() && suppression().text_after && !suppression().by_end_document)
+        report<MSG_TEXT_NOT_CONVERTED>(suppression().line);
     else if (skipped_from)
         report<MSG_TEXT_NOT_CONVERTED>(skipped_from);
 }
@@ -406,10 +406,10 @@ void handle_environment(const env_entry *env, int closer)
         match_grouping(closer);
     else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
-    const unsigned long suppressed = quiet.count;
+    const unsigned long suppressed = suppression().count;
     run_row_template(env->end_tmpl);
-    if (own_end_seen && quiet.count != suppressed && strcmp(env->name, "document") == 0)
-        quiet.by_end_document = true;
+    if (own_end_seen && suppression().count != suppressed && strcmp(env->name, "document") == 0)
+        suppression().by_end_document = true;
 
     nextfamily = saved_family;
     nextfont = saved_font;

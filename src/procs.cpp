@@ -200,7 +200,7 @@ unsigned DocStyleProc(const char *)
     const bool class_line = !within_construct();
     const bool first = class_line && !class_line_read;
     class_line_read |= class_line;
-    if (first || (class_line && discard_output > 0 && quiet.by_end_document))
+    if (first || (class_line && output_suppressed() && suppression().by_end_document))
         suppress_output();
     skip_white_space();
     if (lookahead() == '[') {
@@ -439,7 +439,7 @@ unsigned VerbProc(const char *arg)
         if (lookahead() == ']')
             readch();
     }
-    discard_output += hidden;
+    adjust_suppression(hidden);
     if (braced_only && lookahead() != '{') {
         // Not an argument to read as it stands: it converts as usual.
     } else if (is_white(lookahead())) {
@@ -481,7 +481,7 @@ unsigned VerbProc(const char *arg)
             readch();
         }
     }
-    discard_output -= hidden;
+    adjust_suppression(-static_cast<int>(hidden));
     nextfamily = saved_family;
     nextfont = saved_font;
     if (!*after)
@@ -558,7 +558,7 @@ unsigned DefProc(const char *)
         readch();
     suppress_output();
     match_one_unit();
-    --discard_output;
+    resume_output();
     return MATCH_NOTHING;
 }
 
@@ -689,12 +689,12 @@ unsigned ReadProc(const char *)
             set_input_stream(instream_open(fp));
             ++inclusion_depth;
             files_being_read.push_back(id);
-            const unsigned long suppressed = quiet.count;
+            const unsigned long suppressed = suppression().count;
             checkFile(name.c_str());
             // Output suppressed within the file and still at its end is
             // reported with the line that included it.
-            if (discard_output > 0 && quiet.count != suppressed)
-                quiet.line = saved_line;
+            if (output_suppressed() && suppression().count != suppressed)
+                suppression().line = saved_line;
             files_being_read.pop_back();
             --inclusion_depth;
             if (input_stream()->error) {

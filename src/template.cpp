@@ -311,7 +311,7 @@ unsigned run_steps(const template_step *step)
             suppress_output();
             break;
         case '-':
-            --discard_output;
+            resume_output();
             break;
         case '=':
             switch (step->second) {
@@ -389,7 +389,7 @@ unsigned run_steps(const template_step *step)
         case 'o':
             suppress_output();
             match_opt_arg();
-            --discard_output;
+            resume_output();
             break;
         case 'p':
             match_one_unit();
@@ -419,7 +419,7 @@ unsigned run_steps(const template_step *step)
         case 'x':
             suppress_output();
             match_one_unit();
-            --discard_output;
+            resume_output();
             break;
         case 'z':
             skip_arg();

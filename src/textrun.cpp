@@ -314,7 +314,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;
-    const bool copying = discard_output <= 0;
+    const bool copying = !output_suppressed();
     const bool math = in_formula();
     writer &w = out();
     int c = lookahead();
@@ -326,7 +326,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                     nextfamily = TIMESFAMILY;
                 }
             } else {
-                quiet.text_after = true;
+                suppression().text_after = true;
             }
             // A word keeps its first 255 characters.
             unsigned char *word_end = in;
@@ -352,7 +352,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         case TEXT_BLANK:
         case TEXT_PUNCT:
             if (!copying) {
-                quiet.text_after |= kind == TEXT_PUNCT;
+                suppression().text_after |= kind == TEXT_PUNCT;
             } else if (c == '\t') {
                 w.text(" ", 1);
             } else {
@@ -369,7 +369,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             if (copying)
                 write_fixed_text(char_text[c]);
             else
-                quiet.text_after = true;
+                suppression().text_after = true;
             break;
         case TEXT_LINE_END:
             // The line ends even while output is suppressed, and the tag it
@@ -393,7 +393,7 @@ void convert_text()
 {
     input_cursor input;
     const bool math = in_formula();
-    if (!math && discard_output <= 0)
+    if (!math && !output_suppressed())
         copy_text_run(input);
     else
         convert_formula_run(input, nextfamily, nextfont);
