@@ -122,9 +122,9 @@ command_line read_options(int argc, char **argv)
             continue;
         }
         switch (arg[1]) {
-        case 'a': docstyle = "article"; break;
-        case 'b': docstyle = "book"; break;
-        case 'r': docstyle = "report"; break;
+        case 'a': set_document_class("article"); break;
+        case 'b': set_document_class("book"); break;
+        case 'r': set_document_class("report"); break;
         case 'A': wanted.all_definitions = 1; break;
         case 'U': set_unknowns_reported(); break;
         case 'x': set_extended_run(); break;

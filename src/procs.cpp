@@ -31,6 +31,9 @@
 namespace {
 
 // The fields of run.procs that only this file uses.
+constexpr auto &in_appendix = run.procs.in_appendix;
+constexpr auto &list_level = run.procs.list_level;
+constexpr auto &docstyle = run.procs.docstyle;
 constexpr auto &inclusion_depth = run.procs.inclusion_depth;
 constexpr auto &files_being_read = run.procs.files_being_read;
 constexpr auto &arg_buffer = run.procs.arg_buffer;
