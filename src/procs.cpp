@@ -226,13 +226,27 @@ unsigned DocStyleProc(const char *)
         if (lookahead() == ']')
             readch();
     }
-    get_x_token();
-    get_x_token();
+    if (lookahead() != '{') {
+        // No braces: the three tokens that would have held the name go.
+        get_x_token();
+        get_x_token();
+        get_x_token();
+        return MATCH_NOTHING;
+    }
+    // The name runs to its brace, hyphens, digits and dots included; an
+    // unclosed one ends with its line.
+    readch();
+    std::string name;
+    for (int depth = 0; lookahead() != -1 && lookahead() != '\n' && (lookahead() != '}' || depth > 0); readch()) {
+        depth += lookahead() == '{' ? 1 : lookahead() == '}' ? -1 : 0;
+        name += static_cast<char>(lookahead());
+    }
+    if (lookahead() == '}')
+        readch();
     if (first && !*docstyle) {
-        class_name = token_text();
+        class_name = std::move(name);
         docstyle = class_name.c_str();
     }
-    get_x_token();
     return MATCH_NOTHING;
 }
 
