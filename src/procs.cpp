@@ -290,8 +290,12 @@ unsigned ListProc(const char *arg)
 {
     if (is(arg, "+"))
         ++list_level;
-    else if (is(arg, "-"))
+    else if (is(arg, "-")) {
+        // A list deeper than the formats go counts nothing to reset.
+        if (list_level <= LIST_LEVELS)
+            run_row_template(list_closings[list_level > 1 ? list_level - 1 : 0]);
         --list_level;
+    }
     return MATCH_NOTHING;
 }
 
