@@ -217,6 +217,8 @@ void initialize_lexer()
         enter_cmds(extended_commands);
     enter_chars(special_chars);
     enter_slashchars(slash_chars);
+    if (options.extended)
+        enter_slashchars(extended_slash_chars);
     init_env_hash_tab();
     enter_standalone_tokens();
 }
@@ -538,7 +540,10 @@ const cmd_entry *scan_token()
                 if (const cmd_entry *cmd = lookup_control_word(--len))
                     return cmd;
             }
-            return options.extended ? &extended_untranslated : &untranslated;
+            if (!options.extended)
+                return &untranslated;
+            // A macro whose use did not match its parameters: what follows is text.
+            return defines_macro(std::string_view(tokenbuffer, len)) ? &extended_unmatched : &extended_untranslated;
         }
         case '-':
             if (ch != '-')

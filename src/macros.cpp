@@ -1031,6 +1031,14 @@ macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text
     return expand_meant(name, name_ends_text, token);
 }
 
+bool defines_macro(std::string_view name)
+{
+    if (!has_bit(name_bit(name)))
+        return false;
+    const meaning *m = find_meaning(name);
+    return m && m->kind == meaning::MACRO;
+}
+
 int open_macro_group()
 {
     return ++macros.level;

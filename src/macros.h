@@ -20,6 +20,8 @@ enum macro_outcome {
 // was the end of pushed text, and `ch` is not in the same text.  With
 // MACRO_TOKEN, *token is the descriptor and tokenbuffer holds its text.
 macro_outcome expand_control_sequence(std::string_view name, bool name_ends_text, const cmd_entry **token);
+// True when the document defines `name` as a macro.
+bool defines_macro(std::string_view name);
 
 int open_macro_group();
 void close_macro_group(int level);

@@ -309,6 +309,28 @@ void match_opt_arg()
     match_grouping(MATCH_CLOSE_BRACKET);
 }
 
+// A specification of a package command that follows it at once, as a
+// beamer overlay "<2->" or a booktabs trim "(lr)": dropped unread.  It
+// never runs past its line.
+void skip_delimited(int open, int close)
+{
+    if (pending.tok || ch != open)
+        return;
+    while (ch != close && ch != '\n' && ch != -1)
+        readch();
+    if (ch == close)
+        readch();
+}
+
+bool brace_follows()
+{
+    if (pending.tok)
+        return false;
+    while (is_white(ch))
+        readch();
+    return ch == '{';
+}
+
 void skip_arg()
 {
     if (pending.tok)

@@ -323,7 +323,8 @@ accent_index::accent_index()
 
 namespace {
 
-// The row of `accent_tab` for a letter and an accent, if any.
+// The row of `accent_tab`, or under -x of its additions, for a letter and
+// an accent, if any.
 const cmd_entry *accented_letter(int letter, int accent)
 {
     const accent_index &accents = run.procs.accents;
@@ -331,6 +332,10 @@ const cmd_entry *accented_letter(int letter, int accent)
     for (unsigned i = accent_slot(k); accents.row[i]; i = (i + 1) % accent_index::SLOTS)
         if (accents.key[i] == k)
             return accents.row[i];
+    if (options.extended)
+        for (const cmd_entry *c = extended_accent_tab; c->name; ++c)
+            if (c->name[0] == letter && c->name[1] == accent)
+                return c;
     return nullptr;
 }
 
@@ -348,6 +353,9 @@ unsigned AccentProc(const char *arg)
         readch();
     }
     const cmd_entry *tok = get_token();
+    // Under -x the blanks before the letter go, as an argument's do in TeX.
+    while (options.extended && tok == &other && tokenbuffer[0] == ' ')
+        tok = get_token();
     const bool braced = is(tok->name, "{");
     if (braced)
         tok = get_token();
@@ -392,9 +400,10 @@ unsigned AccentProc(const char *arg)
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
+        // Under -x the letter alone, as the character set lacks it accented.
         char command[sizeof tokenbuffer + 8];
         snprintf(command, sizeof command, "\\%c{%s}", accent, tokenbuffer);
-        append_text(command);
+        append_text(options.extended ? tokenbuffer : command);
         nextfamily = family;
         nextfont = font;
     }
