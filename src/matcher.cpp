@@ -2,6 +2,7 @@
 // per-file conversion loop, and the environment engine.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "diag.h"
@@ -9,6 +10,7 @@
 #include "lexer.h"
 #include "linebuf.h"
 #include "macros.h"
+#include "pushback.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
@@ -309,17 +311,29 @@ void match_opt_arg()
     match_grouping(MATCH_CLOSE_BRACKET);
 }
 
-// A specification of a package command that follows it at once, as a
-// beamer overlay "<2->" or a booktabs trim "(lr)": dropped unread.  It
-// never runs past its line.
+// A specification right after a package command, as a beamer overlay
+// "<2->", a booktabs trim "(lr)" or an optional argument "[4]": dropped
+// unread when it closes on its own line (braces nest in it); otherwise it
+// is text, and what was read is read again.
 void skip_delimited(int open, int close)
 {
     if (pending.tok || ch != open)
         return;
-    while (ch != close && ch != '\n' && ch != -1)
+    std::string seen;
+    int depth = 0;
+    while (ch != '\n' && ch != -1) {
+        if (ch == close && depth == 0) {
+            readch();
+            return;
+        }
+        if (ch == '{')
+            ++depth;
+        else if (ch == '}' && --depth < 0)
+            break;
+        seen += static_cast<char>(ch);
         readch();
-    if (ch == close)
-        readch();
+    }
+    push_text(seen);
 }
 
 bool brace_follows()

@@ -353,8 +353,9 @@ unsigned AccentProc(const char *arg)
         readch();
     }
     const cmd_entry *tok = get_token();
-    // Under -x the blanks before the letter go, as an argument's do in TeX.
-    while (options.extended && tok == &other && tokenbuffer[0] == ' ')
+    // Under -x the blanks after an accent named by a word go, as TeX drops
+    // them after a control word.
+    while (options.extended && is_letter(static_cast<unsigned char>(arg[0])) && tok == &other && tokenbuffer[0] == ' ')
         tok = get_token();
     const bool braced = is(tok->name, "{");
     if (braced)

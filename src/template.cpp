@@ -327,11 +327,7 @@ unsigned run_steps(const template_step *step)
             // and an optional argument.  In a formula a bracket is the formula's.
             if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE) {
                 skip_delimited('<', '>');
-                if (ch == '[') {
-                    suppress_output();
-                    match_opt_arg();
-                    --discard_output;
-                }
+                skip_delimited('[', ']');
             }
             break;
         case 'L':
