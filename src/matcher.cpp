@@ -9,8 +9,8 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
-#include "macros.h"
-#include "pushback.h"
+#include "macro_expansion.h"
+#include "macro_scopes.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
@@ -120,13 +120,13 @@ void flatten_environment()
 void checkFile(const char *name)
 {
     const file_reports outer_reports = begin_file_reports();
-    filename = name;
-    linenum = 0;
-    ch = '\n';
+    set_current_file_name(name);
+    set_current_line(0);
+    set_lookahead('\n');
     open_constructs outer;
     std::swap(outer, open);
     ++file_depth;
-    while (ch != -1)
+    while (lookahead() != -1)
         match_grouping(MATCH_EOF);
     --file_depth;
     std::swap(outer, open);
@@ -160,7 +160,7 @@ void open_construct(unsigned opener)
         match_grouping(MATCH_CLOSE_BRACE);
     } else {
         bool display = opener == MATCH_OPEN_DISPLAY || opener == MATCH_OPEN_DOLLARDOLLAR;
-        handle_environment(display ? displaymath_env : math_env, closer_of(opener));
+        handle_environment(display ? displaymath_env() : math_env(), closer_of(opener));
     }
 }
 
@@ -168,7 +168,7 @@ void open_construct(unsigned opener)
 
 void match_grouping(int closer)
 {
-    const line_number start_line = linenum;
+    const line_number start_line = current_line();
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
@@ -209,11 +209,11 @@ void match_grouping(int closer)
             code = pending.code;
             end_env = pending.env;
             pending = {};
-        } else if (starts_text(ch)) {
+        } else if (starts_text(lookahead())) {
             convert_text();
             continue;
         } else {
-            tok = get_token();
+            tok = get_x_token();
             code = run_row_template(tok->tmpl);
         }
         // Openers and tokens that only convert.
@@ -256,7 +256,7 @@ void match_grouping(int closer)
             continue;
         case MATCH_EOF:
             note_end_of_input();
-            linenum = start_line;
+            set_current_line(start_line);
             report<MSG_UNCLOSED_AT_EOF>();
             restore_font();
             leave();
@@ -290,7 +290,7 @@ void match_one_unit()
         return;
     ++nesting;
     // A closer is no argument: it is left to the construct it closes.
-    const cmd_entry *tok = get_token();
+    const cmd_entry *tok = get_x_token();
     const unsigned code = run_row_template(tok->tmpl);
     if (code == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
@@ -303,9 +303,9 @@ void match_opt_arg()
 {
     if (pending.tok)
         return;
-    while (is_white(ch))
+    while (is_white(lookahead()))
         readch();
-    if (ch != '[' || nesting_full())
+    if (lookahead() != '[' || nesting_full())
         return;
     readch();
     match_grouping(MATCH_CLOSE_BRACKET);
@@ -317,20 +317,20 @@ void match_opt_arg()
 // is text, and what was read is read again.
 void skip_delimited(int open, int close)
 {
-    if (pending.tok || ch != open)
+    if (pending.tok || lookahead() != open)
         return;
     std::string seen;
     int depth = 0;
-    while (ch != '\n' && ch != -1) {
-        if (ch == close && depth == 0) {
+    for (int c = lookahead(); c != '\n' && c != -1; c = lookahead()) {
+        if (c == close && depth == 0) {
             readch();
             return;
         }
-        if (ch == '{')
+        if (c == '{')
             ++depth;
-        else if (ch == '}' && --depth < 0)
+        else if (c == '}' && --depth < 0)
             break;
-        seen += static_cast<char>(ch);
+        seen += static_cast<char>(c);
         readch();
     }
     push_text(seen);
@@ -340,30 +340,30 @@ bool brace_follows()
 {
     if (pending.tok)
         return false;
-    while (is_white(ch))
+    while (is_white(lookahead()))
         readch();
-    return ch == '{';
+    return lookahead() == '{';
 }
 
 void skip_arg()
 {
     if (pending.tok)
         return;
-    const line_number start_line = linenum;
+    const line_number start_line = current_line();
     int depth = 0;
     bool text = false;
     do {
-        const cmd_entry *tok = get_token();
+        const cmd_entry *tok = get_x_token();
         if (tok == &endoffile && depth > 0) {
             // The argument is still open at the end of the input.
             note_end_of_input(text ? start_line : 0);
-            line_number now = linenum;
-            linenum = start_line;
+            line_number now = current_line();
+            set_current_line(start_line);
             report<MSG_UNCLOSED_AT_EOF>();
-            linenum = now;
+            set_current_line(now);
             return;
         }
-        text |= !is_white(static_cast<unsigned char>(tokenbuffer[0]));
+        text |= !is_white(static_cast<unsigned char>(token_text()[0]));
         if (strcmp(tok->name, "{") == 0)
             ++depth;
         else if (depth == 0 && give_back(tok))
@@ -384,9 +384,9 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
 
     readch();  // the character after the name is not content
     for (;;) {
-        while (ch == '\\') {
+        while (lookahead() == '\\') {
             size_t matched = 0;
-            while (matched < endlen && ch == static_cast<unsigned char>(endtext[matched])) {
+            while (matched < endlen && lookahead() == static_cast<unsigned char>(endtext[matched])) {
                 ++matched;
                 readch();
             }
@@ -395,21 +395,21 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             for (size_t i = 0; i < matched; ++i)
                 copychar(static_cast<unsigned char>(endtext[i]));
         }
-        if (ch == -1) {
-            linenum = begin_line;
+        if (lookahead() == -1) {
+            set_current_line(begin_line);
             report<MSG_UNCLOSED_VERBATIM>();
             return;
         }
-        if (utf8_input && ch >= 0x80) {
+        if (reading_utf8() && lookahead() >= 0x80) {
             GProc(read_utf8_char()->tmpl);
             continue;
         }
-        if (ch == '\n')
+        if (lookahead() == '\n')
             newline();
-        else if (ch == ' ')
+        else if (lookahead() == ' ')
             appendstring("\\x11  ");
         else
-            copychar(ch);
+            copychar(lookahead());
         readch();
     }
 }
@@ -423,7 +423,7 @@ void handle_environment(const env_entry *env, int closer)
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
-    const line_number begin_line = linenum;
+    const line_number begin_line = current_line();
     ++nesting;
     const int macro_group = begin_macro_group();
 
@@ -434,7 +434,7 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (!pending.tok && run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
     const unsigned long suppressed = quiet.count;
     run_row_template(env->end_tmpl);
