@@ -455,7 +455,6 @@ const cmd_entry extended_commands[] = {
     {"\\structure",    ON_SLIDES},
     {"\\onslide",      "%O<"},
     {"\\pause",        "%o"},
-    {"\\note",         "%O<%o%x"},
     {"\\againframe",   "%O<%o%x"},
     {"\\column",       "%o%x"},
     {"\\usetheme",     "%o%x"},
