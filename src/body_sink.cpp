@@ -580,7 +580,7 @@ int finish_output(bool diversions_failed)
         // A closed standard output was only kept taken: the output is lost.
         if (!err && stdout_closed)
             err = EBADF;
-        return err ? io_failure(output_name.c_str(), err) : source_incomplete;
+        return err ? io_failure(output_name.c_str(), err) : source_incomplete();
     }
     if (!err)
         err = name_final_output(fileno(out));
@@ -588,5 +588,5 @@ int finish_output(bool diversions_failed)
     if (fclose(out) != 0 && !err)
         err = errno ? errno : EIO;
     discard_partial_output();
-    return err ? io_failure(output_name.c_str(), err) : source_incomplete;
+    return err ? io_failure(output_name.c_str(), err) : source_incomplete();
 }

@@ -16,11 +16,11 @@ namespace {
 void LN()
 {
     if (!run.diag.filenameprinted) {
-        fprintf(stderr, "File %s:\n", filename);
+        fprintf(stderr, "File %s:\n", current_file_name());
         run.diag.filenameprinted = 1;
         ++run.diag.file_lines_written;
     }
-    fprintf(stderr, "%4lld:\t", linenum);
+    fprintf(stderr, "%4lld:\t", current_line());
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ void insert_from_buffer(int n)
     // another, multiply with every insertion: the inserted text may not
     // outgrow the input by more than a generous factor.
     const unsigned long long size = static_cast<unsigned long long>(held_bytes[n]);
-    const unsigned long long bound = (4ull << 20) + 16 * input_bytes;
+    const unsigned long long bound = (4ull << 20) + 16 * input_bytes_read();
     if (inserted_bytes + size > bound) {
         if (!insertion_bound_reported)
             report<MSG_INSERTION_TOO_LONG>(n, bound);

@@ -22,10 +22,9 @@
 #include "diversions.h"
 #include "lexer.h"
 #include "linebuf.h"
-#include "macros.h"
+#include "macro_definitions.h"
 #include "paths.h"
 #include "procs.h"
-#include "pushback.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
@@ -142,8 +141,8 @@ command_line read_options(int argc, char **argv)
         case 'b': docstyle = "book"; break;
         case 'r': docstyle = "report"; break;
         case 'A': wanted.all_definitions = 1; break;
-        case 'U': unknowns = 1; break;
-        case 'x': options.extended = 1; break;
+        case 'U': set_unknowns_reported(); break;
+        case 'x': set_extended_run(); break;
         case 'v':
             wanted.version = true;
             return wanted;
@@ -159,9 +158,9 @@ void begin_document_level()
 {
     curr_matching_mode = PARA_OR_LR_MODE;
     GProc("%<B2Text>");
-    bad_env.name = "";
-    bad_env.blank_code = 'N';
-    bad_env.amp_code = 'H';
+    bad_env().name = "";
+    bad_env().blank_code = 'N';
+    bad_env().amp_code = 'H';
 }
 
 // Opens the source as `f`: the file named (`name` becomes its name, `st`
@@ -173,9 +172,9 @@ int open_source(const char *source, bool stdin_closed, std::string &name, struct
         note_source(stdin);
         // A named output may not replace what standard input reads either.
         fstat(fileno(stdin), &st);
-        f = instream_open(stdin);
+        set_input_stream(instream_open(stdin));
         if (stdin_closed)
-            f->error = EBADF;
+            input_stream()->error = EBADF;
         return 0;
     }
     name = source_file(source);
@@ -184,26 +183,26 @@ int open_source(const char *source, bool stdin_closed, std::string &name, struct
         return errno;
     note_source(fp);
     fstat(fileno(fp), &st);
-    f = instream_open(fp);
+    set_input_stream(instream_open(fp));
     return 0;
 }
 
 // Converts the source into the body; returns the errno of a failed read, or 0.
 int convert_source(const char *name)
 {
-    if (options.extended && !f->error) {
-        choose_input_encoding(f);
-        if (utf8_input)
+    if (extended_run() && !input_stream()->error) {
+        choose_input_encoding(input_stream());
+        if (reading_utf8())
             initialize_text_runs();
     }
-    if (!f->error) {
+    if (!input_stream()->error) {
         convert_body_from_here();
         checkFile(name);
         flush_last_line();
     }
-    const int read_error = f->error;
-    instream_close(f);
-    f = nullptr;
+    const int read_error = input_stream()->error;
+    instream_close(input_stream());
+    set_input_stream(nullptr);
     return read_error;
 }
 
@@ -221,7 +220,7 @@ int convert(int argc, char **argv, int nesting_limit)
         return 0;
     }
     // The vocabulary depends on the options.
-    if (options.extended) {
+    if (extended_run()) {
         initialize_lexer();
         initialize_text_runs();
     }

@@ -16,22 +16,8 @@
 #include <unordered_map>
 
 #include "diag.h"
-#include "macros.h"
-#include "pushback.h"
 
 namespace {
-
-// The fields of run.lexer that only this file uses.
-constexpr auto &cmdhashtab = run.lexer.cmdhashtab;
-constexpr auto &chartab = run.lexer.chartab;
-constexpr auto &slashchartab = run.lexer.slashchartab;
-constexpr auto &env_table = run.lexer.env_table;
-constexpr auto &created_envs = run.lexer.created_envs;
-constexpr auto &created_names = run.lexer.created_names;
-constexpr auto &utf8_table = run.lexer.utf8_table;
-constexpr auto &unknown_chars = run.lexer.unknown_chars;
-constexpr auto &placeholders = run.lexer.placeholders;
-constexpr auto &broken_sequences = run.lexer.broken_sequences;
 
 // The first eight bytes of a name, zero past its end.
 uint64_t name_head(const char *name, size_t length)
@@ -60,14 +46,14 @@ void enter_cmd_hash(const char *name, const cmd_entry *cmd)
     const size_t length = strlen(name);
     const uint64_t head = name_head(name, length);
     unsigned i = cmdhash(head, length);
-    while (cmdhashtab[i].cmd && !same_name(cmdhashtab[i], name, length, head))
+    while (run.lexer.cmdhashtab[i].cmd && !same_name(run.lexer.cmdhashtab[i], name, length, head))
         i = (i + 1) % CMD_SLOTS;
-    if (!cmdhashtab[i].cmd && run.lexer.cmd_slots_used + 1 == CMD_SLOTS) {
+    if (!run.lexer.cmdhashtab[i].cmd && run.lexer.cmd_slots_used + 1 == CMD_SLOTS) {
         report<MSG_COMMAND_TABLE_FULL>(name);
         return;
     }
-    run.lexer.cmd_slots_used += !cmdhashtab[i].cmd;
-    cmdhashtab[i] = {cmd, length, head};
+    run.lexer.cmd_slots_used += !run.lexer.cmdhashtab[i].cmd;
+    run.lexer.cmdhashtab[i] = {cmd, length, head};
 }
 
 void enter_cmds(const cmd_entry *table)
@@ -79,7 +65,7 @@ void enter_cmds(const cmd_entry *table)
 void enter_chars(const cmd_entry *table)
 {
     for (; table->name; ++table)
-        chartab[static_cast<unsigned char>(table->name[0])] = table;
+        run.lexer.chartab[static_cast<unsigned char>(table->name[0])] = table;
 }
 
 void enter_slashchars(const cmd_entry *table)
@@ -87,37 +73,37 @@ void enter_slashchars(const cmd_entry *table)
     for (; table->name; ++table) {
         if (table->name[0] != '\\')
             OOPS<MSG_BAD_SLASH_CHAR_ROW>();
-        slashchartab[static_cast<unsigned char>(table->name[1])] = table;
+        run.lexer.slashchartab[static_cast<unsigned char>(table->name[1])] = table;
     }
 }
 
 // A later record of the same name hides an earlier one.
 void enter_env(const env_entry *env)
 {
-    env_table[env->name] = env;
+    run.lexer.env_table[env->name] = env;
 }
 
 void init_env_hash_tab()
 {
     for (const env_entry *e = environments; e->name; ++e)
         enter_env(e);
-    if (options.extended)
+    if (run.lexer.options.extended)
         for (const env_entry *e = extended_environments; e->name; ++e)
             enter_env(e);
-    math_env = lookup_env("math");
-    displaymath_env = lookup_env("displaymath");
-    tabbing_env = lookup_env("tabbing");
+    run.lexer.math_env = lookup_env("math");
+    run.lexer.displaymath_env = lookup_env("displaymath");
+    run.lexer.tabbing_env = lookup_env("tabbing");
 }
 
 const cmd_entry *lookup_in(const cmd_entry *const *table, int c)
 {
     unsigned char byte = static_cast<unsigned char>(c);
-    tokenbuffer[0] = static_cast<char>(byte);
-    tokenbuffer[1] = '\0';
+    run.lexer.tokenbuffer[0] = static_cast<char>(byte);
+    run.lexer.tokenbuffer[1] = '\0';
     if (table[byte])
         return table[byte];
     if (byte >= 0x80)
-        tokenbuffer[0] = ' ';
+        run.lexer.tokenbuffer[0] = ' ';
     return &other;
 }
 
@@ -126,7 +112,7 @@ const cmd_entry *german_command(const char *name)
 {
     const cmd_entry *cmd = lookup_cmd(name, strlen(name));
     if (cmd) {
-        strcpy(tokenbuffer, name);
+        strcpy(run.lexer.tokenbuffer, name);
         return cmd;
     }
     report<MSG_MISSING_DEFINITION>(name);
@@ -135,17 +121,18 @@ const cmd_entry *german_command(const char *name)
 
 // Adds the characters of a class that follow in the input to a token text
 // of `len` characters, straight from the input buffer; at most 255 are kept.
-// A name ends with the pushed text it stands in, as a macro's body is
-// made of whole tokens.
+// A name ends with the pushed text it stands in, as pushed text is made
+// of whole tokens.
 template <bool in_class(int), bool name>
 size_t scan_class(size_t len)
 {
+    instream *const f = input_stream();
     for (;;) {
         unsigned char *p = f->pos;
         unsigned char *const end = f->end;
         while (p != end && in_class(*p)) {
             if (len < 255)
-                tokenbuffer[len++] = static_cast<char>(*p);
+                run.lexer.tokenbuffer[len++] = static_cast<char>(*p);
             ++p;
         }
         f->pos = p;
@@ -164,6 +151,7 @@ size_t scan_letters(size_t len)
 #if defined(__x86_64__) && defined(__GNUC__)
     // Most control words end within the next 16 bytes, which are looked at
     // at once; the bytes past a read are zeros, which are not letters.
+    instream *const f = input_stream();
     unsigned char *const p = f->pos;
     if (fast_paths.simd && p != f->end && len + 16 <= 255) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -173,7 +161,7 @@ size_t scan_letters(size_t len)
         const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) & 0xffffu;
         const size_t n = others ? static_cast<size_t>(__builtin_ctz(others)) : 16;
         if (n < 16 && p + n != f->end) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(tokenbuffer + len), bytes);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(run.lexer.tokenbuffer + len), bytes);
             f->pos = p + n;
             return len + n;
         }
@@ -185,12 +173,12 @@ size_t scan_letters(size_t len)
 void enter_standalone_tokens()
 {
     for (int c = 0; c < 256; ++c) {
-        const cmd_entry *cmd = chartab[c];
+        const cmd_entry *cmd = run.lexer.chartab[c];
         // A UTF-8 source's bytes above 127 are the tokeniser's to decode.
-        const bool decoded = utf8_input && c >= 0x80;
+        const bool decoded = run.lexer.utf8_input && c >= 0x80;
         const bool alone =
             cmd && c != 0 && !is_tokeniser_special(c) && !is_word_char(c) && c != ' ' && c != '\t' && !decoded;
-        standalone_token[c] = alone ? cmd : nullptr;
+        run.lexer.standalone_token[c] = alone ? cmd : nullptr;
     }
 }
 
@@ -198,22 +186,22 @@ void enter_standalone_tokens()
 
 void initialize_lexer()
 {
-    created_envs.clear();
-    created_names.clear();
-    placeholders.clear();
-    memset(cmdhashtab, 0, sizeof cmdhashtab);
-    memset(chartab, 0, sizeof chartab);
-    memset(slashchartab, 0, sizeof slashchartab);
-    env_table.clear();
-    german = 0;
-    utf8_input = 0;
-    utf8_table.clear();
-    unknown_chars.clear();
-    broken_sequences.clear();
-    tokenbuffer[0] = '\0';
+    run.lexer.created_envs.clear();
+    run.lexer.created_names.clear();
+    run.lexer.placeholders.clear();
+    memset(run.lexer.cmdhashtab, 0, sizeof run.lexer.cmdhashtab);
+    memset(run.lexer.chartab, 0, sizeof run.lexer.chartab);
+    memset(run.lexer.slashchartab, 0, sizeof run.lexer.slashchartab);
+    run.lexer.env_table.clear();
+    run.lexer.german = 0;
+    run.lexer.utf8_input = 0;
+    run.lexer.utf8_table.clear();
+    run.lexer.unknown_chars.clear();
+    run.lexer.broken_sequences.clear();
+    run.lexer.tokenbuffer[0] = '\0';
 
     enter_cmds(commands);
-    if (options.extended)
+    if (run.lexer.options.extended)
         enter_cmds(extended_commands);
     enter_chars(special_chars);
     enter_slashchars(slash_chars);
@@ -226,9 +214,9 @@ namespace {
 
 const cmd_entry *find_cmd_quietly(const char *name, size_t length, uint64_t head)
 {
-    for (unsigned i = cmdhash(head, length); cmdhashtab[i].cmd; i = (i + 1) % CMD_SLOTS)
-        if (same_name(cmdhashtab[i], name, length, head))
-            return cmdhashtab[i].cmd;
+    for (unsigned i = cmdhash(head, length); run.lexer.cmdhashtab[i].cmd; i = (i + 1) % CMD_SLOTS)
+        if (same_name(run.lexer.cmdhashtab[i], name, length, head))
+            return run.lexer.cmdhashtab[i].cmd;
     return nullptr;
 }
 
@@ -245,17 +233,17 @@ const cmd_entry *find_cmd(const char *name, size_t length, uint64_t head)
 const cmd_entry *lookup_control_word(size_t length)
 {
     const uint64_t zero = 0;
-    memcpy(tokenbuffer + length, &zero, 8);
+    memcpy(run.lexer.tokenbuffer + length, &zero, 8);
     uint64_t head;
-    memcpy(&head, tokenbuffer, 8);
-    return find_cmd(tokenbuffer, length, head);
+    memcpy(&head, run.lexer.tokenbuffer, 8);
+    return find_cmd(run.lexer.tokenbuffer, length, head);
 }
 
 }  // namespace
 
 void report_unknown_command(const char *name)
 {
-    if (unknowns)
+    if (run.lexer.unknowns)
         report<MSG_UNKNOWN_COMMAND>(name);
 }
 
@@ -281,29 +269,29 @@ bool is_tokeniser_special(int c)
 
 const cmd_entry *char_descriptor(int c)
 {
-    return chartab[static_cast<unsigned char>(c)];
+    return run.lexer.chartab[static_cast<unsigned char>(c)];
 }
 
 const cmd_entry *lookup_char(int c)
 {
-    return lookup_in(chartab, c);
+    return lookup_in(run.lexer.chartab, c);
 }
 
 const cmd_entry *lookup_slash_char(int c)
 {
-    return lookup_in(slashchartab, c);
+    return lookup_in(run.lexer.slashchartab, c);
 }
 
 const env_entry *lookup_env(const char *name)
 {
-    auto known = env_table.find(name);
-    if (known != env_table.end())
+    auto known = run.lexer.env_table.find(name);
+    if (known != run.lexer.env_table.end())
         return known->second;
-    created_names.emplace_back(name);
-    created_envs.push_back(bad_env);
-    created_envs.back().name = created_names.back().c_str();
-    enter_env(&created_envs.back());
-    return &created_envs.back();
+    run.lexer.created_names.emplace_back(name);
+    run.lexer.created_envs.push_back(run.lexer.bad_env);
+    run.lexer.created_envs.back().name = run.lexer.created_names.back().c_str();
+    enter_env(&run.lexer.created_envs.back());
+    return &run.lexer.created_envs.back();
 }
 
 namespace {
@@ -348,39 +336,39 @@ const cmd_entry *latin1_bytes(const unsigned char *bytes, int n)
     uint32_t key = 0;
     for (int i = 0; i < n; ++i)
         key = key << 8 | bytes[i];
-    auto &made = broken_sequences[key];
+    auto &made = run.lexer.broken_sequences[key];
     if (!made.second.tmpl) {
         for (int i = 0; i < n; ++i) {
-            const cmd_entry *row = chartab[bytes[i]];
+            const cmd_entry *row = run.lexer.chartab[bytes[i]];
             made.first += row ? row->tmpl : " ";
         }
         made.second = {"", made.first.c_str()};
     }
-    memcpy(tokenbuffer, bytes, static_cast<size_t>(n));
-    tokenbuffer[n] = '\0';
+    memcpy(run.lexer.tokenbuffer, bytes, static_cast<size_t>(n));
+    run.lexer.tokenbuffer[n] = '\0';
     return &made.second;
 }
 
 // The character of code point `cp`, written as the bytes of the source.
 const cmd_entry *character(uint32_t cp, const unsigned char *bytes, int n)
 {
-    memcpy(tokenbuffer, bytes, static_cast<size_t>(n));
-    tokenbuffer[n] = '\0';
+    memcpy(run.lexer.tokenbuffer, bytes, static_cast<size_t>(n));
+    run.lexer.tokenbuffer[n] = '\0';
     if (cp <= 0xff) {
         // As the Latin-1 byte of the same character.
         const cmd_entry *row = lookup_char(static_cast<int>(cp));
         return row;
     }
-    auto known = utf8_table.find(cp);
-    if (known != utf8_table.end())
+    auto known = run.lexer.utf8_table.find(cp);
+    if (known != run.lexer.utf8_table.end())
         return known->second;
-    auto &made = unknown_chars[cp];
+    auto &made = run.lexer.unknown_chars[cp];
     if (!made.tmpl) {
         report<MSG_UNKNOWN_CHARACTER>(cp);
         char text[16];
         snprintf(text, sizeof text, "[U+%04X]", cp);
-        placeholders.emplace_back(text);
-        made = {"", placeholders.back().c_str()};
+        run.lexer.placeholders.emplace_back(text);
+        made = {"", run.lexer.placeholders.back().c_str()};
     }
     return &made;
 }
@@ -452,15 +440,15 @@ const cmd_entry *utf8_char(int lead)
     const int n = continuation_bytes(lead, low, high);
     uint32_t cp = static_cast<uint32_t>(lead) & (0x7fu >> n);
     for (int i = 0; i < n; ++i) {
-        if (ch < (i ? 0x80 : low) || ch > (i ? 0xbf : high)) {
+        if (lookahead() < (i ? 0x80 : low) || lookahead() > (i ? 0xbf : high)) {
             char shown[16] = "";
             for (int k = 0; k < got; ++k)
                 snprintf(shown + 3 * k, sizeof shown - 3 * k, " %02x", bytes[k]);
             report<MSG_INVALID_UTF8_SEQUENCE>(shown);
             return latin1_bytes(bytes, got);
         }
-        bytes[got++] = static_cast<unsigned char>(ch);
-        cp = cp << 6 | (static_cast<uint32_t>(ch) & 0x3f);
+        bytes[got++] = static_cast<unsigned char>(lookahead());
+        cp = cp << 6 | (static_cast<uint32_t>(lookahead()) & 0x3f);
         readch();
     }
     if (n == 0) {
@@ -478,22 +466,62 @@ void choose_input_encoding(instream *s)
     const int declared = declared_encoding(s->pos, s->end);
     if (declared == 0 || (declared < 0 && !reads_as_utf8(s->pos, s->end, more)))
         return;
-    utf8_input = 1;
+    run.lexer.utf8_input = 1;
     for (const cmd_entry *row = utf8_chars; row->name; ++row)
-        utf8_table[code_point_of(row->name)] = row;
+        run.lexer.utf8_table[code_point_of(row->name)] = row;
     enter_standalone_tokens();
+}
+
+const cmd_entry control_sequence = {"", ""};
+
+namespace {
+
+// Under -x a control sequence of `length` characters in the token buffer
+// is left for the reader above to look up.
+const cmd_entry *leave_control_sequence(size_t length, bool word, bool ends_text)
+{
+    run.lexer.name = {length, word, ends_text};
+    return &control_sequence;
+}
+
+// The command of the control word of `len` characters in the token
+// buffer, a starred form taking the star that follows.
+const cmd_entry *control_word(size_t len)
+{
+    char *const tokenbuffer = run.lexer.tokenbuffer;
+    bool starred = lookahead() == '*' && len < 255;
+    if (starred)
+        tokenbuffer[len++] = '*';
+    if (const cmd_entry *cmd = lookup_control_word(len)) {
+        if (starred)
+            readch();
+        return cmd;
+    }
+    if (starred) {
+        if (const cmd_entry *cmd = lookup_control_word(--len))
+            return cmd;
+    }
+    return run.lexer.options.extended ? &extended_untranslated : &untranslated;
+}
+
+}  // namespace
+
+const cmd_entry *look_up_control_sequence()
+{
+    const name_read &name = run.lexer.name;
+    if (name.word)
+        return control_word(name.length);
+    return lookup_slash_char(static_cast<unsigned char>(run.lexer.tokenbuffer[1]));
 }
 
 const cmd_entry *scan_token()
 {
+    char *const tokenbuffer = run.lexer.tokenbuffer;
     tokenbuffer[0] = '\0';
-    // Under -x a macro of the document comes before the vocabulary: its
-    // text takes its place, or it stands for a token.
-    const cmd_entry *meant = nullptr;
     for (;;) {
-        if (ch == -1)
+        if (lookahead() == -1)
             return &endoffile;
-        int c = ch;
+        int c = lookahead();
         readch();
         switch (c) {
         case ' ':
@@ -502,72 +530,53 @@ const cmd_entry *scan_token()
             tokenbuffer[1] = '\0';
             return &other;
         case '%':
-            while (ch != '\n' && ch != -1)
-                readch();
-            if (ch == '\n')
-                readch();
+            skip_comment();
             continue;
         case '\\': {
-            if (!is_letter(ch))
+            if (!is_letter(lookahead()))
                 break;
             // A control word: at most 254 letters are kept.
             size_t len = 1;
             tokenbuffer[0] = '\\';
-            tokenbuffer[len++] = static_cast<char>(ch);
+            tokenbuffer[len++] = static_cast<char>(lookahead());
             len = scan_letters(len);
-            // Blanks after a macro's name are dropped only where it stands.
-            const bool name_ends_text = options.extended && f->pos == f->end && reading_pushed_text(f);
-            ch = 0;  // no line feed was passed
-            readch();
-            if (options.extended) {
-                switch (expand_control_sequence(std::string_view(tokenbuffer, len), name_ends_text, &meant)) {
-                case MACRO_TOKEN: return meant;
-                case MACRO_EXPANDED: continue;
-                case MACRO_NONE: break;
-                }
-            }
-            bool starred = ch == '*' && len < 255;
-            if (starred)
-                tokenbuffer[len++] = '*';
-            if (const cmd_entry *cmd = lookup_control_word(len)) {
-                if (starred)
-                    readch();
-                return cmd;
-            }
-            if (starred) {
-                if (const cmd_entry *cmd = lookup_control_word(--len))
-                    return cmd;
-            }
-            return options.extended ? &extended_untranslated : &untranslated;
+            // Whether the name ended with the pushed text it was in, for the
+            // reader above.
+            const instream *const f = input_stream();
+            const bool ends_text = run.lexer.options.extended && f->pos == f->end && reading_pushed_text(f);
+            read_after_scan();
+            if (run.lexer.options.extended && name_marked(std::string_view(tokenbuffer, len)))
+                return leave_control_sequence(len, true, ends_text);
+            return control_word(len);
         }
         case '-':
-            if (ch != '-')
+            if (lookahead() != '-')
                 return lookup_char('-');
             readch();
-            if (ch != '-')
+            if (lookahead() != '-')
                 return &dashdash;
             readch();
             return &dashdashdash;
         case '`':
-            if (ch != '`')
+            if (lookahead() != '`')
                 return lookup_char('`');
             readch();
             return &leftdquote;
         case '\'':
-            if (ch != '\'')
+            if (lookahead() != '\'')
                 return lookup_char('\'');
             readch();
             return &rightdquote;
         case '$':
-            if (ch != '$')
+            if (lookahead() != '$')
                 return lookup_char('$');
             readch();
             return &dollardollar;
         case '"': {
-            if (!german)
+            if (!run.lexer.german)
                 return lookup_char('"');
             const char *shorthand = nullptr;
-            switch (ch) {
+            switch (lookahead()) {
             case 'A': case 'O': case 'U': case 'a': case 'i': case 'o': case 'u':
                 return lookup_slash_char('"');
             case 's': shorthand = "\\ss"; break;
@@ -580,7 +589,7 @@ const cmd_entry *scan_token()
                 readch();
                 continue;
             default:
-                if (is_letter(ch))
+                if (is_letter(lookahead()))
                     continue;  // the quote is dropped, the letter stays
                 return lookup_char('"');
             }
@@ -594,21 +603,20 @@ const cmd_entry *scan_token()
         }
         if (c == '\\') {
             // A control symbol; a backslash at the end of input gives a blank.
-            int d = ch;
+            int d = lookahead();
             if (d == -1) {
                 tokenbuffer[0] = ' ';
                 tokenbuffer[1] = '\0';
                 return &other;
             }
             readch();
-            if (utf8_input && d >= 0x80)
+            if (run.lexer.utf8_input && d >= 0x80)
                 return utf8_char(d);
-            if (options.extended) {
+            if (run.lexer.options.extended) {
                 const char name[2] = {'\\', static_cast<char>(d)};
-                switch (expand_control_sequence(std::string_view(name, 2), false, &meant)) {
-                case MACRO_TOKEN: return meant;
-                case MACRO_EXPANDED: continue;
-                case MACRO_NONE: break;
+                if (name_marked(std::string_view(name, 2))) {
+                    memcpy(tokenbuffer, name, 2);
+                    return leave_control_sequence(2, false, false);
                 }
             }
             return lookup_slash_char(d);
@@ -616,16 +624,15 @@ const cmd_entry *scan_token()
         if (is_letter(c) || is_digit(c)) {
             size_t len = 0;
             tokenbuffer[len++] = static_cast<char>(c);
-            if (is_letter(ch) || is_digit(ch)) {
-                tokenbuffer[len++] = static_cast<char>(ch);
+            if (is_letter(lookahead()) || is_digit(lookahead())) {
+                tokenbuffer[len++] = static_cast<char>(lookahead());
                 len = scan_word(len);
-                ch = 0;  // no line feed was passed
-                readch();
+                read_after_scan();
             }
             tokenbuffer[len] = '\0';
             return &other;
         }
-        if (utf8_input && c >= 0x80)
+        if (run.lexer.utf8_input && c >= 0x80)
             return utf8_char(c);
         return lookup_char(c);
     }

@@ -4,22 +4,72 @@
 #define PAXDOC_LEXER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "source.h"
 #include "tables.h"
 
-// The fields of run.lexer that other files use.
-inline constexpr auto &tokenbuffer = run.lexer.tokenbuffer;
-inline constexpr auto &german = run.lexer.german;
-inline constexpr auto &unknowns = run.lexer.unknowns;
-inline constexpr auto &options = run.lexer.options;
-inline constexpr auto &utf8_input = run.lexer.utf8_input;
-inline constexpr auto &bad_env = run.lexer.bad_env;
-inline constexpr auto &math_env = run.lexer.math_env;
-inline constexpr auto &displaymath_env = run.lexer.displaymath_env;
-inline constexpr auto &tabbing_env = run.lexer.tabbing_env;
-inline constexpr auto &standalone_token = run.lexer.standalone_token;
+// What other files read of run.lexer, and set from the command line.
+inline char *token_text()
+{
+    return run.lexer.tokenbuffer;
+}
+
+inline bool extended_run()
+{
+    return run.lexer.options.extended;
+}
+
+inline void set_extended_run()
+{
+    run.lexer.options.extended = 1;
+}
+
+inline void set_unknowns_reported()
+{
+    run.lexer.unknowns = 1;
+}
+
+// The class option german: "a and its kin are shorthands from now on.
+inline void set_german()
+{
+    run.lexer.german = 1;
+}
+
+inline bool reading_utf8()
+{
+    return run.lexer.utf8_input;
+}
+
+// The record of environments without one of their own, which is also the
+// outermost level.
+inline env_entry &bad_env()
+{
+    return run.lexer.bad_env;
+}
+
+inline const env_entry *math_env()
+{
+    return run.lexer.math_env;
+}
+
+inline const env_entry *displaymath_env()
+{
+    return run.lexer.displaymath_env;
+}
+
+inline const env_entry *tabbing_env()
+{
+    return run.lexer.tabbing_env;
+}
+
+// The descriptor of byte `c` when the tokeniser takes it alone, else null.
+inline const cmd_entry *standalone_token(unsigned char c)
+{
+    return run.lexer.standalone_token[c];
+}
 
 // Character classes of the ASCII letters, digits and white space; bytes
 // 0x80 and above are none of them.
@@ -91,10 +141,10 @@ void choose_input_encoding(instream *s);
 // The descriptor of the UTF-8 character that `lead` begins, its other bytes
 // read from the input; a broken sequence is reported and read as Latin-1.
 const cmd_entry *utf8_char(int lead);
-// The same for the character that begins at `ch`.
+// The same for the character that begins at the lookahead.
 inline const cmd_entry *read_utf8_char()
 {
-    const int lead = ch;
+    const int lead = lookahead();
     readch();
     return utf8_char(lead);
 }
@@ -102,18 +152,105 @@ inline const cmd_entry *read_utf8_char()
 const cmd_entry *scan_token();
 
 // The standalone_token descriptors: characters that the tokeniser takes
-// alone, whatever follows them (braces among them, the most frequent tokens).
-inline const cmd_entry *get_token()
+// alone, whatever follows them (braces among them, the most frequent
+// tokens).  The token of such a character, read; else null.
+inline const cmd_entry *take_standalone_token()
 {
-    if (static_cast<unsigned>(ch) < 256) {
-        if (const cmd_entry *token = standalone_token[ch]) {
-            tokenbuffer[0] = static_cast<char>(ch);
-            tokenbuffer[1] = '\0';
+    lexer_state &lexer = run.lexer;
+    const int c = lookahead();
+    if (static_cast<unsigned>(c) < 256) {
+        if (const cmd_entry *token = lexer.standalone_token[c]) {
+            lexer.tokenbuffer[0] = static_cast<char>(c);
+            lexer.tokenbuffer[1] = '\0';
             readch();
             return token;
         }
     }
+    return nullptr;
+}
+
+// The next token.
+inline const cmd_entry *get_token()
+{
+    if (const cmd_entry *token = take_standalone_token())
+        return token;
     return scan_token();
+}
+
+// ---- control sequences under -x ----
+
+// Under -x a control sequence whose name is marked is not looked up as it
+// is read: get_token gives this descriptor, and the reader above it decides
+// what the name means before look_up_control_sequence takes the
+// vocabulary's.
+extern const cmd_entry control_sequence;
+
+// The bit of a name (with its backslash) among the marked ones.  Single
+// bytes are read, which come straight from the tokeniser's recent stores.
+inline size_t name_bit(std::string_view name)
+{
+    const uint64_t key = uint64_t(static_cast<unsigned char>(name[1])) << 16 |
+                         uint64_t(static_cast<unsigned char>(name.back())) << 8 | (name.size() & 0xff);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 48);
+}
+
+// False for a name that was not marked; names that share its bit are true.
+inline bool name_marked(std::string_view name)
+{
+    const size_t bit = name_bit(name);
+    return run.lexer.marked_names[bit / 64] >> (bit % 64) & 1;
+}
+
+inline void mark_name(std::string_view name)
+{
+    const size_t bit = name_bit(name);
+    run.lexer.marked_names[bit / 64] |= uint64_t(1) << (bit % 64);
+}
+
+// The name of the control sequence read, with its backslash.
+inline std::string_view control_sequence_name()
+{
+    return std::string_view(run.lexer.tokenbuffer, run.lexer.name.length);
+}
+
+// The name was the end of pushed text: the lookahead is not in the same
+// text.
+inline bool control_sequence_ends_text()
+{
+    return run.lexer.name.ends_text;
+}
+
+// The vocabulary's token for the control sequence read, a starred form
+// taking the star that follows.
+const cmd_entry *look_up_control_sequence();
+
+// ---- characters, for readers that form tokens their own way ----
+
+inline int peek_char()
+{
+    return lookahead();
+}
+
+inline void pass_char()
+{
+    readch();
+}
+
+// Passes a comment: the rest of its line and the line feed.
+inline void skip_comment()
+{
+    while (lookahead() != '\n' && lookahead() != -1)
+        readch();
+    if (lookahead() == '\n')
+        readch();
+}
+
+// The characters after the lookahead that the input's buffer holds, which a
+// reader may look at before it reads them.
+inline std::string_view buffered_chars()
+{
+    const instream *const s = input_stream();
+    return std::string_view(reinterpret_cast<const char *>(s->pos), static_cast<size_t>(s->end - s->pos));
 }
 
 #endif

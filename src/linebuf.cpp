@@ -57,7 +57,7 @@ inline void copy_text_char(int c)
 
 void note_suppression()
 {
-    quiet.line = linenum;
+    quiet.line = current_line();
     ++quiet.count;
     quiet.text_after = false;
     quiet.by_end_document = false;

@@ -8,7 +8,8 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
-#include "macros.h"
+#include "macro_expansion.h"
+#include "macro_scopes.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
@@ -118,13 +119,13 @@ void flatten_environment()
 void checkFile(const char *name)
 {
     const file_reports outer_reports = begin_file_reports();
-    filename = name;
-    linenum = 0;
-    ch = '\n';
+    set_current_file_name(name);
+    set_current_line(0);
+    set_lookahead('\n');
     open_constructs outer;
     std::swap(outer, open);
     ++file_depth;
-    while (ch != -1)
+    while (lookahead() != -1)
         match_grouping(MATCH_EOF);
     --file_depth;
     std::swap(outer, open);
@@ -158,7 +159,7 @@ void open_construct(unsigned opener)
         match_grouping(MATCH_CLOSE_BRACE);
     } else {
         bool display = opener == MATCH_OPEN_DISPLAY || opener == MATCH_OPEN_DOLLARDOLLAR;
-        handle_environment(display ? displaymath_env : math_env, closer_of(opener));
+        handle_environment(display ? displaymath_env() : math_env(), closer_of(opener));
     }
 }
 
@@ -166,7 +167,7 @@ void open_construct(unsigned opener)
 
 void match_grouping(int closer)
 {
-    const line_number start_line = linenum;
+    const line_number start_line = current_line();
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
@@ -207,11 +208,11 @@ void match_grouping(int closer)
             code = pending.code;
             end_env = pending.env;
             pending = {};
-        } else if (starts_text(ch)) {
+        } else if (starts_text(lookahead())) {
             convert_text();
             continue;
         } else {
-            tok = get_token();
+            tok = get_x_token();
             code = run_row_template(tok->tmpl);
         }
         // Openers and tokens that only convert.
@@ -254,7 +255,7 @@ void match_grouping(int closer)
             continue;
         case MATCH_EOF:
             note_end_of_input();
-            linenum = start_line;
+            set_current_line(start_line);
             report<MSG_UNCLOSED_AT_EOF>();
             restore_font();
             leave();
@@ -288,7 +289,7 @@ void match_one_unit()
         return;
     ++nesting;
     // A closer is no argument: it is left to the construct it closes.
-    const cmd_entry *tok = get_token();
+    const cmd_entry *tok = get_x_token();
     const unsigned code = run_row_template(tok->tmpl);
     if (code == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
@@ -301,9 +302,9 @@ void match_opt_arg()
 {
     if (pending.tok)
         return;
-    while (is_white(ch))
+    while (is_white(lookahead()))
         readch();
-    if (ch != '[' || nesting_full())
+    if (lookahead() != '[' || nesting_full())
         return;
     readch();
     match_grouping(MATCH_CLOSE_BRACKET);
@@ -313,21 +314,21 @@ void skip_arg()
 {
     if (pending.tok)
         return;
-    const line_number start_line = linenum;
+    const line_number start_line = current_line();
     int depth = 0;
     bool text = false;
     do {
-        const cmd_entry *tok = get_token();
+        const cmd_entry *tok = get_x_token();
         if (tok == &endoffile && depth > 0) {
             // The argument is still open at the end of the input.
             note_end_of_input(text ? start_line : 0);
-            line_number now = linenum;
-            linenum = start_line;
+            line_number now = current_line();
+            set_current_line(start_line);
             report<MSG_UNCLOSED_AT_EOF>();
-            linenum = now;
+            set_current_line(now);
             return;
         }
-        text |= !is_white(static_cast<unsigned char>(tokenbuffer[0]));
+        text |= !is_white(static_cast<unsigned char>(token_text()[0]));
         if (strcmp(tok->name, "{") == 0)
             ++depth;
         else if (depth == 0 && give_back(tok))
@@ -348,9 +349,9 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
 
     readch();  // the character after the name is not content
     for (;;) {
-        while (ch == '\\') {
+        while (lookahead() == '\\') {
             size_t matched = 0;
-            while (matched < endlen && ch == static_cast<unsigned char>(endtext[matched])) {
+            while (matched < endlen && lookahead() == static_cast<unsigned char>(endtext[matched])) {
                 ++matched;
                 readch();
             }
@@ -359,21 +360,21 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             for (size_t i = 0; i < matched; ++i)
                 copychar(static_cast<unsigned char>(endtext[i]));
         }
-        if (ch == -1) {
-            linenum = begin_line;
+        if (lookahead() == -1) {
+            set_current_line(begin_line);
             report<MSG_UNCLOSED_VERBATIM>();
             return;
         }
-        if (utf8_input && ch >= 0x80) {
+        if (reading_utf8() && lookahead() >= 0x80) {
             GProc(read_utf8_char()->tmpl);
             continue;
         }
-        if (ch == '\n')
+        if (lookahead() == '\n')
             newline();
-        else if (ch == ' ')
+        else if (lookahead() == ' ')
             appendstring("\\x11  ");
         else
-            copychar(ch);
+            copychar(lookahead());
         readch();
     }
 }
@@ -387,7 +388,7 @@ void handle_environment(const env_entry *env, int closer)
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const int16_t saved_size = nextsize;
-    const line_number begin_line = linenum;
+    const line_number begin_line = current_line();
     ++nesting;
     const int macro_group = begin_macro_group();
 
@@ -398,7 +399,7 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (!pending.tok && run_row_template(get_token()->tmpl) == MATCH_OPEN_BRACE)
+    else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
     const unsigned long suppressed = quiet.count;
     run_row_template(env->end_tmpl);

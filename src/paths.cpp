@@ -57,7 +57,8 @@ FILE *locateTexFile(const char *name)
             // A file that is there but that the system cannot give us
             // leaves the output incomplete, unlike one that is missing.
             const int err = errno;
-            source_incomplete |= err == EMFILE || err == ENFILE || err == ENOMEM || err == EIO;
+            if (err == EMFILE || err == ENFILE || err == ENOMEM || err == EIO)
+                mark_source_incomplete();
             system_error(path, err);
         }
         return fp;

@@ -21,6 +21,7 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "macro_expansion.h"
 #include "paths.h"
 #include "recursion.h"
 #include "source.h"
@@ -47,7 +48,7 @@ inline bool is(const char *a, const char *b)
 
 void skip_white_space()
 {
-    while (is_white(ch))
+    while (is_white(lookahead()))
         readch();
 }
 
@@ -123,20 +124,20 @@ const char *get_string_arg()
 {
     skip_white_space();
     int terminator = ' ';
-    if (ch == '{') {
+    if (lookahead() == '{') {
         readch();
         terminator = '}';
     }
     skip_white_space();
     size_t n = 0;
-    while (ch != -1 && !is_white(ch) && ch != terminator) {
+    while (lookahead() != -1 && !is_white(lookahead()) && lookahead() != terminator) {
         if (n < sizeof arg_buffer - 1)
-            arg_buffer[n++] = static_cast<char>(ch);
+            arg_buffer[n++] = static_cast<char>(lookahead());
         readch();
     }
     if (terminator == '}') {
         skip_white_space();
-        if (ch != '}')
+        if (lookahead() != '}')
             report<MSG_MISMATCHED_BRACE>();
         readch();
     }
@@ -147,7 +148,7 @@ const char *get_string_arg()
 const env_entry *get_environment()
 {
     const char *name = get_string_arg();
-    return name ? lookup_env(name) : &bad_env;
+    return name ? lookup_env(name) : &bad_env();
 }
 
 unsigned EnvProc(const char *arg)
@@ -159,7 +160,7 @@ unsigned EnvProc(const char *arg)
             handle_environment(lookup_env(name.c_str()), MATCH_CLOSE_BRACE);
         return MATCH_NOTHING;
     }
-    const line_number begin_line = linenum;
+    const line_number begin_line = current_line();
     const env_entry *env = get_environment();
     if (nesting_full()) {
         flatten_environment();
@@ -200,33 +201,33 @@ unsigned DocStyleProc(const char *)
     if (first || (class_line && discard_output > 0 && quiet.by_end_document))
         suppress_output();
     skip_white_space();
-    if (ch == '[') {
+    if (lookahead() == '[') {
         readch();
-        while (ch != ']' && ch != -1) {
-            if (ch == ',') {
+        while (lookahead() != ']' && lookahead() != -1) {
+            if (lookahead() == ',') {
                 readch();
                 continue;
             }
             size_t n = 0;
-            while (ch != ',' && ch != ']' && ch != -1) {
+            while (lookahead() != ',' && lookahead() != ']' && lookahead() != -1) {
                 if (n < sizeof arg_buffer - 1)
-                    arg_buffer[n++] = static_cast<char>(ch);
+                    arg_buffer[n++] = static_cast<char>(lookahead());
                 readch();
             }
             arg_buffer[n] = '\0';
             if (first && is(arg_buffer, "german"))
-                german = 1;
+                set_german();
         }
-        if (ch == ']')
+        if (lookahead() == ']')
             readch();
     }
-    get_token();
-    get_token();
+    get_x_token();
+    get_x_token();
     if (first && !*docstyle) {
-        class_name = tokenbuffer;
+        class_name = token_text();
         docstyle = class_name.c_str();
     }
-    get_token();
+    get_x_token();
     return MATCH_NOTHING;
 }
 
@@ -339,18 +340,18 @@ const cmd_entry *accented_letter(int letter, int accent)
 unsigned AccentProc(const char *arg)
 {
     int accent = static_cast<unsigned char>(arg[0]);
-    if (curr_env == tabbing_env && (accent == '=' || accent == '`' || accent == '\'')) {
+    if (curr_env == tabbing_env() && (accent == '=' || accent == '`' || accent == '\'')) {
         GProc("%!");
         return MATCH_NOTHING;
     }
-    if (accent == '?' && ch != -1) {
-        accent = ch;
+    if (accent == '?' && lookahead() != -1) {
+        accent = lookahead();
         readch();
     }
-    const cmd_entry *tok = get_token();
+    const cmd_entry *tok = get_x_token();
     const bool braced = is(tok->name, "{");
     if (braced)
-        tok = get_token();
+        tok = get_x_token();
     // Empty braces end the accent; a closer after an accent without braces
     // is left to the construct it closes.
     const bool emptied = braced && is(tok->name, "}");
@@ -363,9 +364,9 @@ unsigned AccentProc(const char *arg)
     rest[0] = '\0';
     bool fallback = false;
     if (tok == &other) {
-        if (is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
-            letter = static_cast<unsigned char>(tokenbuffer[0]);
-            strcpy(rest, tokenbuffer + 1);
+        if (is_letter(static_cast<unsigned char>(token_text()[0]))) {
+            letter = static_cast<unsigned char>(token_text()[0]);
+            strcpy(rest, token_text() + 1);
         } else {
             fallback = true;
         }
@@ -392,13 +393,13 @@ unsigned AccentProc(const char *arg)
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
-        char command[sizeof tokenbuffer + 8];
-        snprintf(command, sizeof command, "\\%c{%s}", accent, tokenbuffer);
+        char command[TOKEN_BUFFER_SIZE + 8];
+        snprintf(command, sizeof command, "\\%c{%s}", accent, token_text());
         append_text(command);
         nextfamily = family;
         nextfont = font;
     }
-    if (braced && !emptied && !is(get_token()->name, "}"))
+    if (braced && !emptied && !is(get_x_token()->name, "}"))
         misuse = true;
     if (misuse)
         report<MSG_BAD_ACCENT>(accent);
@@ -413,7 +414,7 @@ unsigned AccentProc(const char *arg)
 // What follows in the argument is then run as a template.
 unsigned VerbProc(const char *arg)
 {
-    const line_number begin_line = linenum;
+    const line_number begin_line = current_line();
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
     const bool options = arg[0] == '[';
@@ -425,29 +426,29 @@ unsigned VerbProc(const char *arg)
     const char *after = arg + hidden;
     if (braced)
         skip_white_space();
-    const bool starred = ch == '*' && !braced;
+    const bool starred = lookahead() == '*' && !braced;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
-    if (options && ch == '[') {
+    if (options && lookahead() == '[') {
         // A backslash keeps the character after it from ending the options.
-        while (ch != ']' && ch != -1) {
-            if (ch == '\\')
+        while (lookahead() != ']' && lookahead() != -1) {
+            if (lookahead() == '\\')
                 readch();
-            if (ch != -1)
+            if (lookahead() != -1)
                 readch();
         }
-        if (ch == ']')
+        if (lookahead() == ']')
             readch();
     }
     discard_output += hidden;
-    if (braced_only && ch != '{') {
+    if (braced_only && lookahead() != '{') {
         // Not an argument to read as it stands: it converts as usual.
-    } else if (is_white(ch)) {
+    } else if (is_white(lookahead())) {
         report<MSG_VERB_WHITE_SPACE>(suffix);
     } else {
-        const bool paired = braced && ch == '{';
-        const int delimiter = paired ? '}' : ch;
+        const bool paired = braced && lookahead() == '{';
+        const int delimiter = paired ? '}' : lookahead();
         int depth = 0;
         readch();
         nextfamily = COURIERFAMILY;
@@ -455,30 +456,30 @@ unsigned VerbProc(const char *arg)
         for (;;) {
             // Between equal characters the construct ends with its line at
             // the latest; the line feed is then read as usual.
-            if (ch == -1 || (ch == '\n' && !paired)) {
-                linenum = begin_line;
+            if (lookahead() == -1 || (lookahead() == '\n' && !paired)) {
+                set_current_line(begin_line);
                 if (paired)
                     report<MSG_UNCLOSED_AT_EOF>();
                 else
                     report<MSG_UNTERMINATED_VERB>(suffix);
                 break;
             }
-            if (ch == delimiter && depth == 0) {
+            if (lookahead() == delimiter && depth == 0) {
                 readch();
                 break;
             }
             if (paired)
-                depth += ch == '{' ? 1 : ch == '}' ? -1 : 0;
-            if (utf8_input && ch >= 0x80) {
+                depth += lookahead() == '{' ? 1 : lookahead() == '}' ? -1 : 0;
+            if (reading_utf8() && lookahead() >= 0x80) {
                 GProc(read_utf8_char()->tmpl);
                 continue;
             }
-            if (ch == '\n')
+            if (lookahead() == '\n')
                 newline();
-            else if (ch == ' ')
+            else if (lookahead() == ' ')
                 starred ? copychar('_') : appendstring("\\x11  ");
             else
-                copychar(ch);
+                copychar(lookahead());
             readch();
         }
     }
@@ -493,25 +494,25 @@ unsigned VerbProc(const char *arg)
 unsigned VSpaceProc(const char *)
 {
     skip_white_space();
-    if (ch != '{')
+    if (lookahead() != '{')
         return GProc("%x%n");
     readch();
     skip_white_space();
     float amount = 0;
-    if (is_digit(ch) || ch == '.') {
+    if (is_digit(lookahead()) || lookahead() == '.') {
         char number[256];
         size_t n = 0;
-        for (; is_digit(ch) || ch == '.'; readch())
+        for (; is_digit(lookahead()) || lookahead() == '.'; readch())
             if (n < sizeof number - 1)
-                number[n++] = static_cast<char>(ch);
+                number[n++] = static_cast<char>(lookahead());
         number[n] = '\0';
         amount = strtof(number, nullptr);
         skip_white_space();
         char unit[256];
         n = 0;
-        for (; is_letter(ch); readch())
+        for (; is_letter(lookahead()); readch())
             if (n < sizeof unit - 1)
-                unit[n++] = static_cast<char>(ch);
+                unit[n++] = static_cast<char>(lookahead());
         unit[n] = '\0';
         if (is(unit, "in") || is(unit, "truein"))
             amount = static_cast<float>(amount * 72.0);
@@ -526,19 +527,19 @@ unsigned VSpaceProc(const char *)
     // a length still open at a blank line ends there.
     int depth = 0;
     bool line_ended = false;
-    for (; ch != -1 && (ch != '}' || depth > 0); readch()) {
-        if (ch == '\n' && line_ended)
+    for (; lookahead() != -1 && (lookahead() != '}' || depth > 0); readch()) {
+        if (lookahead() == '\n' && line_ended)
             break;
-        if (ch == '{')
+        if (lookahead() == '{')
             ++depth;
-        else if (ch == '}')
+        else if (lookahead() == '}')
             --depth;
-        if (ch == '\n')
+        if (lookahead() == '\n')
             line_ended = true;
-        else if (ch != ' ' && ch != '\t')
+        else if (lookahead() != ' ' && lookahead() != '\t')
             line_ended = false;
     }
-    if (ch == '}')
+    if (lookahead() == '}')
         readch();
     char tmpl[128];
     snprintf(tmpl, sizeof tmpl, "%%<B1Text><SpaceBefore %2fpt> \\x09 %%n", static_cast<double>(amount));
@@ -551,11 +552,11 @@ unsigned DefProc(const char *)
     if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
         report<MSG_DEF_IN_MATH>();
     skip_white_space();
-    if (ch != '\\') {
+    if (lookahead() != '\\') {
         report<MSG_DEF_WITHOUT_NAME>();
         return MATCH_NOTHING;
     }
-    while (ch != '{' && ch != -1)
+    while (lookahead() != '{' && lookahead() != -1)
         readch();
     suppress_output();
     match_one_unit();
@@ -572,29 +573,29 @@ void read_index_entry()
     // the group around the entry unless the entry opened one.  An entry
     // still open at a blank line, as LaTeX allows none in it, or at the end
     // of the input ends there.
-    const bool braced = is(get_token()->name, "{");
+    const bool braced = is(get_x_token()->name, "{");
     int depth = 0;
     bool quoting = false;
     bool line_ended = false;
     for (;;) {
-        const cmd_entry *tok = get_token();
+        const cmd_entry *tok = get_x_token();
         if (tok == &endoffile)
             return;
-        if (is(tokenbuffer, "\n")) {
+        if (is(token_text(), "\n")) {
             if (line_ended)
                 return;
             line_ended = true;
-        } else if (!is(tokenbuffer, " ")) {
+        } else if (!is(token_text(), " ")) {
             line_ended = false;
         }
         if (is(tok->name, "{")) {
             ++depth;
-        } else if (braced ? is(tok->name, "}") && depth-- == 0 : is(tokenbuffer, "}")) {
+        } else if (braced ? is(tok->name, "}") && depth-- == 0 : is(token_text(), "}")) {
             if (!braced && depth == 0 && is(tok->name, "}"))
                 give_back(tok);
             return;
         }
-        const char *text = is(tokenbuffer, "\n") ? " " : tokenbuffer;
+        const char *text = is(token_text(), "\n") ? " " : token_text();
         if (quoting) {
             quoting = false;
             append_text(is(text, "\"") ? "\"\"" : text);
@@ -682,7 +683,7 @@ void note_source(FILE *fp)
 
 unsigned ReadProc(const char *)
 {
-    instream *saved_f = f;
+    instream *saved_f = input_stream();
     const char *arg = get_string_arg();
     if (!arg)
         return MATCH_NOTHING;
@@ -691,9 +692,9 @@ unsigned ReadProc(const char *)
         name += ".tex";
     // The character after the argument is dropped; a line feed is counted
     // all the same.
-    const int dropped_line_end = ch == '\n';
-    const line_number saved_line = linenum;
-    const char *saved_name = filename;
+    const int dropped_line_end = lookahead() == '\n';
+    const line_number saved_line = current_line();
+    const char *saved_name = current_file_name();
 
     if (inclusion_depth >= MAX_INCLUSION) {
         report<MSG_INCLUDED_TOO_DEEP>(name.c_str(), MAX_INCLUSION);
@@ -705,7 +706,7 @@ unsigned ReadProc(const char *)
             report<MSG_ALREADY_BEING_READ>(name.c_str());
         } else {
             refuse_output_as_source(st, name.c_str());
-            f = instream_open(fp);
+            set_input_stream(instream_open(fp));
             ++inclusion_depth;
             files_being_read.push_back(id);
             const unsigned long suppressed = quiet.count;
@@ -716,19 +717,19 @@ unsigned ReadProc(const char *)
                 quiet.line = saved_line;
             files_being_read.pop_back();
             --inclusion_depth;
-            if (f->error) {
-                system_error(name.c_str(), f->error);
-                source_incomplete = true;
+            if (input_stream()->error) {
+                system_error(name.c_str(), input_stream()->error);
+                mark_source_incomplete();
             }
-            instream_close(f);
+            instream_close(input_stream());
         }
     } else {
         report<MSG_FILE_NOT_FOUND>(name.c_str());
     }
 
-    filename = saved_name;
-    f = saved_f;
-    linenum = saved_line + dropped_line_end;
-    ch = ' ';
+    set_current_file_name(saved_name);
+    set_input_stream(saved_f);
+    set_current_line(saved_line + dropped_line_end);
+    set_lookahead(' ');
     return MATCH_NOTHING;
 }

@@ -3,8 +3,9 @@
 // run_state (renew_run_state), so nothing of an earlier run can be seen,
 // the caches built from the tables included; the tables themselves stay
 // const.  This header holds data only: the code of each subsystem is in its
-// own files, which name the fields through references declared in the
-// subsystem's header or file (`ch` is run.source.ch).
+// own files, which reach the fields through the struct (run.source.ch) or
+// through references declared in the subsystem's header or file; other
+// subsystems go through the owner's functions.
 #ifndef PAXDOC_RUN_STATE_H
 #define PAXDOC_RUN_STATE_H
 
@@ -43,6 +44,26 @@ struct diag_state {
 // Line numbers count in 64 bits: a source may have more than 2^31 lines.
 typedef long long line_number;
 
+// One piece of pushed text and what it covers.
+struct pushed_piece {
+    instream *stream;
+    unsigned char *saved_pos;  // where the stream was when the piece came
+    unsigned char *saved_end;
+    // The bytes, and zeros past them: scans may look a block ahead.  The
+    // buffer stays with its slot for the next piece at the same depth.
+    std::unique_ptr<unsigned char[]> bytes;
+    size_t room;  // of `bytes`
+    bool lookahead;  // the one character that was `ch` when text came
+    void (*done)(int);
+    int arg;
+};
+
+// The pieces of text pushed back before the rest of the sources.
+struct pushback_state {
+    std::vector<pushed_piece> slots;  // pieces[0 .. depth), the innermost last
+    size_t depth = 0;                 // pieces being read
+};
+
 struct source_state {
     instream *f = nullptr;               // the source being read
     int ch = '\n';                       // the lookahead character, -1 at the end of input
@@ -53,6 +74,7 @@ struct source_state {
     // want of resources: the run then ends with status 1.
     bool source_incomplete = false;
     std::vector<instream *> open_streams;  // the sources open, included ones among them
+    pushback_state pushed;                 // the text read before the rest of them
 };
 
 // ---- lexer ---------------------------------------------------------------------
@@ -78,8 +100,25 @@ struct run_options {
     unsigned char extended = 0;
 };
 
+// A bit for each name that the reader above the tokeniser wants to see
+// before it is looked up, by a hash of its length and its first and last
+// letters, so that most control words are passed over without a lookup.
+constexpr size_t NAME_BITS = 1 << 16;
+
+// A control sequence that the tokeniser read under -x and left to be looked
+// up: its name is in the token buffer.
+struct name_read {
+    size_t length = 0;       // of the name, with its backslash
+    bool word = false;       // a control word, not a control symbol
+    bool ends_text = false;  // the name ended with the pushed text it was in
+};
+
 struct lexer_state {
     char tokenbuffer[TOKEN_BUFFER_SIZE] = {};  // the text of the last token
+    name_read name;                            // the control sequence read last under -x
+    // Under -x, the names marked (see NAME_BITS) that the tokeniser leaves to
+    // be looked up by the reader above it.
+    std::vector<uint64_t> marked_names = std::vector<uint64_t>(NAME_BITS / 64);
     unsigned char german = 0;                  // class option german: "a and friends
     unsigned char unknowns = 0;                // -U: report commands without a conversion
     run_options options;                       // from the command line
@@ -516,15 +555,9 @@ struct open_environment {
     int level;  // of the group it began
 };
 
-// A bit for each name that has a meaning, by a hash of its length and its
-// first and last letters, so that most control words are passed over
-// without a lookup.
-constexpr size_t NAME_BITS = 1 << 16;
-
 struct macro_state {
     std::deque<std::string> names;  // the keys of `meanings`, which stay in place
     std::unordered_map<std::string_view, meaning> meanings;
-    std::vector<uint64_t> named = std::vector<uint64_t>(NAME_BITS / 64);
     std::vector<saved_meaning> saved;          // innermost group last
     int level = 0;                             // groups open
     std::vector<int> begingroups;              // levels opened by \begingroup
@@ -536,27 +569,6 @@ struct macro_state {
     unsigned long long use_bytes = 0;  // expanded for the use under way
     unsigned long long use_bound = 0;  // how much the use under way may expand
     std::unordered_set<std::string> reported;  // macros reported as not expanded
-};
-
-// ---- pushback ------------------------------------------------------------------
-
-// One piece of pushed text and what it covers.
-struct pushed_piece {
-    instream *stream;
-    unsigned char *saved_pos;  // where the stream was when the piece came
-    unsigned char *saved_end;
-    // The bytes, and zeros past them: scans may look a block ahead.  The
-    // buffer stays with its slot for the next piece at the same depth.
-    std::unique_ptr<unsigned char[]> bytes;
-    size_t room;  // of `bytes`
-    bool lookahead;  // the one character that was `ch` when text came
-    void (*done)(int);
-    int arg;
-};
-
-struct pushback_state {
-    std::vector<pushed_piece> slots;  // pieces[0 .. depth), the innermost last
-    size_t depth = 0;                 // pieces being read
 };
 
 // ---- the run -------------------------------------------------------------------
@@ -576,7 +588,6 @@ struct run_state {
     procs_state procs;
     driver_state driver;
     macro_state macros;
-    pushback_state pushback;
 
     run_state() { matcher.curr_env = &lexer.bad_env; }
     // The sinks and the environment point into the state itself.

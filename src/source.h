@@ -1,11 +1,16 @@
 // The source being read: buffered input with a read-ahead thread, the
 // lookahead character, and the file name and line number that diagnostics
 // name.  The one place that folds CR LF into a line feed and counts lines.
+// Text pushed back before the rest of a source (the expansion of a macro,
+// or text read ahead and given back) is an input level of the source, read
+// through the same buffer pointers; when it ends, the source goes on where
+// it was.
 #ifndef PAXDOC_SOURCE_H
 #define PAXDOC_SOURCE_H
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "run_state.h"
 
@@ -37,13 +42,64 @@ bool instream_refill(instream *s);
 // is done; what they read is lost.  For a fatal stop.
 void stop_reading_ahead();
 
-// The fields of run.source.
-inline constexpr auto &f = run.source.f;
-inline constexpr auto &ch = run.source.ch;
-inline constexpr auto &filename = run.source.filename;
-inline constexpr auto &linenum = run.source.linenum;
-inline constexpr auto &input_bytes = run.source.input_bytes;
-inline constexpr auto &source_incomplete = run.source.source_incomplete;
+// The source being read, and the lookahead character read from it.
+inline instream *input_stream()
+{
+    return run.source.f;
+}
+
+inline void set_input_stream(instream *s)
+{
+    run.source.f = s;
+}
+
+inline int lookahead()
+{
+    return run.source.ch;
+}
+
+// The lookahead becomes `c`, a character that is read before the source's
+// next byte.
+inline void set_lookahead(int c)
+{
+    run.source.ch = c;
+}
+
+inline const char *current_file_name()
+{
+    return run.source.filename;
+}
+
+inline void set_current_file_name(const char *name)
+{
+    run.source.filename = name;
+}
+
+inline line_number current_line()
+{
+    return run.source.linenum;
+}
+
+inline void set_current_line(line_number line)
+{
+    run.source.linenum = line;
+}
+
+inline unsigned long long input_bytes_read()
+{
+    return run.source.input_bytes;
+}
+
+inline bool source_incomplete()
+{
+    return run.source.source_incomplete;
+}
+
+// The run ends with status 1, as a source was not read to its end.
+inline void mark_source_incomplete()
+{
+    run.source.source_incomplete = true;
+}
 
 inline int instream_get(instream *s)
 {
@@ -56,6 +112,7 @@ inline int instream_get(instream *s)
 // is that pair, which reads as its line feed.
 inline int fold_cr_lf(int c)
 {
+    instream *const f = run.source.f;
     if (c == '\r' && (f->pos != f->end || instream_refill(f)) && *f->pos == '\n')
         c = *f->pos++;
     return c;
@@ -64,14 +121,50 @@ inline int fold_cr_lf(int c)
 // A line feed was passed: the next line begins.
 inline void pass_line_feed()
 {
-    ++linenum;
+    ++run.source.linenum;
 }
 
 inline void readch()
 {
-    if (ch == '\n')
+    source_state &src = run.source;
+    if (src.ch == '\n')
         pass_line_feed();
-    ch = fold_cr_lf(instream_get(f));
+    src.ch = fold_cr_lf(instream_get(src.f));
 }
+
+// A scan took the bytes up to the stream's position straight from its
+// buffer, the lookahead among them, and passed no line feed: the lookahead
+// is the byte there.
+inline void read_after_scan()
+{
+    run.source.ch = 0;
+    readch();
+}
+
+// ---- pushed-back text ----
+
+// Makes `text` the next input of the source being read, before the
+// lookahead, which follows it; the lookahead becomes the first byte of
+// `text`.  The text holds no line feed, so line numbers stay those of the
+// source.  `done`, when given, is called with `arg` once the text has been
+// read and the lookahead after it is read past.
+void push_text(const std::string &text, void (*done)(int) = nullptr, int arg = 0);
+
+// The number of pieces of text being read, expansions and lookaheads.
+inline int pushed_depth()
+{
+    return static_cast<int>(run.source.pushed.depth);
+}
+
+// True when `s` is reading pushed text: a control word ends where it ends.
+inline bool reading_pushed_text(const instream *s)
+{
+    const pushback_state &pushed = run.source.pushed;
+    return pushed.depth > 0 && pushed.slots[pushed.depth - 1].stream == s;
+}
+
+// Drops the pushed text of the source being read, all but the lookahead
+// that followed the first piece, which becomes the lookahead again.
+void drop_pushed_text();
 
 #endif

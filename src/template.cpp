@@ -77,11 +77,11 @@ void unknown_code(int c)
 inline void print_token(const char *entry_family, int16_t entry_font)
 {
     if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
-        is_letter(static_cast<unsigned char>(tokenbuffer[0]))) {
+        is_letter(static_cast<unsigned char>(token_text()[0]))) {
         nextfont = static_cast<int16_t>(nextfont | 0x40);
         nextfamily = TIMESFAMILY;
     }
-    copystring(tokenbuffer);
+    copystring(token_text());
     nextfont = entry_font;
     nextfamily = entry_family;
 }
@@ -231,7 +231,7 @@ unsigned run_steps(const template_step *step)
             backup_white_space();
             break;
         case ' ':
-            while (is_white(ch))
+            while (is_white(lookahead()))
                 readch();
             break;
         case '!': {
@@ -263,7 +263,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case '*':
-            if (ch == '*')
+            if (lookahead() == '*')
                 readch();
             break;
         case '+':
@@ -286,11 +286,11 @@ unsigned run_steps(const template_step *step)
                 break;
             case 'm':
                 if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
-                    report<MSG_OUTSIDE_MATH>(tokenbuffer);
+                    report<MSG_OUTSIDE_MATH>(token_text());
                 break;
             case 'p':
                 if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
-                    report<MSG_INSIDE_MATH>(tokenbuffer);
+                    report<MSG_INSIDE_MATH>(token_text());
                 break;
             default:
                 report<MSG_UNKNOWN_MODE_CODE>(step->second);
@@ -315,7 +315,7 @@ unsigned run_steps(const template_step *step)
             break;
         case 'L':
             // The rest of the input line, up to its line feed.
-            while (ch != '\n' && ch != -1)
+            while (lookahead() != '\n' && lookahead() != -1)
                 readch();
             break;
         case 'b':

@@ -118,7 +118,7 @@ void initialize_text_runs()
     plain_line_feed = line_feed && strcmp(line_feed->tmpl, "%n") == 0;
     for (int c = 0; c < 256; ++c) {
         // Characters taken alone, whatever follows them.
-        const cmd_entry *cmd = standalone_token[c];
+        const cmd_entry *cmd = standalone_token(c);
         const bool alone = cmd != nullptr;
         char_text[c] = {nullptr, 0};
         unsigned char kind = TEXT_STOP;
@@ -183,15 +183,15 @@ struct input_cursor {
     unsigned char *in;
     unsigned char *end;
 
-    input_cursor() : in(f->pos), end(f->end) {}
+    input_cursor() : in(input_stream()->pos), end(input_stream()->end) {}
 
     int refill()
     {
-        f->pos = in;
-        if (!instream_refill(f))
+        input_stream()->pos = in;
+        if (!instream_refill(input_stream()))
             return -1;
-        in = f->pos;
-        end = f->end;
+        in = input_stream()->pos;
+        end = input_stream()->end;
         return *in++;
     }
 
@@ -202,8 +202,8 @@ struct input_cursor {
         in = at;
         obpos = pos;
         lastch = last;
-        f->pos = in;
-        ch = fold_cr_lf(c);
+        input_stream()->pos = in;
+        set_lookahead(fold_cr_lf(c));
     }
 };
 
@@ -297,7 +297,7 @@ void copy_text_run(input_cursor &input)
         }
     };
     size_t length = 0;  // of the current word, which keeps 255 characters
-    int c = ch;
+    int c = lookahead();
     for (;;) {
         const unsigned char kind = run_class(c, in, end);
         if (kind == TEXT_WORD) {
@@ -376,7 +376,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
     const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
     size_t pos = obpos;
     int last = lastch;
-    int c = ch;
+    int c = lookahead();
     for (;;) {
         if (is_word_char(c)) {
             if (copying) {

@@ -31,7 +31,7 @@ tarball=$(ls "$w"/out/*.tar.gz 2>/dev/null | head -1)
 if [[ -n $tarball ]]; then
   listing=$(tar tzf "$tarball")
   top=$(head -1 <<<"$listing" | cut -d/ -f1)
-  for f in CMakeLists.txt README.md src/main.cpp src/preview.cpp doc/paxdoc.1 doc/paxdoc-preview.1 tests/golden.sh; do
+  for f in CMakeLists.txt README.md src/main.cpp src/preview_page.cpp doc/paxdoc.1 doc/paxdoc-preview.1 tests/golden.sh; do
     grep -qxF "$top/$f" <<<"$listing" || bad "$(basename "$tarball") lacks $f"
   done
   grep -qE "^$top/(build[^/]*|\.git)/" <<<"$listing" && bad "$(basename "$tarball") holds build folders or .git"

@@ -152,8 +152,8 @@ TEST(FatalStop, EndsTheReaderAndTheWriterBeforeTheProcess)
             atexit(exit_alone);
             reset_run_state();
             open_body(0, false);
-            f = instream_open(fopen(source.c_str(), "r"));
-            instream_refill(f);  // a whole block: the next is being read
+            set_input_stream(instream_open(fopen(source.c_str(), "r")));
+            instream_refill(input_stream());  // a whole block: the next is being read
             struct stat st;
             stat(source.c_str(), &st);
             open_output((dir + "/long.mml").c_str(), st, source.c_str());

@@ -1,0 +1,463 @@
+// The document's definitions: \newcommand and its kin, \def and its kin,
+// \let, \newenvironment and \renewenvironment, read with the raw reader;
+// a definition that cannot be had by putting text in place is refused.
+#include "macro_definitions.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "diag.h"
+#include "macro_scopes.h"
+#include "raw_reader.h"
+
+namespace {
+
+const struct {
+    const char *name;
+    definer kind;
+} definers[] = {
+    {"\\newcommand",          NEWCOMMAND},
+    {"\\renewcommand",        NEWCOMMAND},
+    {"\\DeclareRobustCommand", NEWCOMMAND},
+    {"\\providecommand",      PROVIDECOMMAND},
+    {"\\newenvironment",      NEWENVIRONMENT},
+    {"\\renewenvironment",    NEWENVIRONMENT},
+    {"\\def",                 DEF},
+    {"\\gdef",                GDEF},
+    {"\\edef",                EDEF},
+    {"\\xdef",                XDEF},
+    {"\\let",                 LET},
+    {"\\global",              GLOBAL},
+    {"\\long",                LONG},
+    {"\\outer",               LONG},
+    {"\\protected",           LONG},
+    {"\\makeatletter",        MAKEATLETTER},
+    {"\\makeatother",         MAKEATOTHER},
+    {"\\begin",               BEGIN},
+    {"\\end",                 END},
+    {"\\begingroup",          BEGINGROUP},
+    {"\\endgroup",            ENDGROUP},
+};
+
+// Commands whose effect cannot be had by putting text in place: a
+// definition that uses one is not expanded.  Names that begin with \if are
+// conditionals too (\iff is a relation).
+const char *const primitives[] = {
+    "\\afterassignment", "\\aftergroup",  "\\advance",    "\\catcode",      "\\char",       "\\chardef",
+    "\\count",           "\\countdef",    "\\csname",     "\\detokenize",   "\\dimen",      "\\dimendef",
+    "\\divide",          "\\else",        "\\endcsname",  "\\expandafter",  "\\fi",         "\\futurelet",
+    "\\lccode",          "\\loop",        "\\lowercase",  "\\makeatletter", "\\makeatother", "\\mathchar",
+    "\\mathchardef",     "\\mathcode",    "\\meaning",    "\\multiply",     "\\newif",      "\\noexpand",
+    "\\number",          "\\or",          "\\repeat",     "\\romannumeral", "\\scantokens", "\\sfcode",
+    "\\skip",            "\\string",      "\\the",        "\\toks",         "\\uccode",     "\\unexpanded",
+    "\\unless",          "\\uppercase",
+};
+
+}  // namespace
+
+void report_not_expanded(const std::string &what, const std::string &why)
+{
+    if (run.macros.reported.insert(what).second)
+        report<MSG_NOT_EXPANDED>(what.c_str(), why.c_str());
+}
+
+namespace {
+
+// Puts what was read back before the input: no definition is taken.
+bool give_back(raw_reader &r)
+{
+    r.give_back();
+    return false;
+}
+
+// A definition whose body the input ends in is dropped with it, as the
+// conversion without -x drops it.
+bool give_back_or_drop(raw_reader &r)
+{
+    if (!r.ran_out)
+        return give_back(r);
+    const line_number now = current_line();
+    set_current_line(r.line);
+    report<MSG_UNCLOSED_AT_EOF>();
+    set_current_line(now);
+    return true;
+}
+
+// The reason a definition is not expanded, or nothing.  An \edef read as
+// \def cannot use the meaning its name had.
+std::string refusal(const std::string &name, const std::string &text, bool edef)
+{
+    if (name.find('@') != std::string::npos)
+        return "uses \\makeatletter";
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A character code, as in \char`\{, is a number to TeX.
+        if (text[i] == '`' && i + 1 < text.size() && text[i + 1] == '\\')
+            return "uses " + text.substr(i, 3);
+        if (text[i] != '\\')
+            continue;
+        // Names with @ are the internal commands of packages, meant to be
+        // used under \makeatletter.
+        size_t j = i + 1;
+        while (j < text.size() && (is_letter(static_cast<unsigned char>(text[j])) || text[j] == '@'))
+            ++j;
+        if (j == i + 1) {
+            ++i;  // a control symbol
+            continue;
+        }
+        const std::string word = text.substr(i, j - i);
+        bool primitive = (word.size() > 2 && word.find('@') != std::string::npos) ||
+                         (word.compare(0, 3, "\\if") == 0 && word != "\\iff");
+        for (const char *p : primitives)
+            primitive = primitive || word == p;
+        if (primitive)
+            return "uses " + word;
+        if (edef && word == name)
+            return "\\edef uses " + word;
+        i = j - 1;
+    }
+    return std::string();
+}
+
+// The text that converts as the printable ASCII character `c` alone, or
+// nothing where there is none.
+std::string character_text(int c)
+{
+    if (c == '\\')
+        return "\\textbackslash{}";
+    if (strchr("{}#$%&_", c))
+        return std::string("\\") + static_cast<char>(c);
+    if (c > ' ' && c < 0x7f && c != '~' && c != '^')
+        return std::string(1, static_cast<char>(c));
+    return std::string();
+}
+
+// \char with a character code (`\c, `c, "hex, 'octal, decimal), the way
+// documents print a backslash or a brace, becomes that character; other
+// uses of \char stay, and refuse the definition.  So does one in the
+// definition of the very command that would print the character.
+void put_characters_for_codes(std::string &text, const std::string &name)
+{
+    static const char CHAR[] = "\\char";
+    for (size_t at = text.find(CHAR); at != std::string::npos; at = text.find(CHAR, at + 1)) {
+        size_t i = at + 5;
+        if (i < text.size() && is_letter(static_cast<unsigned char>(text[i])))
+            continue;  // a longer name
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+        int code = -1;
+        if (i + 1 < text.size() && text[i] == '`') {
+            i += text[i + 1] == '\\' && i + 2 < text.size() ? 2 : 1;
+            code = static_cast<unsigned char>(text[i++]);
+        } else if (i < text.size() && (text[i] == '"' || text[i] == '\'' || is_digit(static_cast<unsigned char>(text[i])))) {
+            const int base = text[i] == '"' ? 16 : text[i] == '\'' ? 8 : 10;
+            i += base != 10;
+            const size_t digits = i;
+            code = 0;
+            while (i < text.size() && code < 256 && isxdigit(static_cast<unsigned char>(text[i])) &&
+                   (base == 16 || (text[i] >= '0' && text[i] - '0' < base))) {
+                code = code * base + (is_digit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
+                                                                                      : (text[i] | 0x20) - 'a' + 10);
+                ++i;
+            }
+            if (i == digits)
+                code = -1;
+        }
+        const std::string character = code >= 0 && code < 256 ? character_text(code) : std::string();
+        const bool ends_group = character.size() > 2 && character.compare(character.size() - 2, 2, "{}") == 0;
+        if (character.empty() || character.substr(0, character.size() - (ends_group ? 2 : 0)) == name)
+            continue;
+        // A blank that ends the number belongs to it.
+        if (i < text.size() && text[i] == ' ' && text[i - 1] != '`')
+            ++i;
+        text.replace(at, i - at, character);
+    }
+}
+
+// A body's text in pieces: "#n" a parameter up to `params`, "##" a "#".
+std::vector<body_piece> parse_body(const std::string &text, int params)
+{
+    std::vector<body_piece> pieces(1, body_piece{std::string(), 0});
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            pieces.back().text += text.substr(i, 2);
+            ++i;
+        } else if (c == '#' && i + 1 < text.size() && text[i + 1] == '#') {
+            pieces.back().text += '#';
+            ++i;
+        } else if (c == '#' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] - '0' <= params) {
+            pieces.back().param = text[i + 1] - '0';
+            pieces.push_back(body_piece{std::string(), 0});
+            ++i;
+        } else {
+            pieces.back().text += c;
+        }
+    }
+    return pieces;
+}
+
+
+// Records a definition; one that uses primitives is reported once and
+// leaves its uses as they were converted without it.
+void record(const std::string &key, const std::string &name, macro_def def, std::string body,
+            std::string end_body, bool environment, bool global, bool edef = false)
+{
+    put_characters_for_codes(body, name);
+    put_characters_for_codes(end_body, name);
+    std::string why = refusal(name, body, edef);
+    if (why.empty())
+        why = refusal(name, end_body, false);
+    meaning m;
+    if (!why.empty()) {
+        report_not_expanded(environment ? "environment " + name : "macro " + name, why);
+        m.kind = meaning::REFUSED;
+    } else {
+        def.body = parse_body(body, def.params);
+        if (environment)
+            def.end_body = parse_body(end_body, 0);
+        m.kind = environment ? meaning::ENVIRONMENT : meaning::MACRO;
+        m.def = std::make_shared<const macro_def>(std::move(def));
+    }
+    define(key, std::move(m), global);
+}
+
+// What a control sequence means now, for \let.
+meaning meaning_of(const std::string &name)
+{
+    if (const meaning *now = find_meaning(name))
+        if (now->kind != meaning::NONE)
+            return *now;
+    meaning m;
+    if (name.size() > 2 || is_letter(static_cast<unsigned char>(name[1]))) {
+        m.builtin = find_command(name.c_str(), name.size());
+        m.kind = m.builtin ? meaning::BUILTIN : meaning::UNKNOWN;
+        m.text = name;
+    } else {
+        m.builtin = lookup_slash_char(static_cast<unsigned char>(name[1]));
+        m.kind = meaning::BUILTIN;
+        m.text = token_text();
+    }
+    return m;
+}
+
+// [n] and [default] of the LaTeX forms.
+bool read_param_count(raw_reader &r, macro_def &def)
+{
+    std::string count;
+    bool given;
+    if (!r.optional(count, given))
+        return false;
+    if (!given)
+        return true;
+    while (!count.empty() && is_space_char(static_cast<unsigned char>(count.back())))
+        count.pop_back();
+    if (count.size() != 1 || !is_digit(static_cast<unsigned char>(count[0])))
+        return false;
+    def.params = count[0] - '0';
+    if (def.params > 0 && !r.optional(def.default_arg, def.has_default))
+        return false;
+    return true;
+}
+
+// \newcommand, \renewcommand, \providecommand, \DeclareRobustCommand.
+bool define_command(raw_reader &r, bool provide)
+{
+    r.skip_spaces();
+    if (peek_char() == '*')
+        r.take();
+    r.skip_spaces();
+    raw_token t;
+    const bool braced = peek_char() == '{';
+    if (braced)
+        r.next(t);
+    if (r.next_nonspace(t) != RAW_CS)
+        return give_back(r);
+    const std::string name = t.name;
+    if (braced && r.next_nonspace(t) != RAW_CLOSE)
+        return give_back(r);
+    macro_def def;
+    std::string body;
+    if (!read_param_count(r, def) || !r.argument(body))
+        return give_back_or_drop(r);
+    const meaning *now = find_meaning(name);
+    const bool defined = (now && now->kind != meaning::NONE) || meaning_of(name).kind != meaning::UNKNOWN;
+    if (!(provide && defined))
+        record(name, name, std::move(def), body, std::string(), false, true);
+    return true;
+}
+
+// \newenvironment and \renewenvironment.
+bool define_environment(raw_reader &r)
+{
+    r.skip_spaces();
+    if (peek_char() == '*')
+        r.take();
+    std::string name;
+    macro_def def;
+    std::string begin_code, end_code;
+    if (!r.environment_name(name) || !read_param_count(r, def) || !r.argument(begin_code) ||
+        !r.argument(end_code))
+        return give_back_or_drop(r);
+    record("{" + name, name, std::move(def), begin_code, end_code, true, true);
+    run.macros.environments_defined = true;
+    return true;
+}
+
+// \def and its kin: the name, the parameter text, the body.
+bool define_def(raw_reader &r, bool global, bool edef)
+{
+    raw_token t;
+    if (r.next_nonspace(t) != RAW_CS)
+        return give_back(r);
+    const std::string name = t.name;
+    macro_def def;
+    // A parameter text is short; a long one is no definition to take.
+    for (int tokens = 0; tokens < 64; ++tokens) {
+        switch (r.next(t)) {
+        case RAW_END:
+        case RAW_CLOSE:
+            return give_back(r);
+        case RAW_OPEN: {
+            std::string body;
+            if (!r.group(&body))
+                return give_back_or_drop(r);
+            record(name, name, std::move(def), body, std::string(), false, global, edef);
+            return true;
+        }
+        case RAW_SPACE:
+            if (t.ignorable)
+                continue;
+            break;
+        case RAW_CHAR:
+            if (t.name == "#") {
+                // Parameters are numbered in order; "#{" is not taken.
+                if (peek_char() != '1' + def.params || def.params == 9)
+                    return give_back(r);
+                r.take();
+                ++def.params;
+                def.delimiters.emplace_back();
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        def.delimiters.back().push_back(t.name);
+    }
+    return give_back(r);
+}
+
+// \let\a\b, \let\a=\b, \let\a=c.
+bool define_let(raw_reader &r, bool global)
+{
+    raw_token t;
+    if (r.next_nonspace(t) != RAW_CS)
+        return give_back(r);
+    const std::string name = t.name;
+    while (is_space_char(peek_char()))
+        r.take();
+    if (peek_char() == '=') {
+        r.take();
+        if (peek_char() == ' ')
+            r.take();
+    }
+    meaning m;
+    switch (r.next(t)) {
+    case RAW_END:
+        return give_back(r);
+    case RAW_CS:
+    case RAW_PAR:
+        m = meaning_of(t.name);
+        break;
+    default:
+        m.kind = meaning::CHARACTER;
+        m.text = t.name;
+        break;
+    }
+    define(name, std::move(m), global);
+    return true;
+}
+
+// \global, \long and the like before a definition.
+bool define_with_prefix(raw_reader &r, bool global)
+{
+    raw_token t;
+    for (;;) {
+        if (r.next_nonspace(t) != RAW_CS)
+            return give_back(r);
+        const meaning *m = find_meaning(t.name);
+        if (!m || m->kind != meaning::DEFINER)
+            return give_back(r);
+        switch (m->what) {
+        case GLOBAL:
+            global = true;
+            continue;
+        case LONG:
+            continue;
+        case DEF:
+        case GDEF:
+        case EDEF:
+        case XDEF:
+            return define_def(r, global || m->what == GDEF || m->what == XDEF, m->what == EDEF || m->what == XDEF);
+        case LET:
+            return define_let(r, global);
+        default:
+            return give_back(r);
+        }
+    }
+}
+
+}  // namespace
+
+bool run_definition(definer what)
+{
+    raw_reader r;
+    r.skipping = true;
+    switch (what) {
+    case NEWCOMMAND:
+    case PROVIDECOMMAND:
+        return define_command(r, what == PROVIDECOMMAND);
+    case NEWENVIRONMENT:
+        return define_environment(r);
+    case DEF:
+    case GDEF:
+    case EDEF:
+    case XDEF:
+        return define_def(r, what == GDEF || what == XDEF, what == EDEF || what == XDEF);
+    case LET:
+        return define_let(r, false);
+    case GLOBAL:
+    case LONG:
+        return define_with_prefix(r, what == GLOBAL);
+    case MAKEATLETTER:
+    case MAKEATOTHER:
+        run.macros.at_letter = what == MAKEATLETTER;
+        break;
+    case BEGINGROUP:
+        begin_group_command();
+        break;
+    case ENDGROUP:
+        end_group_command();
+        break;
+    case BEGIN:
+    case END:
+        return false;  // the uses of environments are no definitions
+    }
+    while (peek_char() == ' ' || peek_char() == '\t')
+        pass_char();
+    return true;
+}
+
+void initialize_macros()
+{
+    for (const auto &d : definers) {
+        meaning m;
+        m.kind = meaning::DEFINER;
+        m.what = d.kind;
+        define(d.name, std::move(m), true);
+    }
+}

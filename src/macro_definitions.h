@@ -1,0 +1,39 @@
+// The document's definitions under -x: the defining commands, read with
+// the raw reader, and the meanings they give.
+#ifndef PAXDOC_MACRO_DEFINITIONS_H
+#define PAXDOC_MACRO_DEFINITIONS_H
+
+#include <string>
+
+// The commands that define, and those that act on definitions.
+enum definer {
+    NEWCOMMAND,
+    PROVIDECOMMAND,
+    NEWENVIRONMENT,
+    DEF,
+    GDEF,
+    EDEF,
+    XDEF,
+    LET,
+    GLOBAL,
+    LONG,
+    MAKEATLETTER,
+    MAKEATOTHER,
+    BEGIN,
+    END,
+    BEGINGROUP,
+    ENDGROUP,
+};
+
+// Runs the definer `what` (not \begin or \end) that was just read.  False
+// when what followed it was no definition and was given back to the input.
+bool run_definition(definer what);
+
+// Reports that a macro or environment is not expanded, once for each:
+// `what` is "macro \name" or "environment name".
+void report_not_expanded(const std::string &what, const std::string &why);
+
+// Gives the defining commands their meaning in a fresh run.
+void initialize_macros();
+
+#endif

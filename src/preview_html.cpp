@@ -1,0 +1,103 @@
+// The bytes of the page: the writer, UTF-8, HTML text and the HTML of
+// each character code.
+#include "preview_html.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "preview_tables.h"
+
+void flush(writer &w)
+{
+    if (!w.buf.empty() && !w.error && fwrite(w.buf.data(), 1, w.buf.size(), w.file) != w.buf.size())
+        w.error = errno ? errno : EIO;
+    w.buf.clear();
+}
+
+void put_utf8(std::string &out, unsigned cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xc0 | cp >> 6);
+        out += char(0x80 | (cp & 0x3f));
+    } else {
+        out += char(0xe0 | cp >> 12);
+        out += char(0x80 | (cp >> 6 & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+
+char_pages::char_pages()
+{
+    for (int c = 0; c < 256; ++c) {
+        std::string &s = text[c];
+        switch (c) {
+        case '<': s = "&lt;"; break;
+        case '>': s = "&gt;"; break;
+        case '&': s = "&amp;"; break;
+        case '`': put_utf8(s, 0x2018); break;   // the importer's left quote
+        case '\'': put_utf8(s, 0x2019); break;  // and right quote
+        case 9: s = "\t"; break;
+        case 13: s = "<br>"; break;
+        case 4: put_utf8(s, 0xa0); break;       // hard space
+        case 6: s = "&shy;"; break;             // discretionary hyphen
+        case 0x10: put_utf8(s, 0x2007); break;  // numeric space
+        case 0x11: put_utf8(s, 0xa0); break;    // hard space
+        case 0x12: put_utf8(s, 0x2009); break;  // thin space
+        case 0x13: put_utf8(s, 0x2002); break;  // en space
+        case 0x14: put_utf8(s, 0x2003); break;  // em space
+        case 0x15: put_utf8(s, 0x2011); break;  // hard hyphen
+        default:
+            if (c >= 0x20 && c < 0x7f)
+                s = char(c);
+            else if (c >= 0x80 && c < 0xff)
+                put_utf8(s, preview_frameroman[c - 0x80]);
+        }
+        if (c > 32) {
+            char code[40];
+            snprintf(code, sizeof code, "<span data-sy=\"%02x\">", c);
+            symbol[c] = code;
+            unsigned cp = preview_symbol[c - 0x20];
+            if (cp == '<' || cp == '>' || cp == '&')
+                symbol[c] += text[cp];
+            else
+                put_utf8(symbol[c], cp ? cp : 0xfffd);
+            symbol[c] += "</span>";
+        } else {
+            symbol[c] = s;
+        }
+    }
+}
+const char_pages pages;
+
+void html_text(std::string &out, const std::string &s, size_t limit)
+{
+    size_t n = 0;
+    for (unsigned char c : s) {
+        if (++n > limit) {
+            put_utf8(out, 0x2026);
+            break;
+        }
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (c < 0x20 || c == 0x7f)
+                put_utf8(out, 0xfffd);
+            else
+                put_utf8(out, c);
+        }
+    }
+}
+
+std::string lower(const std::string &s)
+{
+    std::string l = s;
+    for (char &ch : l)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    return l;
+}
