@@ -288,6 +288,7 @@ void match_one_unit()
     if (pending.tok || nesting_full())
         return;
     ++nesting;
+    skip_blanks_before_argument();
     // A closer is no argument: it is left to the construct it closes.
     const cmd_entry *tok = get_x_token();
     const unsigned code = run_row_template(tok->tmpl);
@@ -314,6 +315,7 @@ void skip_arg()
 {
     if (pending.tok)
         return;
+    skip_blanks_before_argument();
     const line_number start_line = current_line();
     int depth = 0;
     bool text = false;
@@ -399,8 +401,11 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
-        match_grouping(MATCH_CLOSE_BRACE);
+    else if (!pending.tok) {
+        skip_blanks_before_argument();
+        if (run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
+            match_grouping(MATCH_CLOSE_BRACE);
+    }
     const unsigned long suppressed = quiet.count;
     run_row_template(env->end_tmpl);
     if (own_end_seen && quiet.count != suppressed && strcmp(env->name, "document") == 0)

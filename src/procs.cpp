@@ -348,6 +348,7 @@ unsigned AccentProc(const char *arg)
         accent = lookahead();
         readch();
     }
+    skip_blanks_before_argument();
     const cmd_entry *tok = get_x_token();
     const bool braced = is(tok->name, "{");
     if (braced)
@@ -573,6 +574,7 @@ void read_index_entry()
     // the group around the entry unless the entry opened one.  An entry
     // still open at a blank line, as LaTeX allows none in it, or at the end
     // of the input ends there.
+    skip_blanks_before_argument();
     const bool braced = is(get_x_token()->name, "{");
     int depth = 0;
     bool quoting = false;
