@@ -207,6 +207,13 @@ int convert(int argc, char **argv, int nesting_limit)
         abandon_output();
         return io_failure(source_name.c_str(), err);
     }
+    if (source_is_binary(input_stream())) {
+        abandon_output();
+        instream_close(input_stream());
+        set_input_stream(nullptr);
+        report<MSG_NOT_TEXT>(source_name.c_str());
+        return 1;
+    }
     open_output(wanted.source, source_stat, source_name.c_str());
 
     const int read_error = convert_source(source_name.c_str());

@@ -127,6 +127,13 @@ void checkFile(const char *name)
     ++file_depth;
     while (lookahead() != -1)
         match_grouping(MATCH_EOF);
+    // Stray control bytes are said once, at the end of their file.
+    if (const unsigned long long controls = input_stream()->control_bytes) {
+        const line_number now = current_line();
+        set_current_line(input_stream()->first_control_line);
+        report<MSG_CONTROL_BYTES>(controls);
+        set_current_line(now);
+    }
     --file_depth;
     std::swap(outer, open);
     end_file_reports(outer_reports);

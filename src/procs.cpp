@@ -708,11 +708,19 @@ unsigned ReadProc(const char *)
             report<MSG_ALREADY_BEING_READ>(name.c_str());
         } else {
             refuse_output_as_source(st, name.c_str());
-            set_input_stream(instream_open(fp));
+            instream *const included = instream_open(fp);
+            // A file that is no text is not read, and the run is incomplete.
+            const bool text = !source_is_binary(included);
+            if (!text) {
+                report<MSG_INCLUDED_NOT_TEXT>(name.c_str());
+                mark_source_incomplete();
+            }
+            set_input_stream(included);
             ++inclusion_depth;
             files_being_read.push_back(id);
             const unsigned long suppressed = quiet.count;
-            checkFile(name.c_str());
+            if (text)
+                checkFile(name.c_str());
             // Output suppressed within the file and still at its end is
             // reported with the line that included it.
             if (discard_output > 0 && quiet.count != suppressed)
