@@ -266,7 +266,7 @@ namespace {
 // form feed and carriage return: no text holds them.
 inline bool control_byte(unsigned char c)
 {
-    return c < 0x20 && 0xffffc1ffu >> c & 1;
+    return (c < '\t') | (static_cast<unsigned char>(c - 0x0e) < 0x20 - 0x0e);
 }
 
 // Counts the control bytes of the block just read, of `n` bytes, and finds
@@ -275,9 +275,19 @@ inline bool control_byte(unsigned char c)
 void count_control_bytes(instream *s, size_t n)
 {
     const unsigned char *const p = s->buf;
+    // Counted in pieces of a size that a byte's count holds and that the
+    // compiler counts many bytes of at once.
+    constexpr size_t PIECE = 240;
     unsigned long long found = 0;
-    for (size_t i = 0; i < n; ++i)
-        found += control_byte(p[i]);
+    size_t at = 0;
+    for (; at + PIECE <= n; at += PIECE) {
+        unsigned char piece = 0;
+        for (size_t i = 0; i < PIECE; ++i)
+            piece += control_byte(p[at + i]);
+        found += piece;
+    }
+    for (; at < n; ++at)
+        found += control_byte(p[at]);
     if (found && !s->control_bytes) {
         const unsigned char *first = p;
         while (!control_byte(*first))
