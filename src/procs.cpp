@@ -372,6 +372,7 @@ unsigned AccentProc(const char *arg)
         accent = lookahead();
         readch();
     }
+    skip_blanks_before_argument();
     const cmd_entry *tok = get_x_token();
     // Under -x the blanks after an accent named by a word go, as TeX drops
     // them after a control word.
@@ -602,6 +603,7 @@ void read_index_entry()
     // the group around the entry unless the entry opened one.  An entry
     // still open at a blank line, as LaTeX allows none in it, or at the end
     // of the input ends there.
+    skip_blanks_before_argument();
     const bool braced = is(get_x_token()->name, "{");
     int depth = 0;
     bool quoting = false;
@@ -717,11 +719,19 @@ unsigned ReadProc(const char *)
             report<MSG_ALREADY_BEING_READ>(name.c_str());
         } else {
             refuse_output_as_source(st, name.c_str());
-            set_input_stream(instream_open(fp));
+            instream *const included = instream_open(fp);
+            // A file that is no text is not read, and the run is incomplete.
+            const bool text = !source_is_binary(included);
+            if (!text) {
+                report<MSG_INCLUDED_NOT_TEXT>(name.c_str());
+                mark_source_incomplete();
+            }
+            set_input_stream(included);
             ++inclusion_depth;
             files_being_read.push_back(id);
             const unsigned long suppressed = suppression().count;
-            checkFile(name.c_str());
+            if (text)
+                checkFile(name.c_str());
             // Output suppressed within the file and still at its end is
             // reported with the line that included it.
             if (output_suppressed() && suppression().count != suppressed)
