@@ -226,6 +226,7 @@ unsigned DocStyleProc(const char *)
         if (lookahead() == ']')
             readch();
     }
+    skip_blanks_before_argument();
     if (lookahead() != '{') {
         // No braces: the three tokens that would have held the name go.
         get_x_token();
