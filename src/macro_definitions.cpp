@@ -3,10 +3,12 @@
 // a definition that cannot be had by putting text in place is refused.
 #include "macro_definitions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,7 @@ const struct {
     {"\\end",                 END},
     {"\\begingroup",          BEGINGROUP},
     {"\\endgroup",            ENDGROUP},
+    {"\\char",                CHAR},
 };
 
 // Commands whose effect cannot be had by putting text in place: a
@@ -135,46 +138,67 @@ std::string character_text(int c)
     return std::string();
 }
 
-// \char with a character code (`\c, `c, "hex, 'octal, decimal), the way
-// documents print a backslash or a brace, becomes that character; other
-// uses of \char stay, and refuse the definition.  So does one in the
-// definition of the very command that would print the character.
-void put_characters_for_codes(std::string &text, const std::string &name)
+// The character code that `text` gives \char at `i` (`\c, `c, "hex,
+// 'octal, decimal, after blanks), `i` then past it; -1 when there is
+// none, or the text ends before the number does.
+int character_code(std::string_view text, size_t &i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i + 1 < text.size() && text[i] == '`') {
+        i += text[i + 1] == '\\' && i + 2 < text.size() ? 2 : 1;
+        return static_cast<unsigned char>(text[i++]);
+    }
+    if (i == text.size() || !(text[i] == '"' || text[i] == '\'' || is_digit(static_cast<unsigned char>(text[i]))))
+        return -1;
+    const int base = text[i] == '"' ? 16 : text[i] == '\'' ? 8 : 10;
+    i += base != 10;
+    const size_t digits = i;
+    int code = 0;
+    while (i < text.size() && code < 256 && isxdigit(static_cast<unsigned char>(text[i])) &&
+           (base == 16 || (text[i] >= '0' && text[i] - '0' < base))) {
+        code = code * base + (is_digit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
+                                                                              : (text[i] | 0x20) - 'a' + 10);
+        ++i;
+    }
+    return i == digits || i == text.size() ? -1 : code;
+}
+
+// The text of \char with the code `code`, or nothing where there is none.
+std::string code_text(int code)
+{
+    return code >= 0 && code < 256 ? character_text(code) : std::string();
+}
+
+// \char with a character code, the way documents print a backslash or a
+// brace, becomes that character; other uses of \char stay, and refuse the
+// definition.
+void put_characters_for_codes(std::string &text)
 {
     static const char CHAR[] = "\\char";
     for (size_t at = text.find(CHAR); at != std::string::npos; at = text.find(CHAR, at + 1)) {
         size_t i = at + 5;
         if (i < text.size() && is_letter(static_cast<unsigned char>(text[i])))
             continue;  // a longer name
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-        int code = -1;
-        if (i + 1 < text.size() && text[i] == '`') {
-            i += text[i + 1] == '\\' && i + 2 < text.size() ? 2 : 1;
-            code = static_cast<unsigned char>(text[i++]);
-        } else if (i < text.size() && (text[i] == '"' || text[i] == '\'' || is_digit(static_cast<unsigned char>(text[i])))) {
-            const int base = text[i] == '"' ? 16 : text[i] == '\'' ? 8 : 10;
-            i += base != 10;
-            const size_t digits = i;
-            code = 0;
-            while (i < text.size() && code < 256 && isxdigit(static_cast<unsigned char>(text[i])) &&
-                   (base == 16 || (text[i] >= '0' && text[i] - '0' < base))) {
-                code = code * base + (is_digit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
-                                                                                      : (text[i] | 0x20) - 'a' + 10);
-                ++i;
-            }
-            if (i == digits)
-                code = -1;
-        }
-        const std::string character = code >= 0 && code < 256 ? character_text(code) : std::string();
-        const bool ends_group = character.size() > 2 && character.compare(character.size() - 2, 2, "{}") == 0;
-        if (character.empty() || character.substr(0, character.size() - (ends_group ? 2 : 0)) == name)
+        // The end of the text ends the number too.
+        const std::string character = code_text(character_code(text + ' ', i));
+        if (character.empty())
             continue;
         // A blank that ends the number belongs to it.
         if (i < text.size() && text[i] == ' ' && text[i - 1] != '`')
             ++i;
-        text.replace(at, i - at, character);
+        text.replace(at, std::min(i, text.size()) - at, character);
     }
+}
+
+// True when `body` is the character `name` stands for, as \def\_{\char'137}
+// has it: the name keeps the vocabulary's meaning, which is no loop.
+bool is_own_character(const std::string &name, const std::string &body)
+{
+    const std::string own = name == "\\textbackslash" ? character_text('\\')
+                            : name.size() == 2      ? character_text(static_cast<unsigned char>(name[1]))
+                                                    : std::string();
+    return !own.empty() && own.compare(0, name.size(), name) == 0 && body == own;
 }
 
 // A body's text in pieces: "#n" a parameter up to `params`, "##" a "#".
@@ -206,12 +230,16 @@ std::vector<body_piece> parse_body(const std::string &text, int params)
 void record(const std::string &key, const std::string &name, macro_def def, std::string body,
             std::string end_body, bool environment, bool global, bool edef = false)
 {
-    put_characters_for_codes(body, name);
-    put_characters_for_codes(end_body, name);
+    put_characters_for_codes(body);
+    put_characters_for_codes(end_body);
+    meaning m;
+    if (!environment && def.params == 0 && def.delimiters[0].empty() && is_own_character(name, body)) {
+        define(key, std::move(m), global);
+        return;
+    }
     std::string why = refusal(name, body, edef);
     if (why.empty())
         why = refusal(name, end_body, false);
-    meaning m;
     if (!why.empty()) {
         report_not_expanded(environment ? "environment " + name : "macro " + name, why);
         m.kind = meaning::REFUSED;
@@ -411,6 +439,25 @@ bool define_with_prefix(raw_reader &r, bool global)
     }
 }
 
+// \char in the text with a code that the input's buffer holds whole: the
+// character takes its place.  Any other is the vocabulary's.
+bool put_character()
+{
+    std::string ahead(1, static_cast<char>(peek_char()));
+    const std::string_view buffered = buffered_chars();
+    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 8));
+    size_t end = 0;
+    const std::string character = peek_char() < 0 ? std::string() : code_text(character_code(ahead, end));
+    if (character.empty())
+        return false;
+    if (ahead[end] == ' ' && ahead[end - 1] != '`')
+        ++end;
+    while (end-- > 0)
+        pass_char();
+    push_text(character);
+    return true;
+}
+
 }  // namespace
 
 bool run_definition(definer what)
@@ -443,6 +490,8 @@ bool run_definition(definer what)
     case ENDGROUP:
         end_group_command();
         break;
+    case CHAR:
+        return put_character();
     case BEGIN:
     case END:
         return false;  // the uses of environments are no definitions
