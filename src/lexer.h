@@ -134,6 +134,8 @@ const cmd_entry *lookup_char(int c);
 const cmd_entry *char_descriptor(int c);
 const cmd_entry *lookup_slash_char(int c);
 const env_entry *lookup_env(const char *name);
+// From now on the environment `name` converts as `like` does.
+void define_env_like(std::string_view name, const char *like);
 // With -x: reads the first block of the main source and, when it declares
 // UTF-8 or is UTF-8 without declaring an encoding, reads every source of
 // the run as UTF-8 from then on.

@@ -44,6 +44,23 @@ const struct {
     {"\\begingroup",          BEGINGROUP},
     {"\\endgroup",            ENDGROUP},
     {"\\char",                CHAR},
+    {"\\lstnewenvironment",   LSTNEWENVIRONMENT},
+    {"\\DefineVerbatimEnvironment", DEFINEVERBATIMENVIRONMENT},
+    {"\\newminted",           NEWMINTED},
+    {"\\newtcblisting",       NEWTCBLISTING},
+    {"\\NewDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\RenewDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\ProvideDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\DeclareDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+};
+
+// What begins the content of verbatim environments, in the code that
+// begins an environment: one of them makes that environment verbatim.
+const char *const verbatim_starts[] = {
+    "\\verbatim",         "\\Verbatim",         "\\BVerbatim",         "\\LVerbatim",
+    "\\VerbatimEnvironment", "\\lstlisting",     "\\minted",           "\\begin{verbatim}",
+    "\\begin{verbatim*}", "\\begin{Verbatim}",  "\\begin{BVerbatim}",  "\\begin{LVerbatim}",
+    "\\begin{lstlisting}", "\\begin{minted}",
 };
 
 // Commands whose effect cannot be had by putting text in place: a
@@ -318,6 +335,26 @@ bool define_command(raw_reader &r, bool provide)
     return true;
 }
 
+// True when `begin_code` starts verbatim content.
+bool starts_verbatim(const std::string &begin_code)
+{
+    for (const char *start : verbatim_starts)
+        for (size_t at = begin_code.find(start); at != std::string::npos; at = begin_code.find(start, at + 1)) {
+            const size_t end = at + strlen(start);
+            if (end == begin_code.size() || !is_letter(static_cast<unsigned char>(begin_code[end])))
+                return true;
+        }
+    return false;
+}
+
+// The environment `name` is copied as `like`'s content is, up to its own
+// end; a meaning the document gave it before goes.
+void define_verbatim(const std::string &name, const char *like)
+{
+    define_env_like(name, like);
+    define("{" + name, meaning(), true);
+}
+
 // \newenvironment and \renewenvironment.
 bool define_environment(raw_reader &r)
 {
@@ -330,8 +367,59 @@ bool define_environment(raw_reader &r)
     if (!r.environment_name(name) || !read_param_count(r, def) || !r.argument(begin_code) ||
         !r.argument(end_code))
         return give_back_or_drop(r);
+    if (starts_verbatim(begin_code)) {
+        define_verbatim(name, def.params ? "lstlisting" : "verbatim");
+        return true;
+    }
     record("{" + name, name, std::move(def), begin_code, end_code, true, true);
     run.macros.environments_defined = true;
+    return true;
+}
+
+// The definers of verbatim environments of the listings, fancyvrb, minted
+// and tcolorbox packages, and the xparse form of an environment that
+// begins a verbatim one; the arguments of a use stand on the line that
+// begins it.  Any other xparse environment is given back.
+bool define_verbatim_environment(raw_reader &r, definer what)
+{
+    std::string name, ignored;
+    bool given = false;
+    macro_def def;
+    bool read = true;
+    switch (what) {
+    case LSTNEWENVIRONMENT:
+        read = r.environment_name(name) && read_param_count(r, def) && r.argument(ignored) && r.argument(ignored);
+        break;
+    case DEFINEVERBATIMENVIRONMENT:
+        read = r.environment_name(name) && r.argument(ignored) && r.argument(ignored);
+        break;
+    case NEWMINTED:
+        // [environment]{language}{options}: the name is the language's
+        // with "code" unless given.
+    {
+        std::string language;
+        read = r.optional(name, given) && r.argument(language) && r.argument(ignored);
+        if (name.empty())
+            name = language + "code";
+        break;
+    }
+    case NEWTCBLISTING:
+        read = r.optional(ignored, given) && r.environment_name(name) && read_param_count(r, def) &&
+               r.argument(ignored);
+        break;
+    case NEWDOCUMENTENVIRONMENT: {
+        std::string begin_code;
+        read = r.environment_name(name) && r.argument(ignored) && r.argument(begin_code) && r.argument(ignored);
+        if (read && !starts_verbatim(begin_code))
+            return give_back(r);
+        break;
+    }
+    default:
+        return give_back(r);
+    }
+    if (!read)
+        return give_back_or_drop(r);
+    define_verbatim(name, "lstlisting");
     return true;
 }
 
@@ -492,6 +580,12 @@ bool run_definition(definer what)
         break;
     case CHAR:
         return put_character();
+    case LSTNEWENVIRONMENT:
+    case DEFINEVERBATIMENVIRONMENT:
+    case NEWMINTED:
+    case NEWTCBLISTING:
+    case NEWDOCUMENTENVIRONMENT:
+        return define_verbatim_environment(r, what);
     case BEGIN:
     case END:
         return false;  // the uses of environments are no definitions

@@ -24,6 +24,12 @@ enum definer {
     BEGINGROUP,
     ENDGROUP,
     CHAR,
+    // The definers of environments whose content is copied as it stands.
+    LSTNEWENVIRONMENT,
+    DEFINEVERBATIMENVIRONMENT,
+    NEWMINTED,
+    NEWTCBLISTING,
+    NEWDOCUMENTENVIRONMENT,
 };
 
 // Runs the definer `what` (not \begin or \end) that was just read; \char
