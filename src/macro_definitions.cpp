@@ -14,6 +14,7 @@
 
 #include "diag.h"
 #include "macro_scopes.h"
+#include "paths.h"
 #include "raw_reader.h"
 
 namespace {
@@ -52,6 +53,11 @@ const struct {
     {"\\RenewDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
     {"\\ProvideDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
     {"\\DeclareDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\usepackage",          USEPACKAGE},
+    {"\\RequirePackage",      USEPACKAGE},
+    {"\\documentclass",       DOCUMENTCLASS},
+    {"\\LoadClass",           DOCUMENTCLASS},
+    {"\\documentstyle",       DOCUMENTSTYLE},
 };
 
 // What begins the content of verbatim environments, in the code that
@@ -546,6 +552,107 @@ bool put_character()
     return true;
 }
 
+// Packages and classes read within one another: more is no real document.
+constexpr int MAX_PACKAGE_DEPTH = 32;
+
+// Reads the file `fp`, named `name`, for its definitions: the definers in
+// it run, '@' a letter as in any package, and nothing else of it is
+// converted.  The input after the command that loads it reads on as it
+// would have.
+void read_definitions(FILE *fp, const std::string &name)
+{
+    instream *const outer = input_stream();
+    const int ahead = peek_char();
+    const line_number line = current_line();
+    const char *const outer_name = current_file_name();
+    const bool at_letter = run.macros.at_letter;
+    const file_reports reports = begin_file_reports();
+    set_input_stream(instream_open(fp));
+    set_current_file_name(name.c_str());
+    set_current_line(0);
+    set_lookahead('\n');
+    run.macros.at_letter = true;
+    // Nothing of it is converted, so no command of it is unknown.
+    const bool unknowns = report_unknown_commands(false);
+    ++run.macros.package_depth;
+    while (peek_char() != -1) {
+        const cmd_entry *token = get_token();
+        if (token != &control_sequence) {
+            if (token && strcmp(token->name, "\\endinput") == 0)
+                break;
+            continue;
+        }
+        const meaning *m = find_meaning(control_sequence_name());
+        if (m && m->kind == meaning::DEFINER && m->what != BEGIN && m->what != END && m->what != CHAR)
+            run_definition(static_cast<definer>(m->what));
+    }
+    --run.macros.package_depth;
+    if (input_stream()->error) {
+        system_error(name.c_str(), input_stream()->error);
+        mark_source_incomplete();
+    }
+    instream_close(input_stream());
+    run.macros.at_letter = at_letter;
+    report_unknown_commands(unknowns);
+    end_file_reports(reports);
+    set_input_stream(outer);
+    set_current_file_name(outer_name);
+    set_current_line(line);
+    set_lookahead(ahead);
+}
+
+// Each of the comma-separated `names` with `suffix` that is found beside
+// the source or on the search path, and not read before, is read for its
+// definitions; installed packages are not on that path.  True when one
+// was read.
+bool read_local_files(const std::string &names, const char *suffix)
+{
+    bool read = false;
+    for (size_t from = 0; from <= names.size();) {
+        size_t comma = names.find(',', from);
+        if (comma == std::string::npos)
+            comma = names.size();
+        std::string name = names.substr(from, comma - from);
+        from = comma + 1;
+        name.erase(0, name.find_first_not_of(" \t\r\n"));
+        name.erase(name.find_last_not_of(" \t\r\n") + 1);
+        if (name.empty() || name.find_first_of("\\{}") != std::string::npos)
+            continue;
+        name += suffix;
+        if (run.macros.packages_read.count(name))
+            continue;
+        FILE *fp = locateTexFile(name.c_str());
+        if (!fp)
+            continue;
+        if (run.macros.package_depth >= MAX_PACKAGE_DEPTH) {
+            fclose(fp);
+            report<MSG_INCLUDED_TOO_DEEP>(name.c_str(), MAX_PACKAGE_DEPTH);
+            continue;
+        }
+        const std::string &kept = *run.macros.packages_read.insert(name).first;
+        read_definitions(fp, kept);
+        read = true;
+    }
+    return read;
+}
+
+// \usepackage[options]{names}, \documentclass[options]{name} and
+// \documentstyle[options]{name}, whose options name the packages of
+// LaTeX 2.09.  The command converts as it did: when files were read, which
+// took the tokeniser's name, it comes again, the files then read already.
+bool load_packages(raw_reader &r, definer what, const std::string &command)
+{
+    std::string options, names;
+    bool given = false;
+    if (!r.optional(options, given) || !r.argument(names) ||
+        !read_local_files(what == DOCUMENTSTYLE ? options : names,
+                          what == DOCUMENTSTYLE ? ".sty" : what == DOCUMENTCLASS ? ".cls" : ".sty"))
+        return give_back(r);
+    // A name that ran into a word would be another.
+    push_text(command + (is_letter(static_cast<unsigned char>(r.text[0])) ? " " : "") + r.text);
+    return true;
+}
+
 }  // namespace
 
 bool run_definition(definer what)
@@ -586,6 +693,10 @@ bool run_definition(definer what)
     case NEWTCBLISTING:
     case NEWDOCUMENTENVIRONMENT:
         return define_verbatim_environment(r, what);
+    case USEPACKAGE:
+    case DOCUMENTCLASS:
+    case DOCUMENTSTYLE:
+        return load_packages(r, what, std::string(control_sequence_name()));
     case BEGIN:
     case END:
         return false;  // the uses of environments are no definitions

@@ -30,6 +30,11 @@ enum definer {
     NEWMINTED,
     NEWTCBLISTING,
     NEWDOCUMENTENVIRONMENT,
+    // The commands that load packages and classes: those beside the source
+    // or on the search path are read for their definitions.
+    USEPACKAGE,
+    DOCUMENTCLASS,
+    DOCUMENTSTYLE,
 };
 
 // Runs the definer `what` (not \begin or \end) that was just read; \char
