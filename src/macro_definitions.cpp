@@ -624,12 +624,13 @@ bool read_local_files(const std::string &names, const char *suffix)
         FILE *fp = locateTexFile(name.c_str());
         if (!fp)
             continue;
+        // One too deep is reported once, and not read.
+        const std::string &kept = *run.macros.packages_read.insert(name).first;
         if (run.macros.package_depth >= MAX_PACKAGE_DEPTH) {
             fclose(fp);
-            report<MSG_INCLUDED_TOO_DEEP>(name.c_str(), MAX_PACKAGE_DEPTH);
+            report<MSG_INCLUDED_TOO_DEEP>(kept.c_str(), MAX_PACKAGE_DEPTH);
             continue;
         }
-        const std::string &kept = *run.macros.packages_read.insert(name).first;
         read_definitions(fp, kept);
         read = true;
     }
