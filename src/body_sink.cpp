@@ -496,14 +496,14 @@ void open_body(unsigned char all, bool standard_output_closed)
     stdout_closed = standard_output_closed;
 }
 
-void open_output(const char *source, const struct stat &st, const char *name)
+void open_output(const char *output, const struct stat &st, const char *name)
 {
     // A named output is a file of our own from the start, which the body
     // can go into as it is converted; if it cannot be made now, it is
     // tried again at the end, which reports why.
-    if (!source)
+    if (!output)
         return;
-    output_name = setsuffix(source, ".mml");
+    output_name = output;
     source_stat = st;
     source_name = name;
     if (find_destination(output_name) == 0) {
