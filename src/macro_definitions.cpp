@@ -49,6 +49,7 @@ const struct {
     {"\\DefineVerbatimEnvironment", DEFINEVERBATIMENVIRONMENT},
     {"\\newminted",           NEWMINTED},
     {"\\newtcblisting",       NEWTCBLISTING},
+    {"\\DeclareTCBListing",   DECLARETCBLISTING},
     {"\\NewDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
     {"\\RenewDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
     {"\\ProvideDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
@@ -66,7 +67,7 @@ const char *const verbatim_starts[] = {
     "\\verbatim",         "\\Verbatim",         "\\BVerbatim",         "\\LVerbatim",
     "\\VerbatimEnvironment", "\\lstlisting",     "\\minted",           "\\begin{verbatim}",
     "\\begin{verbatim*}", "\\begin{Verbatim}",  "\\begin{BVerbatim}",  "\\begin{LVerbatim}",
-    "\\begin{lstlisting}", "\\begin{minted}",
+    "\\begin{lstlisting}", "\\begin{minted}",    "\\begin{tcblisting}", "\\tcblisting",
 };
 
 // Commands whose effect cannot be had by putting text in place: a
@@ -195,8 +196,9 @@ std::string code_text(int code)
 
 // \char with a character code, the way documents print a backslash or a
 // brace, becomes that character; other uses of \char stay, and refuse the
-// definition.
-void put_characters_for_codes(std::string &text)
+// definition.  So does one in the definition of the very command that
+// would print the character.
+void put_characters_for_codes(std::string &text, const std::string &name)
 {
     static const char CHAR[] = "\\char";
     for (size_t at = text.find(CHAR); at != std::string::npos; at = text.find(CHAR, at + 1)) {
@@ -205,7 +207,8 @@ void put_characters_for_codes(std::string &text)
             continue;  // a longer name
         // The end of the text ends the number too.
         const std::string character = code_text(character_code(text + ' ', i));
-        if (character.empty())
+        const bool ends_group = character.size() > 2 && character.compare(character.size() - 2, 2, "{}") == 0;
+        if (character.empty() || character.substr(0, character.size() - (ends_group ? 2 : 0)) == name)
             continue;
         // A blank that ends the number belongs to it.
         if (i < text.size() && text[i] == ' ' && text[i - 1] != '`')
@@ -215,7 +218,8 @@ void put_characters_for_codes(std::string &text)
 }
 
 // True when `body` is the character `name` stands for, as \def\_{\char'137}
-// has it: the name keeps the vocabulary's meaning, which is no loop.
+// within a definition has it once its code is put in: the name keeps the
+// vocabulary's meaning, which is no loop.
 bool is_own_character(const std::string &name, const std::string &body)
 {
     const std::string own = name == "\\textbackslash" ? character_text('\\')
@@ -253,8 +257,8 @@ std::vector<body_piece> parse_body(const std::string &text, int params)
 void record(const std::string &key, const std::string &name, macro_def def, std::string body,
             std::string end_body, bool environment, bool global, bool edef = false)
 {
-    put_characters_for_codes(body);
-    put_characters_for_codes(end_body);
+    put_characters_for_codes(body, name);
+    put_characters_for_codes(end_body, name);
     meaning m;
     if (!environment && def.params == 0 && def.delimiters[0].empty() && is_own_character(name, body)) {
         define(key, std::move(m), global);
@@ -382,10 +386,43 @@ bool define_environment(raw_reader &r)
     return true;
 }
 
+// True when the input's buffer holds the name, the argument specification
+// and the begin code of an xparse environment whole, and that code starts
+// verbatim content.  Only then is the definition read: text read and given
+// back does not convert as it stood, its line ends no longer ending lines.
+bool verbatim_environment_ahead()
+{
+    if (peek_char() < 0)
+        return false;
+    std::string ahead(1, static_cast<char>(peek_char()));
+    const std::string_view buffered = buffered_chars();
+    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 4096));
+    size_t i = 0, start = 0;
+    for (int group = 0; group < 3; ++group) {
+        while (i < ahead.size() && is_space_char(static_cast<unsigned char>(ahead[i])))
+            ++i;
+        if (i == ahead.size() || ahead[i] != '{')
+            return false;
+        start = i;
+        for (int depth = 0; i < ahead.size(); ++i) {
+            if (ahead[i] == '\\')
+                ++i;
+            else if (ahead[i] == '{')
+                ++depth;
+            else if (ahead[i] == '}' && --depth == 0)
+                break;
+        }
+        if (i >= ahead.size())
+            return false;
+        ++i;
+    }
+    return starts_verbatim(ahead.substr(start, i - start));
+}
+
 // The definers of verbatim environments of the listings, fancyvrb, minted
 // and tcolorbox packages, and the xparse form of an environment that
 // begins a verbatim one; the arguments of a use stand on the line that
-// begins it.  Any other xparse environment is given back.
+// begins it.  Any other xparse environment is left to the vocabulary.
 bool define_verbatim_environment(raw_reader &r, definer what)
 {
     std::string name, ignored;
@@ -413,13 +450,15 @@ bool define_verbatim_environment(raw_reader &r, definer what)
         read = r.optional(ignored, given) && r.environment_name(name) && read_param_count(r, def) &&
                r.argument(ignored);
         break;
-    case NEWDOCUMENTENVIRONMENT: {
-        std::string begin_code;
-        read = r.environment_name(name) && r.argument(ignored) && r.argument(begin_code) && r.argument(ignored);
-        if (read && !starts_verbatim(begin_code))
-            return give_back(r);
+    case DECLARETCBLISTING:
+        read = r.optional(ignored, given) && r.environment_name(name) && r.argument(ignored) &&
+               r.argument(ignored);
         break;
-    }
+    case NEWDOCUMENTENVIRONMENT:
+        if (!verbatim_environment_ahead())
+            return false;
+        read = r.environment_name(name) && r.argument(ignored) && r.argument(ignored) && r.argument(ignored);
+        break;
     default:
         return give_back(r);
     }
@@ -692,6 +731,7 @@ bool run_definition(definer what)
     case DEFINEVERBATIMENVIRONMENT:
     case NEWMINTED:
     case NEWTCBLISTING:
+    case DECLARETCBLISTING:
     case NEWDOCUMENTENVIRONMENT:
         return define_verbatim_environment(r, what);
     case USEPACKAGE:

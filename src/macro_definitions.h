@@ -29,6 +29,7 @@ enum definer {
     DEFINEVERBATIMENVIRONMENT,
     NEWMINTED,
     NEWTCBLISTING,
+    DECLARETCBLISTING,
     NEWDOCUMENTENVIRONMENT,
     // The commands that load packages and classes: those beside the source
     // or on the search path are read for their definitions.
