@@ -2,6 +2,7 @@
 // per-file conversion loop, and the environment engine.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "diag.h"
@@ -308,6 +309,40 @@ void match_opt_arg()
         return;
     readch();
     match_grouping(MATCH_CLOSE_BRACKET);
+}
+
+// A specification right after a package command, as a beamer overlay
+// "<2->", a booktabs trim "(lr)" or an optional argument "[4]": dropped
+// unread when it closes on its own line (braces nest in it); otherwise it
+// is text, and what was read is read again.
+void skip_delimited(int open, int close)
+{
+    if (pending.tok || lookahead() != open)
+        return;
+    std::string seen;
+    int depth = 0;
+    for (int c = lookahead(); c != '\n' && c != -1; c = lookahead()) {
+        if (c == close && depth == 0) {
+            readch();
+            return;
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth < 0)
+            break;
+        seen += static_cast<char>(c);
+        readch();
+    }
+    push_text(seen);
+}
+
+bool brace_follows()
+{
+    if (pending.tok)
+        return false;
+    while (is_white(lookahead()))
+        readch();
+    return lookahead() == '{';
 }
 
 void skip_arg()

@@ -324,7 +324,8 @@ accent_index::accent_index()
 
 namespace {
 
-// The row of `accent_tab` for a letter and an accent, if any.
+// The row of `accent_tab`, or under -x of its additions, for a letter and
+// an accent, if any.
 const cmd_entry *accented_letter(int letter, int accent)
 {
     const accent_index &accents = run.procs.accents;
@@ -332,6 +333,10 @@ const cmd_entry *accented_letter(int letter, int accent)
     for (unsigned i = accent_slot(k); accents.row[i]; i = (i + 1) % accent_index::SLOTS)
         if (accents.key[i] == k)
             return accents.row[i];
+    if (extended_run())
+        for (const cmd_entry *c = extended_accent_tab; c->name; ++c)
+            if (c->name[0] == letter && c->name[1] == accent)
+                return c;
     return nullptr;
 }
 
@@ -349,6 +354,10 @@ unsigned AccentProc(const char *arg)
         readch();
     }
     const cmd_entry *tok = get_x_token();
+    // Under -x the blanks after an accent named by a word go, as TeX drops
+    // them after a control word.
+    while (extended_run() && is_letter(static_cast<unsigned char>(arg[0])) && tok == &other && token_text()[0] == ' ')
+        tok = get_x_token();
     const bool braced = is(tok->name, "{");
     if (braced)
         tok = get_x_token();
@@ -393,9 +402,10 @@ unsigned AccentProc(const char *arg)
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
+        // Under -x the letter alone, as the character set lacks it accented.
         char command[TOKEN_BUFFER_SIZE + 8];
         snprintf(command, sizeof command, "\\%c{%s}", accent, token_text());
-        append_text(command);
+        append_text(extended_run() ? token_text() : command);
         nextfamily = family;
         nextfont = font;
     }

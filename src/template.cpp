@@ -91,7 +91,7 @@ struct second_char_codes {
     bool of[256];
     constexpr second_char_codes() : of()
     {
-        for (unsigned char c : {'=', '?', 'D', 'I', 'f', 's'})
+        for (unsigned char c : {'=', '?', 'D', 'I', 'O', 'f', 's'})
             of[c] = true;
     }
 };
@@ -312,6 +312,23 @@ unsigned run_steps(const template_step *step)
             break;
         case 'X':
             drop_line();
+            break;
+        case 'O':
+            // A specification right after the command: "<...>" or "(...)".
+            skip_delimited(step->second, step->second == '(' ? ')' : '>');
+            break;
+        case '{':
+            // The rest of the template reads a braced argument that may be absent.
+            if (!brace_follows())
+                return MATCH_NOTHING;
+            break;
+        case 'U':
+            // What an unknown command of text takes as it stands: an overlay
+            // and an optional argument.  In a formula a bracket is the formula's.
+            if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE) {
+                skip_delimited('<', '>');
+                skip_delimited('[', ']');
+            }
             break;
         case 'L':
             // The rest of the input line, up to its line feed.
