@@ -35,6 +35,9 @@ unsigned GProc(const char *tmpl);
 // GProc for a template whose text stays as it is while the run lasts, as
 // those of the tables do: each is read once per run.
 unsigned run_row_template(const char *tmpl);
+// A paragraph in the format tagged `tag` begins; a tag without a format is
+// reported.
+void paragraph_tag(const char *tag);
 
 // ---- the matcher (matcher.cpp) ---------------------------------------------
 
