@@ -687,6 +687,19 @@ struct stat file_stat(FILE *fp)
     return st;
 }
 
+// Under -x a name with an extension of its own (defs.sty) that names a
+// file is read as named, as LaTeX tries it before adding ".tex".
+bool found_as_named(const std::string &name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.find('/', dot) != std::string::npos)
+        return false;
+    FILE *fp = locateTexFile(name.c_str());
+    if (fp)
+        fclose(fp);
+    return fp != nullptr;
+}
+
 }  // namespace
 
 void note_source(FILE *fp)
@@ -702,7 +715,7 @@ unsigned ReadProc(const char *)
     if (!arg)
         return MATCH_NOTHING;
     std::string name = arg;
-    if (!(name.size() > 4 && strend(name, ".tex")))
+    if (!(name.size() > 4 && strend(name, ".tex")) && !(extended_run() && found_as_named(name)))
         name += ".tex";
     // The character after the argument is dropped; a line feed is counted
     // all the same.
