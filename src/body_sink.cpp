@@ -503,7 +503,7 @@ void open_output(const char *source, const struct stat &st, const char *name)
     // tried again at the end, which reports why.
     if (!source)
         return;
-    output_name = setsuffix(source, ".mml");
+    output_name = setsuffix(source, out().suffix());
     source_stat = st;
     source_name = name;
     if (find_destination(output_name) == 0) {

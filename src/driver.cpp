@@ -42,12 +42,13 @@ namespace {
 // as always, and not through the catalogue of messages.
 [[noreturn]] void usage()
 {
-    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [filename]\n", run.driver.pgmname);
+    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [-m] [filename]\n", run.driver.pgmname);
     fputs("    -a\tprocess as article\n", stderr);
     fputs("    -b\tprocess as book\n", stderr);
     fputs("    -r\tprocess as report\n", stderr);
     fputs("    -U\tlist unconverted LaTeX commands on stderr\n", stderr);
     fputs("    -x\tconvert today's LaTeX: LaTeX2e commands, verbatim packages, UTF-8\n", stderr);
+    fputs("    -m\twrite MIF (NAME.mif) instead of MML\n", stderr);
     fprintf(stderr, "*or*\n        %s -v\n", run.driver.pgmname);
     fputs("    Display version number and exit\n", stderr);
     exit(1);
@@ -128,6 +129,7 @@ command_line read_options(int argc, char **argv)
         case 'A': wanted.all_definitions = 1; break;
         case 'U': set_unknowns_reported(); break;
         case 'x': set_extended_run(); break;
+        case 'm': run.out = &mif_writer(); break;
         case 'v':
             wanted.version = true;
             return wanted;

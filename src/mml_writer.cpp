@@ -134,6 +134,7 @@ struct mml_output final : writer {
         write_defs(file, all);
     }
     long preamble_length(unsigned char all) override { return ::preamble_length(all); }
+    const char *suffix() const override { return ".mml"; }
     void caption(bool figure, bool appendix) override
     {
         if (figure)

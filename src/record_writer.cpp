@@ -123,6 +123,7 @@ struct record_output final : writer {
     }
     void write_preamble(FILE *, unsigned char) override {}
     long preamble_length(unsigned char) override { return 0; }
+    const char *suffix() const override { return ".mml"; }
     void caption(bool figure, bool appendix) override
     {
         const char *tag = figure ? (appendix ? "<CAFigure>" : "<CMFigure>") : (appendix ? "<CATable>" : "<CMTable>");

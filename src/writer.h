@@ -45,6 +45,8 @@ struct writer {
     // it cannot be known before it is written.
     virtual void write_preamble(FILE *file, unsigned char all) = 0;
     virtual long preamble_length(unsigned char all) = 0;
+    // The suffix of the output's name, ".mml" say.
+    virtual const char *suffix() const = 0;
 
     // ---- text ------------------------------------------------------------------
     // Characters of the document as the source has them: blanks between
@@ -177,8 +179,10 @@ inline void write_notation(const char *s, size_t n)
 }
 
 // The writers there are: MML, the importer's markup, which is the output;
-// and one that writes each call as a line of text, for tests.
+// MIF, FrameMaker's interchange format (-m); and one that writes each call
+// as a line of text, for tests.
 writer &mml_writer();
+writer &mif_writer();
 writer &record_writer();
 
 #endif
