@@ -209,7 +209,7 @@ const char body_page[] = "<Page <PageType BodyPage>\n"
 
 struct mif_output final : writer {
     bool in_para = false;      // a Para is open in the flow
-    bool first_para = true;    // the next Para is the flow's first
+    bool first_para = true;    // the next Para is the first of its piece of output
     bool line_content = false; // the current line of the source gave content
     bool new_para_due = false; // an empty line came: the next content begins a Para
     bool space_due = false;    // a line ended within the paragraph: a blank before more text
@@ -372,6 +372,15 @@ struct mif_output final : writer {
         close_para();
         static const char end[] = "> # end of TextFlow\n";
         emit(end, sizeof end - 1);
+    }
+    // The open Para, and what its line holds so far, end where they are,
+    // so that every place output goes holds whole Paras.  Which piece comes
+    // first in the flow is known only once diversions are inserted: the
+    // first Para of each names the page's text rectangle.
+    void output_moves() override
+    {
+        close_para();
+        first_para = true;
     }
     void write_preamble(FILE *file, unsigned char all) override
     {

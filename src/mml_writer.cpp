@@ -128,6 +128,8 @@ struct mml_output final : writer {
     void trim_white_space() override { backup_white_space(); }
     void drop_line() override { ::drop_line(); }
     void finish() override { flush_last_line(); }
+    // A line goes where output goes when it ends.
+    void output_moves() override {}
     void write_preamble(FILE *file, unsigned char all) override
     {
         write_header(file);

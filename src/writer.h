@@ -40,6 +40,10 @@ struct writer {
     virtual void drop_line() = 0;
     // The input has ended: what is still open goes out.
     virtual void finish() = 0;
+    // Output is about to go to another place: into a diversion, back out of
+    // one, or a diversion's text is inserted where output goes.  A writer
+    // whose units span lines ends the open one where it stands.
+    virtual void output_moves() = 0;
     // What the output holds before the body (the definitions of the
     // formats used, or of all of them: `all`), and its length, or -1 where
     // it cannot be known before it is written.
