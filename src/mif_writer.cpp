@@ -4,17 +4,20 @@
 // paragraphs, written through the body sink as the MML is, each line of the
 // source a part of its paragraph's line.  Paragraphs begin where the MML
 // would write a tag line or an empty line: at a pending tag, and after an
-// empty line.  While output is suppressed the calls go to the MML writer,
-// which notes the text left unconverted as for MML.
+// empty line.  Footnotes' text is gathered in a file of its own and goes
+// before the flow's paragraphs.  While output is suppressed the calls go
+// to the MML writer, which notes the text left unconverted as for MML.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "body_sink.h"
+#include "diag.h"
 #include "formats.h"
 #include "linebuf.h"
 #include "matcher.h"
 #include "mml-defs.h"
+#include "paths.h"
 #include "writer.h"
 
 namespace {
@@ -129,10 +132,12 @@ std::string font_properties(const char *family, int size, int font)
     return s;
 }
 
+// A paragraph format's font: its character format's, or the character
+// format of the same name.
 const char_format *char_format_of(const para_format &p)
 {
     for (const char_format *c = chfmttable; c->tag; ++c)
-        if (c->tag == p.char_tag)
+        if (p.char_tag ? c->tag == p.char_tag : strcmp(c->tag, p.tag) == 0)
             return c;
     return nullptr;
 }
@@ -202,13 +207,21 @@ void write_pgf(FILE *file, const para_format &p)
     fputs(" > # end of Pgf\n", file);
 }
 
+// The paragraph of footnotes' text: the body text's, in the notes' size.
+const para_format footnote_para = {"<Footnote>", nullptr, "LeftRight", 0.0f, 0.0f, 0.0f, 1, 0, 0, 1, nullptr, nullptr};
+
+// Footnotes' IDs, past the page's.
+constexpr int NOTE_IDS = 1000;
+
 // The page: US letter, one-inch margins.
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
                          "> # end of Page\n";
 
-struct mif_output final : writer {
-    bool in_para = false;      // a Para is open in the flow
+// What a paragraph being written needs to go on: the flow's while a
+// footnote's text is written, and the other way round.
+struct para_state {
+    bool in_para = false;      // a Para is open
     bool first_para = true;    // the next Para is the first of its piece of output
     bool line_content = false; // the current line of the source gave content
     bool new_para_due = false; // an empty line came: the next content begins a Para
@@ -220,8 +233,28 @@ struct mif_output final : writer {
     int size = 0;
     std::string text_run;  // characters not yet written as a String
     std::string line;      // the current line's statements, not yet emitted
+};
+
+struct mif_output final : writer, para_state {
     std::string marker;    // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
+    // Footnotes: their text goes to a file of its own, written before the
+    // flow's paragraphs.  While a note is written, the flow's paragraph
+    // waits in `flow`.
+    FILE *notes = nullptr;
+    int note_count = 0;
+    int note_depth = 0;  // notes begun and not ended: those inside a note are text
+    bool in_note = false;
+    para_state flow;
+
+    // Writes into the note being written, or else where output goes.
+    void put(const char *s, size_t n)
+    {
+        if (in_note)
+            fwrite(s, 1, n, notes);
+        else
+            emit(s, n);
+    }
 
     void flush_text()
     {
@@ -237,7 +270,7 @@ struct mif_output final : writer {
     {
         flush_text();
         if (!line.empty())
-            emit(line.data(), line.size());
+            put(line.data(), line.size());
         line.clear();
     }
 
@@ -246,7 +279,7 @@ struct mif_output final : writer {
         if (!in_para)
             return;
         emit_line();
-        emit(" > # end of ParaLine\n> # end of Para\n", 37);
+        put(" > # end of ParaLine\n> # end of Para\n", 37);
         in_para = false;
     }
 
@@ -255,9 +288,9 @@ struct mif_output final : writer {
         close_para();
         tag = para_tag;
         std::string opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
-        opening += first_para ? " <TextRectID 10>\n" : "\n";
+        opening += first_para && !in_note ? " <TextRectID 10>\n" : "\n";
         first_para = false;
-        emit(opening.data(), opening.size());
+        put(opening.data(), opening.size());
         in_para = true;
         new_para_due = false;
         space_due = false;
@@ -273,7 +306,10 @@ struct mif_output final : writer {
     // Before content: the Para it goes in, and the font it is in.
     void begin_content()
     {
-        if (paratag) {
+        if (in_note) {
+            if (!in_para || new_para_due)
+                open_para("<Footnote>");
+        } else if (paratag) {
             open_para(paratag);
             prevtag = paratag;
             paratag = nullptr;
@@ -388,6 +424,8 @@ struct mif_output final : writer {
         for (const para_format *p = paratable; p->tag; ++p)
             if (all || used_mark(p))
                 write_pgf(file, *p);
+        if (note_count > 0)
+            write_pgf(file, footnote_para);
         fputs("> # end of PgfCatalog\n<FontCatalog\n", file);
         for (const char_format *c = chfmttable; c->tag; ++c)
             if (all || used_mark(c))
@@ -396,6 +434,21 @@ struct mif_output final : writer {
         fputs("> # end of FontCatalog\n", file);
         fputs(body_page, file);
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
+        write_notes(file);
+    }
+    void write_notes(FILE *file)
+    {
+        if (!notes)
+            return;
+        fputs("<Notes\n", file);
+        rewind(notes);
+        char block[1 << 16];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, notes)) > 0)
+            fwrite(block, 1, got, file);
+        fputs("> # end of Notes\n", file);
+        fclose(notes);
+        notes = nullptr;
     }
     long preamble_length(unsigned char) override { return -1; }
     const char *suffix() const override { return ".mif"; }
@@ -532,9 +585,45 @@ struct mif_output final : writer {
         marker.clear();
     }
 
-    // Notes, references, citations and graphics as the MML has them, as text.
-    void footnote_begin() override { literal_or_quiet("[Footnote: ", &writer::footnote_begin); }
-    void footnote_end() override { literal_or_quiet("]", &writer::footnote_end); }
+    // A footnote: its anchor where it stands, its text in a Para of its own
+    // in the notes' file.
+    void footnote_begin() override
+    {
+        if (output_suppressed()) {
+            mml_writer().footnote_begin();
+            return;
+        }
+        if (note_depth++ > 0 || marker_depth > 0)
+            return;
+        if (!notes && !(notes = open_tempfile()))
+            OOPS<MSG_TEMP_NOT_CREATED>();
+        begin_content();
+        flush_text();
+        const int id = NOTE_IDS + ++note_count;
+        line += "  <FNote " + std::to_string(id) + ">\n";
+        flow = static_cast<para_state &>(*this);
+        static_cast<para_state &>(*this) = para_state();
+        in_note = true;
+        const std::string opening = "<FNote <ID " + std::to_string(id) + ">\n";
+        put(opening.data(), opening.size());
+    }
+    void footnote_end() override
+    {
+        if (output_suppressed()) {
+            mml_writer().footnote_end();
+            return;
+        }
+        if (note_depth == 0 || --note_depth > 0 || !in_note)
+            return;
+        if (!in_para)
+            begin_content();  // a note holds at least a paragraph
+        close_para();
+        put("> # end of FNote\n", 17);
+        in_note = false;
+        static_cast<para_state &>(*this) = flow;
+    }
+
+    // References, citations and graphics as the MML has them, as text.
     void reference_begin(reference_kind kind) override
     {
         if (output_suppressed())
@@ -563,6 +652,8 @@ mif_output the_mif_writer;
 
 writer &mif_writer()
 {
+    if (the_mif_writer.notes)
+        fclose(the_mif_writer.notes);
     the_mif_writer = mif_output();
     return the_mif_writer;
 }
