@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Reads MML files with the importer checker (mmlcheck.py --json) and reports
-the places where the importer would read text other than what the converter
-wrote: statements begun by a raw '<', a raw '>', backslash pairs taken as
+"""Reads MML files with the project's own reader of MML (paxdoc-preview -l)
+and, where it is present, with the importer checker (mmlcheck.py --json) as
+a second opinion, and reports the places where the importer would read text
+other than what the converter wrote: statements begun by a raw '<', a raw '>', backslash pairs taken as
 escapes (\\t, \\n, \\x...) or losing their backslash, marker strings ended
 early or holding raw '<', '>', control characters or 8-bit bytes, and 8-bit
 bytes in text that the importer shows by their code in its own character set.
@@ -9,14 +10,15 @@ bytes in text that the importer shows by their code in its own character set.
 Not counted: the importer's own space codes 0x11 to 0x14, characters it drops,
 and findings about formats, definitions and paragraph statements.
 
-usage: mmlreading.py [--checker MMLCHECK] [--quiet] PATH ...
+usage: mmlreading.py [--preview PAXDOC-PREVIEW] [--checker MMLCHECK] [--quiet] PATH ...
   PATH         an MML file, or a folder searched for *.mml
+  --preview    the reader (paxdoc-preview); its findings are marked "preview:"
   --checker    the checker (default: ../shared/mml/mmlcheck.py beside the
-               repository)
+               repository), used where it is there
   --quiet      only the summary
 Prints each file with such findings, then a summary: the number of files with
 findings of each kind. Exit status 0 when no file has one, 1 otherwise, 77
-when the checker is not there.
+when neither the reader nor the checker is there.
 """
 import json
 import os
@@ -44,6 +46,27 @@ COUNTED = re.compile(
     r'|W raw < inside a MIF string'
     r'|W raw 8-bit byte inside a MIF string'
     r'|W control character 0x(?!1[1-4])[0-9a-f]{2} inside a MIF string)')
+
+# The same kinds as the reader of the preview words them: text read as
+# escapes or statements, strings ended early or holding what MIF escapes.
+PREVIEW_COUNTED = re.compile(
+    r'^(backslash at the end of the file'
+    r'|\\t followed by a letter'
+    r'|escape \\. read as a hard return'
+    r'|unknown escape'
+    r'|\\x '
+    r'|empty statement name'
+    r'|junk'
+    r'|end of file inside'
+    r'|unknown statement'
+    r"|'>' outside a statement"
+    r'|<[^>]*> is no statement'
+    r'|MIF (?!string escape \\<)'
+    r"|raw '>' inside a MIF string"
+    r'|raw 8-bit byte inside a MIF string'
+    r'|control character inside a MIF string)')
+PROBLEM_LINE = re.compile(r'^ *(\d+):\t(.*)$')
+
 
 # The kind a finding is summed up under: its text without the particular
 # statement, escape or character code.
@@ -78,6 +101,20 @@ def check(checker, files):
                 print(f'checker: {line}', file=sys.stderr)
 
 
+def read(preview, files):
+    """(file, [(kind, count, lines)]) of the counted problems that
+    paxdoc-preview -l lists for each file."""
+    for name in files:
+        listed = subprocess.run([preview, '-l', name], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE).stderr.decode('utf-8', 'replace')
+        per_kind = {}
+        for line in listed.splitlines():
+            m = PROBLEM_LINE.match(line)
+            if m and PREVIEW_COUNTED.match(m.group(2)):
+                per_kind.setdefault('preview: ' + kind_of(m.group(2)), []).append(int(m.group(1)))
+        yield name, [(kind, len(lines), lines[:5]) for kind, lines in per_kind.items()]
+
+
 def findings(report):
     """(kind, count, lines) of the counted findings of one file."""
     found = []
@@ -93,12 +130,15 @@ def findings(report):
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     checker = os.path.join(os.path.dirname(root), 'shared', 'mml', 'mmlcheck.py')
+    preview = ''
     quiet = False
     paths = []
     args = iter(argv)
     for a in args:
         if a == '--checker':
             checker = next(args, '')
+        elif a == '--preview':
+            preview = next(args, '')
         elif a == '--quiet':
             quiet = True
         elif a.startswith('--'):
@@ -106,14 +146,25 @@ def main(argv):
             return 2
         else:
             paths.append(a)
-    if not os.path.isfile(checker):
-        print(f'mmlreading: no checker at {checker}: skipped')
+    have_preview = bool(preview) and os.access(preview, os.X_OK)
+    have_checker = os.path.isfile(checker)
+    if not have_preview and not have_checker:
+        print(f'mmlreading: neither a reader ({preview or "no --preview"}) nor a checker at {checker}: skipped')
         return 77
+    if not have_checker:
+        print(f'mmlreading: no checker at {checker}: the reader alone')
     files = list(mml_files(paths))
+    found_in = {}
+    if have_preview:
+        for name, found in read(preview, files):
+            found_in.setdefault(name, []).extend(found)
+    if have_checker:
+        for report in check(checker, files):
+            found_in.setdefault(report['file'], []).extend(findings(report))
     per_kind = Counter()
     bad = 0
-    for report in check(checker, files):
-        found = findings(report)
+    for name in files:
+        found = found_in.get(name)
         if not found:
             continue
         bad += 1
@@ -121,7 +172,7 @@ def main(argv):
         for kind, n, lines in found:
             if not quiet:
                 where = f' (lines {", ".join(map(str, lines))})' if lines else ''
-                print(f'{report["file"]}: {n} x {kind}{where}')
+                print(f'{name}: {n} x {kind}{where}')
     for kind, n in sorted(per_kind.items(), key=lambda kv: (-kv[1], kv[0])):
         print(f'{n:6d} files  {kind}')
     print(f'{bad} of {len(files)} files with text the importer reads otherwise')

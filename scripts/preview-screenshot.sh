@@ -1,6 +1,6 @@
 #!/bin/bash
 # Makes the README's picture: the preview of the sample article
-# (examples/article.tex), converted and previewed by the programs of
+# (examples/article.tex), converted with -x and previewed by the programs of
 # BUILD_DIR (default build) and shot in headless Chromium.
 #   usage: scripts/preview-screenshot.sh [BUILD_DIR] [OUTPUT.png]
 # The output defaults to doc/preview-article.png. The browser is
@@ -18,7 +18,7 @@ fi
 [[ -n $browser ]] || { echo "no Chromium found (Debian: apt-get install chromium)" >&2; exit 1; }
 w=$(mktemp -d)
 trap 'rm -rf "$w"' EXIT
-"$build/paxdoc" <"$root/examples/article.tex" >"$w/article.mml"
+"$build/paxdoc" -x <"$root/examples/article.tex" >"$w/article.mml"
 (cd "$w" && "$build/paxdoc-preview" article.mml >article.html)
 flags=(--headless --disable-gpu --no-first-run --disable-background-networking
        --disable-component-update --disable-sync --hide-scrollbars)

@@ -71,8 +71,9 @@ convert_one() {
   local doc=$1 n=$2
   local dir base out run tmp status cat detail
   dir=$(dirname "$doc"); base=$(basename "$doc" .tex)
-  # The output name drops the last dot-suffix of the argument: a.b gives a.mml.
-  out=$base; [[ $out == *.* ]] && out=${out%.*}; out=$out.mml
+  # The output name drops the last dot-suffix of the name: a.b gives a.mml,
+  # but a hidden .b gives .b.mml.
+  out=$base; [[ $out == ?*.* ]] && out=${out%.*}; out=$out.mml
   run=$work/runs/$n; tmp=$run/tmp
   mkdir -p "$tmp"
   local start=$SECONDS

@@ -203,13 +203,13 @@ void flush_lines()
 
 void emit(const char *text, size_t len)
 {
-    const bool diverted = diversion_file && outputfile == diversion_file;
+    const bool diverted = diversion_file && run.sink.outputfile == diversion_file;
     line_sink &sink = sinks[diverted];
     if (diverted)
         diversion_size += static_cast<long>(len);
-    if (outputfile != sink.file) {
+    if (run.sink.outputfile != sink.file) {
         flush_sink(sink);
-        sink.file = outputfile;
+        sink.file = run.sink.outputfile;
     }
     if (sink.len + len > SINK_BLOCK) {
         flush_sink(sink);
@@ -491,19 +491,19 @@ void open_body(unsigned char all, bool standard_output_closed)
     body = open_tempfile();
     if (!body)
         OOPS<MSG_TEMP_NOT_CREATED>();
-    outputfile = body;
+    run.sink.outputfile = body;
     all_definitions = all;
     stdout_closed = standard_output_closed;
 }
 
-void open_output(const char *source, const struct stat &st, const char *name)
+void open_output(const char *output, const struct stat &st, const char *name)
 {
     // A named output is a file of our own from the start, which the body
     // can go into as it is converted; if it cannot be made now, it is
     // tried again at the end, which reports why.
-    if (!source)
+    if (!output)
         return;
-    output_name = setsuffix(source, out().suffix());
+    output_name = output;
     source_stat = st;
     source_name = name;
     if (find_destination(output_name) == 0) {
@@ -542,7 +542,7 @@ void remove_partial_output()
 
 int finish_output(bool diversions_failed)
 {
-    outputfile = body;
+    run.sink.outputfile = body;
     fflush(body);
     if (ferror(body) || diversions_failed) {
         int err = errno;

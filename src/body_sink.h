@@ -12,7 +12,15 @@
 #include "run_state.h"
 
 // The stream that emitted lines go to: the body file, or the diversion file.
-inline constexpr auto &outputfile = run.sink.outputfile;
+inline FILE *output_file()
+{
+    return run.sink.outputfile;
+}
+
+inline void set_output_file(FILE *file)
+{
+    run.sink.outputfile = file;
+}
 
 // Adds `len` bytes to what goes to outputfile.
 void emit(const char *text, size_t len);
@@ -33,9 +41,10 @@ void stop_body_writer();
 // final output gets the header, the definitions and the body once it is
 // complete.  The calls come in this order:
 //   open_body          the body file, where lines go from now on
-//   open_output        for a named output, its file: in the destination's
-//                      directory, without the destination's name until
-//                      complete; refused if it would replace the source
+//   open_output        for a named output (null: standard output), its
+//                      file: in the destination's directory, without the
+//                      destination's name until complete; refused if it
+//                      would replace the source
 //   convert_body_from_here   the body's lines are written on a thread of
 //                      their own from now on
 //   end_body           the body is complete (or, not `complete`, cut short
@@ -46,7 +55,7 @@ void stop_body_writer();
 // or read, a fatal stop), which leaves nothing behind: no partial output,
 // no thread.
 void open_body(unsigned char all_definitions, bool stdout_closed);
-void open_output(const char *source, const struct stat &source_stat, const char *source_name);
+void open_output(const char *output, const struct stat &source_stat, const char *source_name);
 void convert_body_from_here();
 void end_body(bool complete);
 // `diversions_failed`: the body is incomplete, as a diversion was lost.

@@ -38,20 +38,26 @@
 namespace {
 
 // The usage text and the version line are what the command line answers,
-// not diagnostics of a conversion: they are written here, to standard error
-// as always, and not through the catalogue of messages.
-[[noreturn]] void usage()
+// not diagnostics of a conversion: they are written here, and not through
+// the catalogue of messages.  Asked for, the usage goes to standard output;
+// after a mistake on the command line, to standard error with status 1.
+[[noreturn]] void usage(FILE *to, int status)
 {
-    fprintf(stderr, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [-m] [filename]\n", run.driver.pgmname);
-    fputs("    -a\tprocess as article\n", stderr);
-    fputs("    -b\tprocess as book\n", stderr);
-    fputs("    -r\tprocess as report\n", stderr);
-    fputs("    -U\tlist unconverted LaTeX commands on stderr\n", stderr);
-    fputs("    -x\tconvert today's LaTeX: LaTeX2e commands, verbatim packages, UTF-8\n", stderr);
-    fputs("    -m\twrite MIF (NAME.mif) instead of MML\n", stderr);
-    fprintf(stderr, "*or*\n        %s -v\n", run.driver.pgmname);
-    fputs("    Display version number and exit\n", stderr);
-    exit(1);
+    fprintf(to, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [-m] [-o output] [filename]\n", run.driver.pgmname);
+    fputs("    -a\tprocess as article\n", to);
+    fputs("    -b\tprocess as book\n", to);
+    fputs("    -r\tprocess as report\n", to);
+    fputs("    -A\twrite the definitions of every format, used or not\n", to);
+    fputs("    -U\tlist unconverted LaTeX commands on stderr\n", to);
+    fputs("    -x\tconvert today's LaTeX: LaTeX2e commands, verbatim packages, UTF-8\n", to);
+    fputs("    -m\twrite MIF (NAME.mif) instead of MML\n", to);
+    fputs("    -o\twrite the output to the file output, or to standard output for -\n", to);
+    fprintf(to, "*or*\n        %s -v | --version\n", run.driver.pgmname);
+    fputs("    Display version number and exit\n", to);
+    fprintf(to, "*or*\n        %s -h | --help\n", run.driver.pgmname);
+    fputs("    Display this usage and exit\n", to);
+    fflush(to);
+    exit(status);
 }
 
 // Keeps descriptors 0 to 2 taken, so that no file of ours lands on them;
@@ -102,6 +108,7 @@ namespace {
 // What the command line asks for, besides the options the subsystems keep.
 struct command_line {
     const char *source = nullptr;       // the file named, or null: standard input
+    const char *output = nullptr;       // -o: the output's name, "-" standard output
     unsigned char all_definitions = 0;  // -A
     bool version = false;               // -v
 };
@@ -113,9 +120,15 @@ command_line read_options(int argc, char **argv)
         const char *arg = argv[i];
         if (arg[0] != '-') {
             if (wanted.source)
-                usage();
+                usage(stderr, 1);
             wanted.source = arg;
             continue;
+        }
+        if (strcmp(arg, "--help") == 0)
+            usage(stdout, 0);
+        if (strcmp(arg, "--version") == 0) {
+            wanted.version = true;
+            return wanted;
         }
         // For tests: the calls of the conversion as text, in place of MML.
         if (strcmp(arg, "--record") == 0) {
@@ -123,9 +136,19 @@ command_line read_options(int argc, char **argv)
             continue;
         }
         switch (arg[1]) {
-        case 'a': docstyle = "article"; break;
-        case 'b': docstyle = "book"; break;
-        case 'r': docstyle = "report"; break;
+        case 'o':
+            // The name follows, in the same word or as the next one.
+            if (arg[2])
+                wanted.output = arg + 2;
+            else if (i + 1 < argc)
+                wanted.output = argv[++i];
+            else
+                usage(stderr, 1);
+            break;
+        case 'h': usage(stdout, 0);
+        case 'a': set_document_class("article"); break;
+        case 'b': set_document_class("book"); break;
+        case 'r': set_document_class("report"); break;
         case 'A': wanted.all_definitions = 1; break;
         case 'U': set_unknowns_reported(); break;
         case 'x': set_extended_run(); break;
@@ -133,7 +156,7 @@ command_line read_options(int argc, char **argv)
         case 'v':
             wanted.version = true;
             return wanted;
-        default: usage();
+        default: usage(stderr, 1);
         }
     }
     return wanted;
@@ -157,6 +180,8 @@ int open_source(const char *source, bool stdin_closed, std::string &name, struct
 {
     if (!source) {
         note_source(stdin);
+        // A named output may not replace what standard input reads either.
+        fstat(fileno(stdin), &st);
         set_input_stream(instream_open(stdin));
         if (stdin_closed)
             input_stream()->error = EBADF;
@@ -218,7 +243,9 @@ int convert(int argc, char **argv, int nesting_limit)
         abandon_output();
         return io_failure(source_name.c_str(), err);
     }
-    open_output(wanted.source, source_stat, source_name.c_str());
+    // The output goes beside the source unless -o names it.
+    std::string output = wanted.output ? wanted.output : wanted.source ? setsuffix(wanted.source, out().suffix()) : "-";
+    open_output(output == "-" ? nullptr : output.c_str(), source_stat, source_name.c_str());
 
     const int read_error = convert_source(source_name.c_str());
     end_body(!read_error);

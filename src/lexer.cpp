@@ -205,6 +205,8 @@ void initialize_lexer()
         enter_cmds(extended_commands);
     enter_chars(special_chars);
     enter_slashchars(slash_chars);
+    if (run.lexer.options.extended)
+        enter_slashchars(extended_slash_chars);
     init_env_hash_tab();
     enter_standalone_tokens();
 }

@@ -14,7 +14,13 @@
 
 namespace {
 
-// The fields of run.line that only this file uses.
+// The fields of run.line.
+constexpr auto &discard_output = run.line.discard_output;
+constexpr auto &quiet = run.line.quiet;
+constexpr auto &outputbuf = run.line.outputbuf;
+constexpr auto &obpos = run.line.obpos;
+constexpr auto &overflow = run.line.overflow;
+constexpr auto &lastch = run.line.lastch;
 constexpr auto &nlcnt = run.line.nlcnt;
 constexpr auto &nul_in_line = run.line.nul_in_line;
 constexpr auto &marker_start = run.line.marker_start;

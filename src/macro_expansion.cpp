@@ -271,8 +271,14 @@ const cmd_entry *expand_token()
         switch (expand_control_sequence(control_sequence_name(), control_sequence_ends_text(), &meant)) {
         case MACRO_TOKEN:
             return meant;
-        case MACRO_NONE:
-            return look_up_control_sequence();
+        case MACRO_NONE: {
+            const meaning *m = find_meaning(control_sequence_name());
+            const cmd_entry *token = look_up_control_sequence();
+            // A macro whose use did not match its parameters: what follows is text.
+            if (token == &extended_untranslated && m && m->kind == meaning::MACRO)
+                return &extended_unmatched;
+            return token;
+        }
         case MACRO_EXPANDED:
             break;
         }

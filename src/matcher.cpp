@@ -2,6 +2,7 @@
 // per-file conversion loop, and the environment engine.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "diag.h"
@@ -57,8 +58,8 @@ void note_end_of_input(line_number skipped_from = 0)
     if (file_depth != 1 || input_ended)
         return;
     input_ended = true;
-    if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
-        report<MSG_TEXT_NOT_CONVERTED>(quiet.line);
+    if (output_suppressed() && suppression().text_after && !suppression().by_end_document)
+        report<MSG_TEXT_NOT_CONVERTED>(suppression().line);
     else if (skipped_from)
         report<MSG_TEXT_NOT_CONVERTED>(skipped_from);
 }
@@ -315,6 +316,40 @@ void match_opt_arg()
     match_grouping(MATCH_CLOSE_BRACKET);
 }
 
+// A specification right after a package command, as a beamer overlay
+// "<2->", a booktabs trim "(lr)" or an optional argument "[4]": dropped
+// unread when it closes on its own line (braces nest in it); otherwise it
+// is text, and what was read is read again.
+void skip_delimited(int open, int close)
+{
+    if (pending.tok || lookahead() != open)
+        return;
+    std::string seen;
+    int depth = 0;
+    for (int c = lookahead(); c != '\n' && c != -1; c = lookahead()) {
+        if (c == close && depth == 0) {
+            readch();
+            return;
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth < 0)
+            break;
+        seen += static_cast<char>(c);
+        readch();
+    }
+    push_text(seen);
+}
+
+bool brace_follows()
+{
+    if (pending.tok)
+        return false;
+    while (is_white(lookahead()))
+        readch();
+    return lookahead() == '{';
+}
+
 void skip_arg()
 {
     if (pending.tok)
@@ -406,10 +441,10 @@ void handle_environment(const env_entry *env, int closer)
         match_grouping(closer);
     else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
-    const unsigned long suppressed = quiet.count;
+    const unsigned long suppressed = suppression().count;
     run_row_template(env->end_tmpl);
-    if (own_end_seen && quiet.count != suppressed && strcmp(env->name, "document") == 0)
-        quiet.by_end_document = true;
+    if (own_end_seen && suppression().count != suppressed && strcmp(env->name, "document") == 0)
+        suppression().by_end_document = true;
 
     nextfamily = saved_family;
     nextfont = saved_font;

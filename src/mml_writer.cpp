@@ -57,7 +57,7 @@ void copy_text(const char *s, size_t n)
             sync_font(pos);
             fonts_agree = true;
         }
-        if (copied_as_is[c] && c != ' ' && pos < BUFSIZE) {
+        if (copied_as_is(c) && c != ' ' && pos < BUFSIZE) {
             const size_t avail = static_cast<size_t>(end - in);
             const size_t most = std::min(BUFSIZE - pos, avail);
             const size_t blocks = avail > 15 ? std::min(most, avail - 15) : 0;
@@ -107,7 +107,7 @@ size_t copy_source_text(int first, const unsigned char *in, const unsigned char 
         addchar_at(pos, c);
         if (in == limit || !text_bytes[*in])
             break;
-        if (copied_as_is[*in] && pos < BUFSIZE && !(*in == ' ' && blank_dropped(pos, last))) {
+        if (copied_as_is(*in) && pos < BUFSIZE && !(*in == ' ' && blank_dropped(pos, last))) {
             const unsigned char *most = in + std::min(BUFSIZE - pos, static_cast<size_t>(limit - in));
             size_t copied = before_dropped_blank(in, copy_while_as_is(line.outputbuf + pos, in, most), pos);
             pos += copied;

@@ -35,8 +35,12 @@ std::string source_file(const std::string &name)
 
 std::string setsuffix(const std::string &name, const char *suffix)
 {
-    size_t dot = name.rfind('.');
-    return (dot == std::string::npos ? name : name.substr(0, dot)) + suffix;
+    // Only the file's own name has a suffix: a dot in a directory part, or
+    // the one that begins a hidden file's name, is part of the name.
+    const size_t slash = name.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    return (dot == std::string::npos || dot <= base ? name : name.substr(0, dot)) + suffix;
 }
 
 FILE *locateTexFile(const char *name)

@@ -16,6 +16,8 @@
 // itself when it ends in .tex; otherwise NAME.tex, or NAME when there is no
 // NAME.tex but a file NAME (manual.ltx, paper.latex).
 std::string source_file(const std::string &name);
+// The output beside the source: `name` with the suffix of its last
+// component replaced by `suffix` (dir.d/doc gives dir.d/doc.mml).
 std::string setsuffix(const std::string &name, const char *suffix);
 bool strend(const std::string &text, const char *tail);
 

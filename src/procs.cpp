@@ -31,6 +31,9 @@
 namespace {
 
 // The fields of run.procs that only this file uses.
+constexpr auto &in_appendix = run.procs.in_appendix;
+constexpr auto &list_level = run.procs.list_level;
+constexpr auto &docstyle = run.procs.docstyle;
 constexpr auto &inclusion_depth = run.procs.inclusion_depth;
 constexpr auto &files_being_read = run.procs.files_being_read;
 constexpr auto &arg_buffer = run.procs.arg_buffer;
@@ -200,7 +203,7 @@ unsigned DocStyleProc(const char *)
     const bool class_line = !within_construct();
     const bool first = class_line && !class_line_read;
     class_line_read |= class_line;
-    if (first || (class_line && discard_output > 0 && quiet.by_end_document))
+    if (first || (class_line && output_suppressed() && suppression().by_end_document))
         suppress_output();
     skip_white_space();
     if (lookahead() == '[') {
@@ -322,7 +325,8 @@ accent_index::accent_index()
 
 namespace {
 
-// The row of `accent_tab` for a letter and an accent, if any.
+// The row of `accent_tab`, or under -x of its additions, for a letter and
+// an accent, if any.
 const cmd_entry *accented_letter(int letter, int accent)
 {
     const accent_index &accents = run.procs.accents;
@@ -330,6 +334,10 @@ const cmd_entry *accented_letter(int letter, int accent)
     for (unsigned i = accent_slot(k); accents.row[i]; i = (i + 1) % accent_index::SLOTS)
         if (accents.key[i] == k)
             return accents.row[i];
+    if (extended_run())
+        for (const cmd_entry *c = extended_accent_tab; c->name; ++c)
+            if (c->name[0] == letter && c->name[1] == accent)
+                return c;
     return nullptr;
 }
 
@@ -347,6 +355,10 @@ unsigned AccentProc(const char *arg)
         readch();
     }
     const cmd_entry *tok = get_x_token();
+    // Under -x the blanks after an accent named by a word go, as TeX drops
+    // them after a control word.
+    while (extended_run() && is_letter(static_cast<unsigned char>(arg[0])) && tok == &other && token_text()[0] == ' ')
+        tok = get_x_token();
     const bool braced = is(tok->name, "{");
     if (braced)
         tok = get_x_token();
@@ -391,9 +403,10 @@ unsigned AccentProc(const char *arg)
         const int16_t font = nextfont;
         nextfamily = TIMESFAMILY;
         nextfont = 0;
+        // Under -x the letter alone, as the character set lacks it accented.
         char command[TOKEN_BUFFER_SIZE + 8];
         snprintf(command, sizeof command, "\\%c{%s}", accent, token_text());
-        out().literal_text(command);
+        out().literal_text(extended_run() ? token_text() : command);
         nextfamily = family;
         nextfont = font;
     }
@@ -439,7 +452,7 @@ unsigned VerbProc(const char *arg)
         if (lookahead() == ']')
             readch();
     }
-    discard_output += hidden;
+    adjust_suppression(hidden);
     if (braced_only && lookahead() != '{') {
         // Not an argument to read as it stands: it converts as usual.
     } else if (is_white(lookahead())) {
@@ -481,7 +494,7 @@ unsigned VerbProc(const char *arg)
             readch();
         }
     }
-    discard_output -= hidden;
+    adjust_suppression(-static_cast<int>(hidden));
     nextfamily = saved_family;
     nextfont = saved_font;
     if (!*after)
@@ -558,7 +571,7 @@ unsigned DefProc(const char *)
         readch();
     suppress_output();
     match_one_unit();
-    --discard_output;
+    resume_output();
     return MATCH_NOTHING;
 }
 
@@ -689,12 +702,12 @@ unsigned ReadProc(const char *)
             set_input_stream(instream_open(fp));
             ++inclusion_depth;
             files_being_read.push_back(id);
-            const unsigned long suppressed = quiet.count;
+            const unsigned long suppressed = suppression().count;
             checkFile(name.c_str());
             // Output suppressed within the file and still at its end is
             // reported with the line that included it.
-            if (discard_output > 0 && quiet.count != suppressed)
-                quiet.line = saved_line;
+            if (output_suppressed() && suppression().count != suppressed)
+                suppression().line = saved_line;
             files_being_read.pop_back();
             --inclusion_depth;
             if (input_stream()->error) {

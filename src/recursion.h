@@ -47,6 +47,9 @@ void match_grouping(int closer);
 void match_one_unit();
 void match_opt_arg();
 void skip_arg();
+void skip_delimited(int open, int close);
+// True when a braced argument follows; the blanks before it are skipped.
+bool brace_follows();
 void handle_environment(const env_entry *env, int closer);
 // handle_environment for an environment opened by \begin on `begin_line`,
 // whose content ends at an \end.  Returns the environment that \end named,

@@ -231,10 +231,10 @@ const cmd_entry commands[] = {
     {"\\small",        "%P<Small>"},
     {"\\normalsize",   "%P<rm>"},
     {"\\large",        "%P<large>"},
-    {"\\Large",        "%P<Large>"},
-    {"\\LARGE",        "%P<LARGE>"},
+    {"\\Large",        "%P<Large2>"},
+    {"\\LARGE",        "%P<LARGE3>"},
     {"\\huge",         "%P<huge>"},
-    {"\\Huge",         "%P<Huge>"},
+    {"\\Huge",         "%P<Huge2>"},
     // References, citations, notes and captions
     {"\\cite",         "%o%fT%=p%[c%p%]c%f0%@"},
     {"\\nocite",       "% "},
@@ -402,20 +402,20 @@ const cmd_entry special_chars[] = {
     {"\xae", "\\xa8 "},
     {"\xaf", "\\xf8 "},
     {"\xb0", "\\xa1 "},
-    {"\xb1", "\\xc0 "},
+    {"\xb1", "\\xb1 "},
     {"\xb2", "\\x32 "},
     {"\xb3", "\\x33 "},
     {"\xb4", "\\xab "},
-    {"\xb5", "\\x75 "},
+    {"\xb5", "\\xb5 "},
     {"\xb6", "\\xa6 "},
     {"\xb7", "\\xa5 "},
     {"\xb8", "\\xfc "},
     {"\xb9", "\\x31 "},
     {"\xba", "\\xbc "},
     {"\xbb", "\\xc8 "},
-    {"\xbc", "\\xc0 "},
-    {"\xbd", "\\xc0 "},
-    {"\xbe", "\\xc0 "},
+    {"\xbc", "1/4"},  // the importer has no fractions
+    {"\xbd", "1/2"},
+    {"\xbe", "3/4"},
     {"\xbf", "\\xc0 "},
     {"\xc0", "\\xcb "},
     {"\xc1", "\\xe7 "},
@@ -634,6 +634,8 @@ const env_entry environments[] = {
 const env_entry bad_env_initial = {"?", "%T", "%n", "<B2Text>", ' ', 'H', 2};
 
 // Character-format tags; paragraph formats point at these very objects.
+// The importer reads names without regard to case, so no two may differ
+// in case only: the sizes above large and huge carry their step.
 static const char RM[] = "<rm>";
 static const char BF[] = "<bf>";
 static const char BI[] = "<bi>";
@@ -650,10 +652,10 @@ static const char H3[] = "<H3>";
 static const char H4[] = "<H4>";
 static const char H5[] = "<H5>";
 static const char H6[] = "<H6>";
-static const char Hg[] = "<Huge>";
+static const char Hg[] = "<Huge2>";
 static const char hg[] = "<huge>";
-static const char LA[] = "<LARGE>";
-static const char La[] = "<Large>";
+static const char LA[] = "<LARGE3>";
+static const char La[] = "<Large2>";
 static const char la[] = "<large>";
 static const char et[] = "<et>";
 static const char eq[] = "<eq>";

@@ -78,13 +78,21 @@ extern const env_entry bad_env_initial;
 
 // Rows that -x adds, or puts in the place of built-in rows of the same name.
 extern const cmd_entry extended_commands[];
+extern const cmd_entry extended_slash_chars[];
 extern const env_entry extended_environments[];
+// Accented letters of the character set that accent_tab lacks.
+extern const cmd_entry extended_accent_tab[];
 // Characters of a UTF-8 source beyond Latin-1: the name is the character's
 // UTF-8 bytes.
 extern const cmd_entry utf8_chars[];
 // What -x makes of a command without a row: nothing, as LaTeX prints no
-// command names; -U still reports it and its arguments convert as text.
+// command names; -U still reports it and its braced arguments convert as
+// text, while in the text an overlay and an optional argument right after
+// it go with it.
 extern const cmd_entry extended_untranslated;
+// What -x makes of a macro of the document whose use does not match its
+// definition: nothing, the rest converting as text.
+extern const cmd_entry extended_unmatched;
 
 
 // The format tables, their rows counted without the closing row; a run's

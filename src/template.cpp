@@ -112,7 +112,7 @@ struct second_char_codes {
     bool of[256];
     constexpr second_char_codes() : of()
     {
-        for (unsigned char c : {'=', '?', 'D', 'I', 'f', 's', '[', ']'})
+        for (unsigned char c : {'=', '?', 'D', 'I', 'O', 'f', 's', '[', ']'})
             of[c] = true;
     }
 };
@@ -311,7 +311,7 @@ unsigned run_steps(const template_step *step)
             suppress_output();
             break;
         case '-':
-            --discard_output;
+            resume_output();
             break;
         case '=':
             switch (step->second) {
@@ -354,6 +354,23 @@ unsigned run_steps(const template_step *step)
         case 'X':
             out().drop_line();
             break;
+        case 'O':
+            // A specification right after the command: "<...>" or "(...)".
+            skip_delimited(step->second, step->second == '(' ? ')' : '>');
+            break;
+        case '{':
+            // The rest of the template reads a braced argument that may be absent.
+            if (!brace_follows())
+                return MATCH_NOTHING;
+            break;
+        case 'U':
+            // What an unknown command of text takes as it stands: an overlay
+            // and an optional argument.  In a formula a bracket is the formula's.
+            if (!in_formula()) {
+                skip_delimited('<', '>');
+                skip_delimited('[', ']');
+            }
+            break;
         case 'L':
             // The rest of the input line, up to its line feed.
             while (lookahead() != '\n' && lookahead() != -1)
@@ -389,7 +406,7 @@ unsigned run_steps(const template_step *step)
         case 'o':
             suppress_output();
             match_opt_arg();
-            --discard_output;
+            resume_output();
             break;
         case 'p':
             match_one_unit();
@@ -419,7 +436,7 @@ unsigned run_steps(const template_step *step)
         case 'x':
             suppress_output();
             match_one_unit();
-            --discard_output;
+            resume_output();
             break;
         case 'z':
             skip_arg();

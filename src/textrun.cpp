@@ -21,7 +21,11 @@
 
 namespace {
 
-// The fields of run.textrun that only this file uses.
+// The fields of run.textrun.
+constexpr auto &as_is = run.textrun.copied_as_is;  // see copied_as_is
+constexpr auto &char_text = run.textrun.char_text;
+constexpr auto &text_class = run.textrun.text_class;
+constexpr auto &text_start = run.textrun.text_start;
 constexpr auto &plain_punctuation = run.textrun.plain_punctuation;
 constexpr auto &plain_line_feed = run.textrun.plain_line_feed;
 constexpr auto &stop_by_low = run.textrun.stop_by_low;
@@ -46,7 +50,7 @@ void build_nibble_tables()
     for (int high = 0; high < 16; ++high) {
         unsigned lows = 0;
         for (int low = 0; low < 16; ++low)
-            if (!copied_as_is[high * 16 + low])
+            if (!as_is[high * 16 + low])
                 lows |= 1u << low;
         if (!lows)
             continue;
@@ -70,9 +74,9 @@ void build_nibble_tables()
 size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *limit)
 {
     const unsigned char *p = src;
-    while (limit - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
+    while (limit - p >= 4 && (as_is[p[0]] & as_is[p[1]] & as_is[p[2]] & as_is[p[3]]))
         p += 4;
-    while (p != limit && copied_as_is[*p])
+    while (p != limit && as_is[*p])
         ++p;
     const size_t n = static_cast<size_t>(p - src);
     memcpy(dst, src, n);
@@ -140,7 +144,7 @@ void initialize_text_runs()
             char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
         }
         text_class[c + 1] = kind;
-        copied_as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
+        as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
         text_start[c] = kind != TEXT_STOP;
     }
     text_class[0] = TEXT_STOP;
@@ -166,7 +170,7 @@ void initialize_text_runs()
         in_stretch[c] = formula_stretch[c] || text_class[c + 1] == TEXT_WORD;
     }
     build_nibble_tables();
-    copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
+    run.textrun.copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
 }
 
 copy_fn copy_byte_by_byte()
@@ -314,7 +318,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;
-    const bool copying = discard_output <= 0;
+    const bool copying = !output_suppressed();
     const bool math = in_formula();
     writer &w = out();
     int c = lookahead();
@@ -326,7 +330,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                     nextfamily = TIMESFAMILY;
                 }
             } else {
-                quiet.text_after = true;
+                suppression().text_after = true;
             }
             // A word keeps its first 255 characters.
             unsigned char *word_end = in;
@@ -352,7 +356,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         case TEXT_BLANK:
         case TEXT_PUNCT:
             if (!copying) {
-                quiet.text_after |= kind == TEXT_PUNCT;
+                suppression().text_after |= kind == TEXT_PUNCT;
             } else if (c == '\t') {
                 w.text(" ", 1);
             } else {
@@ -369,7 +373,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             if (copying)
                 write_fixed_text(char_text[c]);
             else
-                quiet.text_after = true;
+                suppression().text_after = true;
             break;
         case TEXT_LINE_END:
             // The line ends even while output is suppressed, and the tag it
@@ -393,7 +397,7 @@ void convert_text()
 {
     input_cursor input;
     const bool math = in_formula();
-    if (!math && discard_output <= 0)
+    if (!math && !output_suppressed())
         copy_text_run(input);
     else
         convert_formula_run(input, nextfamily, nextfont);

@@ -3,7 +3,10 @@
 #   - groff (and man-db's man, where installed) render it without a warning;
 #   - every option of the program's usage text has an entry of its own in the
 #     page's option list and appears in its SYNOPSIS;
-#   - the version line the page quotes is the one the program prints.
+#   - the version line the page quotes is the one the program prints;
+#   - the rendered text has none of the slips a source line can hide: an
+#     escape run into the next word, a quotation run into one, a colon or
+#     semicolon left outside the quotation it belongs to.
 #   usage: manpage.sh PATH/TO/paxdoc.1 PATH/TO/paxdoc
 # Needs groff (Debian and Ubuntu package groff-base); man-db is optional.
 set -u
@@ -33,6 +36,14 @@ text=$(groff -ww -mandoc -Tascii -P-cbou -rLL=1000n "$page" 2>&1 >/dev/null)
 [[ -z $text ]] || fail "groff -Tascii warns:"$'\n'"$text"
 text=$(groff -mandoc -Tascii -P-cbou -rLL=1000n "$page" 2>/dev/null)
 [[ -n $text ]] || fail "the page renders as nothing"
+
+# The slips, as a reader sees them. A hex escape such as \xd2 ends with
+# its blank (an escape has a digit, so that \xdef stays a command); the text
+# a quotation stands for ends with its own colon, and a closing quotation
+# mark (one after a word, not a quoted '"') is followed by no word.
+while IFS= read -r slip; do
+  [[ -n $slip ]] && fail "slip in the rendered text: $slip"
+done < <(grep -oE ".{0,30}(\\\\x([0-9][0-9a-fA-F]|[a-fA-F][0-9])[^[:space:]]|[^[:space:]\"'(]\"([:;]|[[:alnum:]])).{0,10}" <<<"$text")
 
 if man --version 2>/dev/null | grep -q '^man '; then
   warnings=$(LC_ALL=C MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)

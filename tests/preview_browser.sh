@@ -1,19 +1,24 @@
 #!/bin/bash
 # Opens the preview of each MML file in headless Chromium and checks that the
 # page is self-contained, loads without a console error, and that the text
-# the browser holds is the document's text as the MML checker reads it
-# (tests/preview_text.py).
-#   usage: preview_browser.sh PATH/TO/paxdoc-preview PATH/TO/mmlcheck.py FILE.mml ...
+# the browser holds is the text of the page as the preview wrote it and,
+# given the MML checker and where it is present, the document's text as the
+# checker reads it (tests/preview_text.py).
+#   usage: preview_browser.sh [--checker PATH/TO/mmlcheck.py] PATH/TO/paxdoc-preview FILE.mml ...
 # The browser is $PAXDOC_CHROMIUM, or chromium (Debian's package chromium),
-# chromium-browser or google-chrome on PATH. Without a browser, python3 or
-# the checker the test is skipped (status 77).
+# chromium-browser or google-chrome on PATH. Without a browser or python3
+# the test is skipped (status 77).
 # The last line reads "N passed, M failed".
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+checker=
+if [[ ${1:-} == --checker ]]; then
+  checker=${2:-}
+  shift 2
+fi
 bin=$(readlink -f "${1:-}")
-checker=${2:-}
-[[ -x $bin && $# -ge 3 ]] || { echo "usage: preview_browser.sh PATH/TO/paxdoc-preview PATH/TO/mmlcheck.py FILE.mml ..." >&2; exit 2; }
-shift 2
+[[ -x $bin && $# -ge 2 ]] || { echo "usage: preview_browser.sh [--checker PATH/TO/mmlcheck.py] PATH/TO/paxdoc-preview FILE.mml ..." >&2; exit 2; }
+shift
 browser=${PAXDOC_CHROMIUM:-}
 if [[ -z $browser ]]; then
   for b in chromium chromium-browser google-chrome; do
@@ -22,7 +27,12 @@ if [[ -z $browser ]]; then
 fi
 [[ -n $browser && -x $browser ]] || { echo "SKIP: no Chromium found (Debian: apt-get install chromium)"; exit 77; }
 command -v python3 >/dev/null || { echo "SKIP: no python3"; exit 77; }
-[[ -f $checker ]] || { echo "SKIP: no MML checker at $checker"; exit 77; }
+second=()
+if [[ -n $checker && -f $checker ]]; then
+  second=("$checker")
+elif [[ -n $checker ]]; then
+  echo "no MML checker at $checker: the page as written alone"
+fi
 
 w=$(mktemp -d)
 trap 'rm -rf "$w"' EXIT
@@ -48,7 +58,7 @@ for mml in "$@"; do
     why+=("console messages: $(grep ':CONSOLE' "$w/browser.log" | head -3)")
   fi
   grep -q '</main>' "$w/dom.html" || why+=("the page did not load whole")
-  if ((${#why[@]} == 0)) && ! python3 "$here/preview_text.py" "$checker" "$mml" "$w/dom.html" >"$w/text.log"; then
+  if ((${#why[@]} == 0)) && ! python3 "$here/preview_text.py" "$page" "$w/dom.html" ${second[@]+"${second[@]}" "$mml"} >"$w/text.log"; then
     why+=("the text differs: $(cat "$w/text.log")")
   fi
   if ((${#why[@]} == 0)); then

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Compares the paragraphs of a preview page (as written, or as a browser's
---dump-dom gives it back) with the paragraphs of its MML file as the MML
-checker reads them.
+"""Compares the paragraphs of a preview page as a browser's --dump-dom gives
+it back with those of the page as paxdoc-preview wrote it, which are the
+MML file as the project's own reader reads it; and, given the MML checker,
+with the paragraphs of the MML file as the checker reads them.
 
-    usage: preview_text.py MMLCHECK.py FILE.mml PAGE.html
+    usage: preview_text.py PAGE.html DOM.html [MMLCHECK.py FILE.mml]
 
 Each <p> of the page's <main> gives its tag (title) and its text, without
 the autonumbers, marker labels and problem marks that the preview adds; a
@@ -76,11 +77,16 @@ class Page(html.parser.HTMLParser):
             self.current[1].append(data)
 
 
-def main(argv):
-    if len(argv) != 4:
-        print(__doc__.strip().splitlines()[3].strip(), file=sys.stderr)
-        return 2
-    found = importlib.util.spec_from_file_location('mmlcheck', argv[1])
+def paragraphs(page_file):
+    page = Page()
+    with open(page_file, encoding='utf-8') as f:
+        page.feed(f.read())
+    page.close()
+    return [(tag, normal(text)) for tag, text in page.paras]
+
+
+def checked_paragraphs(checker, mml):
+    found = importlib.util.spec_from_file_location('mmlcheck', checker)
     check = importlib.util.module_from_spec(found)
     found.loader.exec_module(check)
     # The checker shows the importer's own numeric, hard, thin, en and em
@@ -89,25 +95,36 @@ def main(argv):
     plain = check.frameroman
     own = {0x10: '\u2007', 0x11: '\u00a0', 0x12: '\u2009', 0x13: '\u2002', 0x14: '\u2003', 0x15: '\u2011'}
     check.frameroman = lambda c: own.get(c) or plain(c)
-    checked = check.check_file(argv[2], keep_text=True)
-    expected = [(tag, normal(text)) for tag, text in checked.paras]
-    page = Page()
-    with open(argv[3], encoding='utf-8') as f:
-        page.feed(f.read())
-    page.close()
-    shown = [(tag, normal(text)) for tag, text in page.paras]
-    differences = 0
+    checked = check.check_file(mml, keep_text=True)
+    return [(tag, normal(text)) for tag, text in checked.paras]
+
+
+def differences(expected, shown, reading, where):
+    """Prints the first paragraphs that differ; returns how many do."""
+    n = 0
     for i in range(max(len(expected), len(shown))):
         e = expected[i] if i < len(expected) else None
         s = shown[i] if i < len(shown) else None
         if e != s:
-            differences += 1
-            if differences <= 5:
-                print(f'paragraph {i + 1}: the MML has {e!r}, the page shows {s!r}')
-    if differences:
-        print(f'{argv[3]}: {differences} of {len(expected)} paragraphs differ')
+            n += 1
+            if n <= 5:
+                print(f'paragraph {i + 1}: {reading} has {e!r}, the page shows {s!r}')
+    if n:
+        print(f'{where}: {n} of {len(expected)} paragraphs differ from {reading}')
+    return n
+
+
+def main(argv):
+    if len(argv) not in (3, 5):
+        print(__doc__.strip().splitlines()[5].strip(), file=sys.stderr)
+        return 2
+    shown = paragraphs(argv[2])
+    failed = differences(paragraphs(argv[1]), shown, 'the page as written', argv[2])
+    if len(argv) == 5:
+        failed += differences(checked_paragraphs(argv[3], argv[4]), shown, 'the checker\'s reading', argv[2])
+    if failed:
         return 1
-    print(f'{argv[3]}: {len(shown)} paragraphs, as in {argv[2]}')
+    print(f'{argv[2]}: {len(shown)} paragraphs, as written' + (f' and as in {argv[4]}' if len(argv) == 5 else ''))
     return 0
 
 

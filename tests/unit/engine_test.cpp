@@ -32,21 +32,28 @@ struct suffix_case {
     const char *expected;
 };
 
-TEST(OutputName, ReplacesTheLastDotSuffix)
+TEST(OutputName, ReplacesTheSuffixOfTheFileItself)
 {
     const suffix_case cases[] = {
         {"doc", "doc.mml"},
         {"doc.tex", "doc.mml"},
         {"doc.ver", "doc.mml"},
+        {"paper.ltx", "paper.mml"},
         {"a.b.tex", "a.b.mml"},
         {"doc.tex.tex", "doc.tex.mml"},
         {"doc.", "doc.mml"},
-        {".tex", ".mml"},
         {"", ".mml"},
-        // The last dot may lie in a directory part.
-        {"dir.d/doc", "dir.mml"},
-        {"./doc", ".mml"},
+        // A dot in a directory part stays where it is.
+        {"dir.d/doc", "dir.d/doc.mml"},
+        {"./doc", "./doc.mml"},
+        {"../v1.2/manual", "../v1.2/manual.mml"},
+        {"../v1.2/manual.tex", "../v1.2/manual.mml"},
         {"dir/doc.tex", "dir/doc.mml"},
+        {"/doc.tex", "/doc.mml"},
+        // A hidden file's leading dot begins its name.
+        {".tex", ".tex.mml"},
+        {"dir/.profile", "dir/.profile.mml"},
+        {"dir/.a.tex", "dir/.a.mml"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(setsuffix(c.name, ".mml"), c.expected) << "name \"" << c.name << "\"";
@@ -104,11 +111,11 @@ protected:
         reset_run_state();
         out = tmpfile();
         ASSERT_NE(out, nullptr);
-        outputfile = out;
+        set_output_file(out);
     }
     void close_output()
     {
-        outputfile = nullptr;
+        set_output_file(nullptr);
         if (out)
             fclose(out);
         out = nullptr;

@@ -156,7 +156,7 @@ TEST(FatalStop, EndsTheReaderAndTheWriterBeforeTheProcess)
             instream_refill(input_stream());  // a whole block: the next is being read
             struct stat st;
             stat(source.c_str(), &st);
-            open_output(source.c_str(), st, source.c_str());
+            open_output((dir + "/long.mml").c_str(), st, source.c_str());
             convert_body_from_here();
             OOPS(nullptr);
         },

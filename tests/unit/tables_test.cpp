@@ -35,6 +35,11 @@ size_t row_count(const para_format *t) {
     return n;
 }
 
+std::string lower(std::string s) {
+    for (char &ch : s) ch = (char)std::tolower((unsigned char)ch);
+    return s;
+}
+
 const cmd_entry *find_row(const cmd_entry *t, const std::string &name) {
     for (; t->name; ++t)
         if (name == t->name) return t;
@@ -142,12 +147,13 @@ TEST(Tables, KeysAreUnique) {
     seen.clear();
     for (const cmd_entry *c = accent_tab; c->name; ++c)
         EXPECT_TRUE(seen.insert(c->name).second) << "accent " << c->name;
+    // The importer reads format names without regard to case.
     seen.clear();
     for (const char_format *c = chfmttable; c->tag; ++c)
-        EXPECT_TRUE(seen.insert(c->tag).second) << "character format " << c->tag;
+        EXPECT_TRUE(seen.insert(lower(c->tag)).second) << "character format " << c->tag;
     seen.clear();
     for (const para_format *p = paratable; p->tag; ++p)
-        EXPECT_TRUE(seen.insert(p->tag).second) << "paragraph format " << p->tag;
+        EXPECT_TRUE(seen.insert(lower(p->tag)).second) << "paragraph format " << p->tag;
 
     std::set<unsigned char> bytes;
     for (const cmd_entry *c = special_chars; c->name; ++c)
@@ -252,7 +258,7 @@ TEST(Tables, CommandRows) {
         {"\\sl", "% %fA"},
         {"\\mit", ""},
         {"\\footnotesize", "%P<Footnote>"},
-        {"\\Huge", "%P<Huge>"},
+        {"\\Huge", "%P<Huge2>"},
         // references, index, boxes
         {"\\cite", "%o%fT%=p%[c%p%]c%f0%@"},
         {"\\thanks", "%- %fT%=p%[f%p%]f%f0%@ %+"},
@@ -371,7 +377,9 @@ TEST(Tables, SpecialCharacterRows) {
         {"[", "["}, {"]", "%(D)]"},
         {"`", "\\xd4 "}, {"'", "\\xd5 "},
         {"\xa1", "\\xc1 "}, {"\xa6", "\\x7c "}, {"\xad", "\\xd0 "},
-        {"\xb1", "\\xc0 "}, {"\xbc", "\\xc0 "}, {"\xbf", "\\xc0 "},
+        {"\xb1", "\\xb1 "}, {"\xb5", "\\xb5 "}, {"\xbf", "\\xc0 "},
+        // the fractions the importer lacks, spelt out
+        {"\xbc", "1/4"}, {"\xbd", "1/2"}, {"\xbe", "3/4"},
         {"\xb7", "\\xa5 "}, {"\xd5", "\\xcd "}, {"\xd7", "\\x78 "},
         {"\xdf", "\\xa7 "}, {"\xf0", "\\xb6 "}, {"\xfe", "\\x70 "}, {"\xff", "\\xd8 "},
     };
@@ -383,12 +391,15 @@ TEST(Tables, SpecialCharacterRows) {
 }
 
 // After the 14 listed characters come the bytes 0xA1 to 0xFF, one each, in
-// order, each a single hex escape; 0x80 to 0xA0 have no row.
+// order, each a single hex escape but the three fractions; 0x80 to 0xA0
+// have no row.
 TEST(Tables, Latin1BlockIsComplete) {
     ASSERT_EQ(row_count(special_chars), 14u + 95u);
     for (int b = 0xA1; b <= 0xFF; ++b) {
         const cmd_entry &row = special_chars[14 + (b - 0xA1)];
         EXPECT_EQ((unsigned char)row.name[0], b);
+        if (b >= 0xBC && b <= 0xBE)
+            continue;
         EXPECT_EQ(std::strlen(row.tmpl), 5u) << b;
         EXPECT_EQ(std::strncmp(row.tmpl, "\\x", 2), 0) << b;
     }
@@ -535,7 +546,7 @@ TEST(Tables, CharacterFormatRows) {
         {"<bi>", TIMESFAMILY, 10, 0x00},     {"<tt>", COURIERFAMILY, 10, 0x00},
         {"<em>", TIMESFAMILY, 10, 0x40},     {"<sy>", SYMBOLFAMILY, 10, 0x00},
         {"<Ti>", TIMESFAMILY, 30, 0x20},     {"<H4>", TIMESFAMILY, 11, 0x20},
-        {"<H6>", TIMESFAMILY, 10, 0x40},     {"<Huge>", TIMESFAMILY, 25, 0x00},
+        {"<H6>", TIMESFAMILY, 10, 0x40},     {"<Huge2>", TIMESFAMILY, 25, 0x00},
         {"<Small>", TIMESFAMILY, 9, 0x00},   {"<Tiny>", TIMESFAMILY, 6, 0x00},
     };
     for (const auto &c : cases) {
