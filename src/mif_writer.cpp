@@ -7,6 +7,7 @@
 // empty line.  Footnotes' text is gathered in a file of its own and goes
 // before the flow's paragraphs.  While output is suppressed the calls go
 // to the MML writer, which notes the text left unconverted as for MML.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,18 +46,28 @@ const struct {
     {0x11, "HardSpace"},  {0x12, "ThinSpace"}, {0x13, "EnSpace"}, {0x14, "EmSpace"},    {0x15, "HardHyphen"},
 };
 
-void add_utf8(std::string &out, unsigned code)
+// Writes character `code` (below 0x10000) as UTF-8 at `out`; returns its length.
+size_t put_utf8(char *out, unsigned code)
 {
     if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xc0 | code >> 6);
-        out += static_cast<char>(0x80 | (code & 0x3f));
-    } else {
-        out += static_cast<char>(0xe0 | code >> 12);
-        out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
-        out += static_cast<char>(0x80 | (code & 0x3f));
+        out[0] = static_cast<char>(code);
+        return 1;
     }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xc0 | code >> 6);
+        out[1] = static_cast<char>(0x80 | (code & 0x3f));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xe0 | code >> 12);
+    out[1] = static_cast<char>(0x80 | (code >> 6 & 0x3f));
+    out[2] = static_cast<char>(0x80 | (code & 0x3f));
+    return 3;
+}
+
+void add_utf8(std::string &out, unsigned code)
+{
+    char bytes[4];
+    out.append(bytes, put_utf8(bytes, code));
 }
 
 // The length of the UTF-8 sequence at `s` (`n` bytes), 0 if it is none.
@@ -71,6 +82,18 @@ size_t utf8_length(const unsigned char *s, size_t n)
     return len;
 }
 
+// The bytes that a MIF string holds as they are.
+struct standing_bytes {
+    bool is[256] = {};
+    constexpr standing_bytes()
+    {
+        for (int c = 0x20; c < 0x7f; ++c)
+            is[c] = c != '>' && c != '\'' && c != '`' && c != '\\';
+    }
+    bool operator[](unsigned char c) const { return is[c]; }
+};
+constexpr standing_bytes stands;
+
 // Adds `n` characters at `s` to `out` as a MIF string holds them: the
 // string's escapes for its delimiters, tabs and backslashes, other control
 // codes as hex escapes, UTF-8 as it stands, and any other byte above 0x7F
@@ -79,6 +102,15 @@ void add_escaped(std::string &out, const char *s, size_t n)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
     for (size_t i = 0; i < n; ++i) {
+        // Most characters stand as they are: those go in by runs.
+        size_t plain = i;
+        while (plain < n && stands[p[plain]])
+            ++plain;
+        if (plain > i) {
+            out.append(s + i, plain - i);
+            i = plain - 1;
+            continue;
+        }
         const unsigned char c = p[i];
         switch (c) {
         case '\t': out += "\\t"; continue;
@@ -111,24 +143,53 @@ std::string mif_string(const char *name)
     return s + "'";
 }
 
-// The properties of a font: family (from its statement, "<Family Times>"),
-// size and style flags.
+// A font: family (its statement, "<Family Times>"), size, style flags.
+struct font_spec {
+    const char *family;
+    int size;
+    int font;
+};
+
+// The properties of font `to` that differ from those of `from` (all of
+// them without one), each with a blank before it.
+void add_font_properties(std::string &s, const font_spec &to, const font_spec *from)
+{
+    if (to.family && (!from || from->family != to.family)) {
+        const char *name = to.family;
+        size_t len = strlen(name);
+        if (const char *blank = strchr(name, ' '); blank && len > static_cast<size_t>(blank - name) + 2) {
+            len -= static_cast<size_t>(blank - name) + 2;
+            name = blank + 1;
+        }
+        s += " <FFamily `";
+        add_escaped(s, name, len);
+        s += "'>";
+    }
+    if (!from || from->size != to.size) {
+        char size[16];
+        const char *end = std::to_chars(size, size + sizeof size, to.size).ptr;
+        s += " <FSize ";
+        s.append(size, static_cast<size_t>(end - size));
+        s += "pt>";
+    }
+    const int changed = from ? from->font ^ to.font : 0x7f;
+    const int font = to.font;
+    if (changed & 0x20)
+        s += font & 0x20 ? " <FWeight `Bold'>" : " <FWeight `Regular'>";
+    if (changed & 0x44)
+        s += font & 0x40 ? " <FAngle `Italic'>" : font & 0x04 ? " <FAngle `Oblique'>" : " <FAngle `Regular'>";
+    if (changed & 0x10)
+        s += font & 0x10 ? " <FUnderlining FSingle>" : " <FUnderlining FNoUnderlining>";
+    if (changed & 0x08)
+        s += font & 0x08 ? " <FStrike Yes>" : " <FStrike No>";
+    if (changed & 0x03)
+        s += font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>";
+}
+
 std::string font_properties(const char *family, int size, int font)
 {
     std::string s;
-    if (family) {
-        std::string name = family;
-        const size_t blank = name.find(' ');
-        if (blank != std::string::npos && name.size() > blank + 2)
-            name = name.substr(blank + 1, name.size() - blank - 2);
-        s += "<FFamily " + mif_string(name.c_str()) + "> ";
-    }
-    s += "<FSize " + std::to_string(size) + "pt>";
-    s += font & 0x20 ? " <FWeight `Bold'>" : " <FWeight `Regular'>";
-    s += font & 0x40 ? " <FAngle `Italic'>" : font & 0x04 ? " <FAngle `Oblique'>" : " <FAngle `Regular'>";
-    s += font & 0x10 ? " <FUnderlining FSingle>" : " <FUnderlining FNoUnderlining>";
-    s += font & 0x08 ? " <FStrike Yes>" : " <FStrike No>";
-    s += font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>";
+    add_font_properties(s, {family, size, font}, nullptr);
     return s;
 }
 
@@ -193,7 +254,7 @@ void write_pgf(FILE *file, const para_format &p)
 {
     fprintf(file, " <Pgf <PgfTag %s>\n", mif_string(strip_angle_brackets(p.tag)).c_str());
     if (const char_format *c = char_format_of(p))
-        fprintf(file, "  <PgfFont <FTag `'> %s>\n", font_properties(c->family, c->size, c->font).c_str());
+        fprintf(file, "  <PgfFont <FTag `'>%s>\n", font_properties(c->family, c->size, c->font).c_str());
     fprintf(file, "  <PgfAlignment %s> <PgfLIndent %.2f\"> <PgfFIndent %.2f\"> <PgfRIndent %.2f\">\n",
             p.alignment, p.left_indent, p.first_indent, p.right_indent);
     fprintf(file, "  <PgfLeading %dpt> <PgfSpBefore %dpt> <PgfSpAfter %dpt> <PgfHyphenate %s>\n", p.leading,
@@ -227,15 +288,23 @@ struct para_state {
     bool new_para_due = false; // an empty line came: the next content begins a Para
     bool space_due = false;    // a line ended within the paragraph: a blank before more text
     const char *tag = nullptr; // of the open Para
-    // The font written last in the open Para.
+    // The font written last in the open Para, if known.
+    bool family_known = false;
     const char *family = nullptr;
     int font = 0;
     int size = 0;
-    std::string text_run;  // characters not yet written as a String
+    size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
     std::string line;      // the current line's statements, not yet emitted
 };
 
 struct mif_output final : writer, para_state {
+    // The tag of the Para opened last, its opening and its font.
+    struct {
+        std::string tag;
+        std::string opening;
+        bool font_known = false;
+        font_spec font = {};
+    } last_opened;
     std::string marker;    // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
     // Footnotes: their text goes to a file of its own, written before the
@@ -256,14 +325,22 @@ struct mif_output final : writer, para_state {
             emit(s, n);
     }
 
+    // Characters go into a String, opened at the first of them.
+    void add_to_string(const char *s, size_t n)
+    {
+        if (!string_start) {
+            line += "  <String `";
+            string_start = line.size();
+        }
+        add_escaped(line, s, n);
+    }
+
     void flush_text()
     {
-        if (text_run.empty())
+        if (!string_start)
             return;
-        line += "  <String `";
-        add_escaped(line, text_run.data(), text_run.size());
         line += "'>\n";
-        text_run.clear();
+        string_start = 0;
     }
 
     void emit_line()
@@ -287,19 +364,31 @@ struct mif_output final : writer, para_state {
     {
         close_para();
         tag = para_tag;
-        std::string opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
-        opening += first_para && !in_note ? " <TextRectID 10>\n" : "\n";
+        if (last_opened.tag != para_tag) {
+            // Paragraphs in a row mostly share their tag: its opening and
+            // font are worked out once.
+            last_opened.tag = para_tag;
+            last_opened.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
+            const para_format *p = find_para_format(para_tag, strlen(para_tag));
+            const char_format *c = p ? char_format_of(*p) : nullptr;
+            last_opened.font_known = c != nullptr;
+            if (c)
+                last_opened.font = {c->family, c->size, c->font};
+        }
+        put(last_opened.opening.data(), last_opened.opening.size());
+        if (first_para && !in_note)
+            put(" <TextRectID 10>\n", 17);
+        else
+            put("\n", 1);
         first_para = false;
-        put(opening.data(), opening.size());
         in_para = true;
         new_para_due = false;
         space_due = false;
-        if (const para_format *p = find_para_format(para_tag, strlen(para_tag))) {
-            if (const char_format *c = char_format_of(*p)) {
-                family = c->family;
-                font = c->font;
-                size = c->size;
-            }
+        family_known = last_opened.font_known;
+        if (family_known) {
+            family = last_opened.font.family;
+            font = last_opened.font.font;
+            size = last_opened.font.size;
         }
     }
 
@@ -318,15 +407,20 @@ struct mif_output final : writer, para_state {
         }
         line_content = true;
         if (space_due) {
-            text_run += ' ';
+            add_to_string(" ", 1);
             space_due = false;
         }
         if (nextfamily != family || nextfont != font || nextsize != size) {
+            // Only what changed: a Font statement keeps the other properties.
             flush_text();
+            const font_spec written = {family, size, font};
             family = nextfamily;
             font = nextfont;
             size = nextsize;
-            line += "  <Font <FTag `'> " + font_properties(family, size, font) + ">\n";
+            line += "  <Font";
+            add_font_properties(line, {family, size, font}, family_known ? &written : nullptr);
+            line += ">\n";
+            family_known = true;
         }
     }
 
@@ -344,7 +438,7 @@ struct mif_output final : writer, para_state {
         if (n == 0)
             return;
         begin_content();
-        text_run.append(s, n);
+        add_to_string(s, n);
     }
 
     void add_char_statement(const char *name)
@@ -388,8 +482,14 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed())
             return;
-        while (!text_run.empty() && text_run.back() == ' ')
-            text_run.pop_back();
+        if (string_start) {
+            while (line.size() > string_start && line.back() == ' ')
+                line.pop_back();
+            if (line.size() == string_start) {
+                line.resize(string_start - 11);  // the String's opening
+                string_start = 0;
+            }
+        }
         space_due = false;
     }
     void drop_line() override
@@ -400,7 +500,7 @@ struct mif_output final : writer, para_state {
             marker.clear();
             return;
         }
-        text_run.clear();
+        string_start = 0;
         line.clear();
     }
     void finish() override
@@ -429,7 +529,7 @@ struct mif_output final : writer, para_state {
         fputs("> # end of PgfCatalog\n<FontCatalog\n", file);
         for (const char_format *c = chfmttable; c->tag; ++c)
             if (all || used_mark(c))
-                fprintf(file, " <Font <FTag %s> %s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
+                fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
         fputs("> # end of FontCatalog\n", file);
         fputs(body_page, file);
@@ -468,12 +568,32 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return mml_writer().source_text(first, in, limit, text_bytes);
         const unsigned char *p = in;
-        while (p != limit && text_bytes[*p])
+        while (p != limit && text_bytes[*p] && stands[*p])
             ++p;
+        bool plain = stands[static_cast<unsigned char>(first)];
+        if (p != limit && text_bytes[*p]) {
+            plain = false;
+            while (p != limit && text_bytes[*p])
+                ++p;
+        }
         const char c = static_cast<char>(first);
+        const size_t n = static_cast<size_t>(p - in);
+        if (plain && marker_depth == 0 && (line_content || c != ' ')) {
+            // The common case: a run that needs no escape, and no blank
+            // dropped at its start.
+            begin_content();
+            if (!string_start) {
+                line += "  <String `";
+                string_start = line.size();
+            }
+            line += c;
+            line.append(reinterpret_cast<const char *>(in), n);
+            return n;
+        }
         add_text(&c, 1);
-        add_text(reinterpret_cast<const char *>(in), static_cast<size_t>(p - in));
-        return static_cast<size_t>(p - in);
+        if (n)
+            add_text(reinterpret_cast<const char *>(in), n);
+        return n;
     }
     void source_char(int c) override
     {
@@ -532,9 +652,8 @@ struct mif_output final : writer, para_state {
                 add_char_statement(named.name);
                 return;
             }
-        std::string ch;
-        add_utf8(ch, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code));
-        add_text(ch.data(), ch.size());
+        char ch[4];
+        add_text(ch, put_utf8(ch, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code)));
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
