@@ -189,6 +189,11 @@ void insert_from_buffer(int n)
     }
 }
 
+bool output_diverted()
+{
+    return tempfile && output_file() == tempfile;
+}
+
 void close_tempfile()
 {
     flush_diversion_lines();

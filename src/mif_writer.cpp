@@ -14,6 +14,7 @@
 
 #include "body_sink.h"
 #include "diag.h"
+#include "diversions.h"
 #include "formats.h"
 #include "linebuf.h"
 #include "matcher.h"
@@ -313,6 +314,7 @@ struct mif_output final : writer, para_state {
     FILE *notes = nullptr;
     int note_count = 0;
     int note_depth = 0;  // notes begun and not ended: those inside a note are text
+    bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     para_state flow;
 
@@ -483,7 +485,9 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return;
         if (string_start) {
-            while (line.size() > string_start && line.back() == ' ')
+            // The blank that ends a hex escape stays.
+            while (line.size() > string_start && line.back() == ' ' &&
+                   !(line.size() >= string_start + 5 && line.compare(line.size() - 5, 2, "\\x") == 0))
                 line.pop_back();
             if (line.size() == string_start) {
                 line.resize(string_start - 11);  // the String's opening
@@ -714,6 +718,13 @@ struct mif_output final : writer, para_state {
         }
         if (note_depth++ > 0 || marker_depth > 0)
             return;
+        // A diversion may be inserted more than once, or never, and a note
+        // has one anchor: in one, the note stays text, as in MML.
+        if (output_diverted()) {
+            add_text("[Footnote: ", 11);
+            diverted_note = true;
+            return;
+        }
         if (!notes && !(notes = open_tempfile()))
             OOPS<MSG_TEMP_NOT_CREATED>();
         begin_content();
@@ -732,7 +743,16 @@ struct mif_output final : writer, para_state {
             mml_writer().footnote_end();
             return;
         }
-        if (note_depth == 0 || --note_depth > 0 || !in_note)
+        if (note_depth == 0)
+            return;
+        if (--note_depth > 0)
+            return;
+        if (diverted_note) {
+            diverted_note = false;
+            add_text("]", 1);
+            return;
+        }
+        if (!in_note)
             return;
         if (!in_para)
             begin_content();  // a note holds at least a paragraph
