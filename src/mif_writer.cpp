@@ -204,21 +204,22 @@ const char_format *char_format_of(const para_format &p)
     return nullptr;
 }
 
-// An autonumber format of the tables as MIF writes it: "+" is the counter
-// stepped, "\t" stays a tab, hex escapes become their characters.
+// An autonumber format of the tables, its escapes read: "+" is the counter
+// stepped, "\t" a tab, hex escapes their characters; the MIF string's
+// escapes are added when it is written.
 std::string number_format(const char *format)
 {
     std::string s;
     for (const char *p = format; *p; ++p) {
         if (*p == '+') {
-            s += "<n+\\>";
+            s += "<n+>";
         } else if (p[0] == '\\' && p[1] == 'x' && hex_digit(p[2]) >= 0 && hex_digit(p[3]) >= 0 && p[4] == ' ') {
             const int code = hex_digit(p[2]) * 16 + hex_digit(p[3]);
             add_utf8(s, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code));
             p += 4;
         } else if (p[0] == '\\' && p[1]) {
-            s += p[0];
-            s += p[1];
+            // The table's escapes: "\t" a tab, "\>" and the others their character.
+            s += p[1] == 't' ? '\t' : p[1];
             ++p;
         } else {
             s += *p;
