@@ -618,11 +618,12 @@ struct fast_path_choice {
     bool template_cache;   // each table template read into steps once per run
     bool font_memo;        // font markup remembered per font
     bool simd;             // sixteen bytes at a time where the processor allows
+    bool direct_writer;    // the text path calls the MML writer's copy directly
 };
 // All of them, or none.
 constexpr fast_path_choice all_fast_paths(bool on)
 {
-    return {on, on, on, on, on};
+    return {on, on, on, on, on, on};
 }
 #if defined(PAXDOC_FAST_PATH_SWITCH)
 // The fuzz target's build chooses for each run.
