@@ -39,13 +39,9 @@ void copy_text(const char *s, size_t n)
             sync_font(pos);
             fonts_agree = true;
         }
-        if (copied_as_is(c) && c != ' ' && pos < BUFSIZE) {
-            const size_t avail = static_cast<size_t>(end - in);
-            const size_t most = std::min(BUFSIZE - pos, avail);
-            const size_t blocks = avail > 15 ? std::min(most, avail - 15) : 0;
-            size_t copied = blocks ? copy_while_as_is(line.outputbuf + pos, in, in + blocks) : 0;
-            if (copied == blocks && copied < most)
-                copied += copy_byte_by_byte()(line.outputbuf + pos + copied, in + copied, in + most);
+        if (copied_as_is(c) && c != ' ' && pos < BUFSIZE && static_cast<size_t>(end - in) > 15) {
+            const size_t most = std::min(BUFSIZE - pos, static_cast<size_t>(end - in) - 15);
+            size_t copied = copy_while_as_is(line.outputbuf + pos, in, in + most);
             if (blank_rules)
                 copied = before_dropped_blank(in, copied, pos);
             pos += copied;
@@ -62,6 +58,23 @@ void copy_text(const char *s, size_t n)
     line.obpos = pos;
     line.lastch = last;
 }
+
+// The hex escape "\xNN " of each special character, made once.
+struct special_escape_table {
+    char of[256][5];
+    constexpr special_escape_table() : of()
+    {
+        const char hex[] = "0123456789abcdef";
+        for (int code = 0; code < 256; ++code) {
+            of[code][0] = '\\';
+            of[code][1] = 'x';
+            of[code][2] = hex[code >> 4];
+            of[code][3] = hex[code & 15];
+            of[code][4] = ' ';
+        }
+    }
+};
+constexpr special_escape_table special_escapes;
 
 struct mml_output final : writer {
     void paragraph(const para_format *para) override { register_para(para); }
@@ -110,12 +123,7 @@ struct mml_output final : writer {
     void source_char(int c) override { copychar(c); }
     void literal_text(const char *s) override { append_text(s); }
     void statement(const char *s, size_t n) override { append_raw(s, n); }
-    void special(int code) override
-    {
-        static const char hex[] = "0123456789abcdef";
-        const char escape[] = {'\\', 'x', hex[(code >> 4) & 15], hex[code & 15], ' '};
-        append_raw(escape, sizeof escape);
-    }
+    void special(int code) override { append_raw(special_escapes.of[code & 0xff], 5); }
     void tab() override { append_raw("\\t", 2); }
     void hard_space() override { append_raw("\\x11 ", 5); }
 
