@@ -168,6 +168,8 @@ struct textrun_state {
     // '>': bytes that go into the line as they stand.
     bool copied_as_is[256] = {};
     literal_text char_text[256] = {};  // by byte, see literal_text
+    // The special character that a byte's fixed text is alone, or -1.
+    short char_special[256] = {};
     unsigned char text_class[257] = {};  // TEXT_ classes by byte plus one
     bool text_start[256] = {};           // bytes that begin a run of text
     // Bytes of a run that go to the writer as they are: words, the blank

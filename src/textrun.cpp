@@ -25,6 +25,7 @@ namespace {
 // The fields of run.textrun.
 constexpr auto &as_is = run.textrun.copied_as_is;  // see copied_as_is
 constexpr auto &char_text = run.textrun.char_text;
+constexpr auto &char_special = run.textrun.char_special;
 constexpr auto &text_class = run.textrun.text_class;
 constexpr auto &text_start = run.textrun.text_start;
 constexpr auto &plain_punctuation = run.textrun.plain_punctuation;
@@ -167,6 +168,10 @@ void initialize_text_runs()
             text_class[c + 1] = TEXT_LONE;
     }
     for (int c = 0; c < 256; ++c) {
+        const literal_text &fixed = char_text[c];
+        const notation_piece piece = fixed.length ? notation_at(fixed.text, fixed.length) : notation_piece{};
+        char_special[c] = static_cast<short>(
+            fixed.length && piece.kind == notation_piece::SPECIAL && piece.length == fixed.length ? piece.code : -1);
         formula_stretch[c] = c == ' ' || text_class[c + 1] == TEXT_PUNCT;
         in_stretch[c] = formula_stretch[c] || text_class[c + 1] == TEXT_WORD;
     }
@@ -257,10 +262,12 @@ struct writer_text_calls {
 };
 
 // A character of fixed text, as its template would write it.
-inline void write_fixed_text(const literal_text &fixed)
+inline void write_fixed_text(int c)
 {
-    if (fixed.length)
-        write_notation(fixed.text, fixed.length);
+    if (char_special[c] >= 0)
+        out().special(char_special[c]);
+    else if (char_text[c].length)
+        write_notation(char_text[c].text, char_text[c].length);
 }
 
 // A line feed, as its "%n" token would: the line feed is passed, then the
@@ -320,7 +327,7 @@ void copy_text_run(input_cursor &input, text_calls &calls)
         case TEXT_LONE:
             length = 0;
             calls.release();
-            write_fixed_text(char_text[c]);
+            write_fixed_text(c);
             calls.resume();
             break;
         default:
@@ -395,7 +402,7 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
         case TEXT_LONE:
             if (copying) {
                 calls.release();
-                write_fixed_text(char_text[c]);
+                write_fixed_text(c);
                 calls.resume();
             } else
                 suppression().text_after = true;
