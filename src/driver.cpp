@@ -241,6 +241,13 @@ int convert(int argc, char **argv, int nesting_limit)
         abandon_output();
         return io_failure(source_name.c_str(), err);
     }
+    if (source_is_binary(input_stream())) {
+        abandon_output();
+        instream_close(input_stream());
+        set_input_stream(nullptr);
+        report<MSG_NOT_TEXT>(source_name.c_str());
+        return 1;
+    }
     // The output goes beside the source unless -o names it.
     std::string output = wanted.output ? wanted.output : wanted.source ? setsuffix(wanted.source, ".mml") : "-";
     open_output(output == "-" ? nullptr : output.c_str(), source_stat, source_name.c_str());

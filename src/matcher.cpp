@@ -133,6 +133,13 @@ void checkFile(const char *name)
     ++file_depth;
     while (lookahead() != -1)
         match_grouping(MATCH_EOF);
+    // Stray control bytes are said once, at the end of their file.
+    if (const unsigned long long controls = input_stream()->control_bytes) {
+        const line_number now = current_line();
+        set_current_line(input_stream()->first_control_line);
+        report<MSG_CONTROL_BYTES>(controls);
+        set_current_line(now);
+    }
     --file_depth;
     std::swap(outer, open);
     end_file_reports(outer_reports);
@@ -294,6 +301,7 @@ void match_one_unit()
     if (pending.tok || nesting_full())
         return;
     ++nesting;
+    skip_blanks_before_argument();
     // A closer is no argument: it is left to the construct it closes.
     const cmd_entry *tok = get_x_token();
     const unsigned code = run_row_template(tok->tmpl);
@@ -354,6 +362,7 @@ void skip_arg()
 {
     if (pending.tok)
         return;
+    skip_blanks_before_argument();
     const line_number start_line = current_line();
     int depth = 0;
     bool text = false;
@@ -439,8 +448,11 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
-        match_grouping(MATCH_CLOSE_BRACE);
+    else if (!pending.tok) {
+        skip_blanks_before_argument();
+        if (run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
+            match_grouping(MATCH_CLOSE_BRACE);
+    }
     const unsigned long suppressed = suppression().count;
     run_row_template(env->end_tmpl);
     if (own_end_seen && suppression().count != suppressed && strcmp(env->name, "document") == 0)

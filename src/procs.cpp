@@ -226,13 +226,28 @@ unsigned DocStyleProc(const char *)
         if (lookahead() == ']')
             readch();
     }
-    get_x_token();
-    get_x_token();
+    skip_blanks_before_argument();
+    if (lookahead() != '{') {
+        // No braces: the three tokens that would have held the name go.
+        get_x_token();
+        get_x_token();
+        get_x_token();
+        return MATCH_NOTHING;
+    }
+    // The name runs to its brace, hyphens, digits and dots included; an
+    // unclosed one ends with its line.
+    readch();
+    std::string name;
+    for (int depth = 0; lookahead() != -1 && lookahead() != '\n' && (lookahead() != '}' || depth > 0); readch()) {
+        depth += lookahead() == '{' ? 1 : lookahead() == '}' ? -1 : 0;
+        name += static_cast<char>(lookahead());
+    }
+    if (lookahead() == '}')
+        readch();
     if (first && !*docstyle) {
-        class_name = token_text();
+        class_name = std::move(name);
         docstyle = class_name.c_str();
     }
-    get_x_token();
     return MATCH_NOTHING;
 }
 
@@ -276,8 +291,12 @@ unsigned ListProc(const char *arg)
 {
     if (is(arg, "+"))
         ++list_level;
-    else if (is(arg, "-"))
+    else if (is(arg, "-")) {
+        // A list deeper than the formats go counts nothing to reset.
+        if (list_level <= LIST_LEVELS)
+            run_row_template(list_closings[list_level > 1 ? list_level - 1 : 0]);
         --list_level;
+    }
     return MATCH_NOTHING;
 }
 
@@ -354,6 +373,7 @@ unsigned AccentProc(const char *arg)
         accent = lookahead();
         readch();
     }
+    skip_blanks_before_argument();
     const cmd_entry *tok = get_x_token();
     // Under -x the blanks after an accent named by a word go, as TeX drops
     // them after a control word.
@@ -584,6 +604,7 @@ void read_index_entry()
     // the group around the entry unless the entry opened one.  An entry
     // still open at a blank line, as LaTeX allows none in it, or at the end
     // of the input ends there.
+    skip_blanks_before_argument();
     const bool braced = is(get_x_token()->name, "{");
     int depth = 0;
     bool quoting = false;
@@ -666,6 +687,19 @@ struct stat file_stat(FILE *fp)
     return st;
 }
 
+// Under -x a name with an extension of its own (defs.sty) that names a
+// file is read as named, as LaTeX tries it before adding ".tex".
+bool found_as_named(const std::string &name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.find('/', dot) != std::string::npos)
+        return false;
+    FILE *fp = locateTexFile(name.c_str());
+    if (fp)
+        fclose(fp);
+    return fp != nullptr;
+}
+
 }  // namespace
 
 void note_source(FILE *fp)
@@ -681,7 +715,7 @@ unsigned ReadProc(const char *)
     if (!arg)
         return MATCH_NOTHING;
     std::string name = arg;
-    if (!(name.size() > 4 && strend(name, ".tex")))
+    if (!(name.size() > 4 && strend(name, ".tex")) && !(extended_run() && found_as_named(name)))
         name += ".tex";
     // The character after the argument is dropped; a line feed is counted
     // all the same.
@@ -699,11 +733,19 @@ unsigned ReadProc(const char *)
             report<MSG_ALREADY_BEING_READ>(name.c_str());
         } else {
             refuse_output_as_source(st, name.c_str());
-            set_input_stream(instream_open(fp));
+            instream *const included = instream_open(fp);
+            // A file that is no text is not read, and the run is incomplete.
+            const bool text = !source_is_binary(included);
+            if (!text) {
+                report<MSG_INCLUDED_NOT_TEXT>(name.c_str());
+                mark_source_incomplete();
+            }
+            set_input_stream(included);
             ++inclusion_depth;
             files_being_read.push_back(id);
             const unsigned long suppressed = suppression().count;
-            checkFile(name.c_str());
+            if (text)
+                checkFile(name.c_str());
             // Output suppressed within the file and still at its end is
             // reported with the line that included it.
             if (output_suppressed() && suppression().count != suppressed)
