@@ -114,6 +114,14 @@ const cmd_entry extended_commands[] = {
     {"\\Verb",      "%(V)["},
     // Captions converted like the text around them
     {"\\caption", "%o%(C)p"},
+    // Dates and letters, in the document's language
+    {"\\usepackage",     "%(G)p"},
+    {"\\selectlanguage", "%(G)s"},
+    {"\\today",          "%(T)t"},
+    {"\\date",           "%(T)d"},
+    {"\\opening",        "%I1%n%n%(T)o%n%I3%n%<B1Text><SpaceBefore 24pt>%p%n%T"},
+    {"\\cc",             "%n%(G)c%p%n"},
+    {"\\encl",           "%n%(G)e%p%n"},
     // Markup of package manuals
     {"\\meta",         META},
     {"\\marg",         "%fC{%f0%fI\\<%p\\>%fC}%f0"},
@@ -158,6 +166,12 @@ const cmd_entry extended_commands[] = {
     {"\\centering",        SKIP_WHITE},
     {"\\raggedright",      SKIP_WHITE},
     {"\\raggedleft",       SKIP_WHITE},
+    {"\\multicolumn",      "%(M)"},
+    {"\\extracolsep",      DROP_ONE},
+    {"\\endhead",          NOTHING},
+    {"\\endfirsthead",     NOTHING},
+    {"\\endfoot",          NOTHING},
+    {"\\endlastfoot",      NOTHING},
     {"\\toprule",          NOTHING},
     {"\\midrule",          NOTHING},
     {"\\bottomrule",       NOTHING},
@@ -517,6 +531,15 @@ const env_entry extended_environments[] = {
     {"rcases",     "", "", nullptr, ' ', 'P', 3},
     {"alignedat",  "%o%x", "", nullptr, ' ', 'P', 3},
     {"equation*",  "%T", "%n", "<Equation>", ' ', 'P', 0},
+    // Tables of today's packages, converted as tabular: the width and the
+    // column specification dropped
+    {"tabularx",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
+    {"tabulary",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
+    {"longtable",      "%o%x%T",   "%n", "<ETable>", ' ', 'P', 4},
+    {"longtable*",     "%o%x%T",   "%n", "<ETable>", ' ', 'P', 4},
+    {"supertabular",   "%x%T",     "%n", "<ETable>", ' ', 'P', 4},
+    {"supertabular*",  "%x%x%T",   "%n", "<ETable>", ' ', 'P', 4},
+    {"mpsupertabular", "%x%T",     "%n", "<ETable>", ' ', 'P', 4},
     // Verbatim packages: read as they stand up to their own end; the rest of
     // the line that begins them holds options
     {"lstlisting",  "%T%L", "%n", "<Code>", 'P', 'P', 1},
