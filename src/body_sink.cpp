@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "diag.h"
-#include "mml-defs.h"
+#include "writer.h"
 #include "paths.h"
 #include "source.h"
 
@@ -147,7 +147,7 @@ bool is_body(const line_sink &sink)
 void send_body(const char *data, size_t len, bool lasting)
 {
     if (!placement.placing && placement.output >= 0 && placement.head_len >= HEAD_BYTES) {
-        placement.room = preamble_length(placement.all);
+        placement.room = out().preamble_length(placement.all);
         placement.placing = placement.room >= 0;
     }
     body_block b = {data, len, placement.body, 0};
@@ -203,13 +203,13 @@ void flush_lines()
 
 void emit(const char *text, size_t len)
 {
-    const bool diverted = diversion_file && outputfile == diversion_file;
+    const bool diverted = diversion_file && run.sink.outputfile == diversion_file;
     line_sink &sink = sinks[diverted];
     if (diverted)
         diversion_size += static_cast<long>(len);
-    if (outputfile != sink.file) {
+    if (run.sink.outputfile != sink.file) {
         flush_sink(sink);
-        sink.file = outputfile;
+        sink.file = run.sink.outputfile;
     }
     if (sink.len + len > SINK_BLOCK) {
         flush_sink(sink);
@@ -273,7 +273,7 @@ void settle_body_tail()
     flush_lines();
     if (!placement.placing)
         return;
-    const long preamble = preamble_length(placement.all);
+    const long preamble = out().preamble_length(placement.all);
     if (preamble < 0) {
         placement.move_error = ENOMEM;
         return;
@@ -491,7 +491,7 @@ void open_body(unsigned char all, bool standard_output_closed)
     body = open_tempfile();
     if (!body)
         OOPS<MSG_TEMP_NOT_CREATED>();
-    outputfile = body;
+    run.sink.outputfile = body;
     all_definitions = all;
     stdout_closed = standard_output_closed;
 }
@@ -542,7 +542,7 @@ void remove_partial_output()
 
 int finish_output(bool diversions_failed)
 {
-    outputfile = body;
+    run.sink.outputfile = body;
     fflush(body);
     if (ferror(body) || diversions_failed) {
         int err = errno;
@@ -567,8 +567,7 @@ int finish_output(bool diversions_failed)
     // The tail of the body may be in the output already, at its place.
     int err = body_tail_error();
     if (!err) {
-        write_header(out);
-        write_defs(out, all_definitions);
+        ::out().write_preamble(out, all_definitions);
     }
     if (!err && (fflush(out) != 0 || ferror(out)))
         err = errno ? errno : EIO;

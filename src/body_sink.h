@@ -12,7 +12,15 @@
 #include "run_state.h"
 
 // The stream that emitted lines go to: the body file, or the diversion file.
-inline constexpr auto &outputfile = run.sink.outputfile;
+inline FILE *output_file()
+{
+    return run.sink.outputfile;
+}
+
+inline void set_output_file(FILE *file)
+{
+    run.sink.outputfile = file;
+}
 
 // Adds `len` bytes to what goes to outputfile.
 void emit(const char *text, size_t len);

@@ -94,7 +94,7 @@ void divert_to_buffer(int n, bool append)
         }
         currbuffptr = outbuffstack[--divlevel];
         if (!currbuffptr) {
-            outputfile = savedOF;
+            set_output_file(savedOF);
             return;
         }
         // The outer buffer goes on in a new segment.  An empty one that no
@@ -117,13 +117,13 @@ void divert_to_buffer(int n, bool append)
         if (!tempfile)
             OOPS<MSG_TEMP_NOT_CREATED>();
         sink_diversions_to(tempfile);
-        savedOF = outputfile;
+        savedOF = output_file();
     }
     if (divlevel > 15) {
         report<MSG_DIVERSION_OVERFLOW>();
         return;
     }
-    outputfile = tempfile;
+    set_output_file(tempfile);
     outbuffstack[divlevel++] = currbuffptr;
     buffer_segment *seg;
     if (!diversion[n]) {

@@ -23,11 +23,13 @@
 #include "lexer.h"
 #include "linebuf.h"
 #include "macro_definitions.h"
+#include "matcher.h"
 #include "paths.h"
 #include "procs.h"
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
+#include "writer.h"
 
 #ifndef PAXDOC_VERSION
 #error "PAXDOC_VERSION must be defined by the build"
@@ -93,6 +95,7 @@ void reset_run_state()
     drop_diversion_file();
     release_destination();
     renew_run_state();
+    run.out = &mml_writer();
     set_fatal_cleanup(stop_run);
     initialize_macros();
     initialize_lexer();
@@ -126,6 +129,11 @@ command_line read_options(int argc, char **argv)
             wanted.version = true;
             return wanted;
         }
+        // For tests: the calls of the conversion as text, in place of MML.
+        if (strcmp(arg, "--record") == 0) {
+            run.out = &record_writer();
+            continue;
+        }
         switch (arg[1]) {
         case 'o':
             // The name follows, in the same word or as the next one.
@@ -137,9 +145,9 @@ command_line read_options(int argc, char **argv)
                 usage(stderr, 1);
             break;
         case 'h': usage(stdout, 0);
-        case 'a': docstyle = "article"; break;
-        case 'b': docstyle = "book"; break;
-        case 'r': docstyle = "report"; break;
+        case 'a': set_document_class("article"); break;
+        case 'b': set_document_class("book"); break;
+        case 'r': set_document_class("report"); break;
         case 'A': wanted.all_definitions = 1; break;
         case 'U': set_unknowns_reported(); break;
         case 'x': set_extended_run(); break;
@@ -156,7 +164,7 @@ command_line read_options(int argc, char **argv)
 // the whole document.
 void begin_document_level()
 {
-    curr_matching_mode = PARA_OR_LR_MODE;
+    set_matching_mode(PARA_OR_LR_MODE);
     GProc("%<B2Text>");
     bad_env().name = "";
     bad_env().blank_code = 'N';
@@ -198,7 +206,7 @@ int convert_source(const char *name)
     if (!input_stream()->error) {
         convert_body_from_here();
         checkFile(name);
-        flush_last_line();
+        out().finish();
     }
     const int read_error = input_stream()->error;
     instream_close(input_stream());
@@ -232,6 +240,13 @@ int convert(int argc, char **argv, int nesting_limit)
     if (const int err = open_source(wanted.source, closed[0], source_name, source_stat)) {
         abandon_output();
         return io_failure(source_name.c_str(), err);
+    }
+    if (source_is_binary(input_stream())) {
+        abandon_output();
+        instream_close(input_stream());
+        set_input_stream(nullptr);
+        report<MSG_NOT_TEXT>(source_name.c_str());
+        return 1;
     }
     // The output goes beside the source unless -o names it.
     std::string output = wanted.output ? wanted.output : wanted.source ? setsuffix(wanted.source, ".mml") : "-";

@@ -29,7 +29,8 @@ const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 // Bold letters upright: the character set has no blackboard or bold symbols.
 const char MATH_BOLD[] = "%fB%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
-const char REF[] = " %fT%=p[Ref: %p]%f0%@ ";
+const char REF[] = " %fT%=p%[r%p%]r%f0%@ ";
+const char EQREF[] = " %fT%=p%[e%p%]e%f0%@ ";
 // A beamer command shown on some slides only: every slide is printed, so its
 // text stays and the overlay goes.
 const char ON_SLIDES[] = "%O<%p";
@@ -111,7 +112,7 @@ const cmd_entry extended_commands[] = {
     {"\\url",             "%(V)|"},
     {"\\nolinkurl",       RAW_ARG},
     {"\\href",            "%(V){-%p"},
-    {"\\includegraphics", "%*%o[Graphics: %(V){]"},
+    {"\\includegraphics", "%*%o%[G%(V){%]G"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
     {"\\adjustbox",       "%x%p"},
@@ -120,7 +121,7 @@ const cmd_entry extended_commands[] = {
     {"\\Cref",    REF},
     {"\\autoref", REF},
     {"\\nameref", REF},
-    {"\\eqref",   REF},
+    {"\\eqref",   EQREF},
     // Verbatim text in the running text
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},

@@ -462,7 +462,7 @@ const cmd_entry *utf8_char(int lead)
 
 void choose_input_encoding(instream *s)
 {
-    if (!instream_refill(s))
+    if (s->pos == s->end && !instream_refill(s))
         return;
     const bool more = s->end - s->buf == static_cast<ptrdiff_t>(instream::READ_SIZE);
     const int declared = declared_encoding(s->pos, s->end);

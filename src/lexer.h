@@ -253,4 +253,22 @@ inline std::string_view buffered_chars()
     return std::string_view(reinterpret_cast<const char *>(s->pos), static_cast<size_t>(s->end - s->pos));
 }
 
+// Passes the blanks before an argument and one line end among them, as
+// LaTeX does.  A blank line ends a paragraph and stays, and so does a line
+// end whose next line the buffer does not hold yet.
+inline void skip_blanks_before_argument()
+{
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+    if (lookahead() != '\n')
+        return;
+    const std::string_view next = buffered_chars();
+    const size_t text = next.find_first_not_of(" \t");
+    if (text == std::string_view::npos || next[text] == '\n' || next[text] == '\r')
+        return;
+    readch();
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+}
+
 #endif

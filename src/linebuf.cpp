@@ -9,11 +9,18 @@
 #include "body_sink.h"
 #include "diag.h"
 #include "lexer.h"
+#include "matcher.h"
 #include "source.h"
 
 namespace {
 
-// The fields of run.line that only this file uses.
+// The fields of run.line.
+constexpr auto &discard_output = run.line.discard_output;
+constexpr auto &quiet = run.line.quiet;
+constexpr auto &outputbuf = run.line.outputbuf;
+constexpr auto &obpos = run.line.obpos;
+constexpr auto &overflow = run.line.overflow;
+constexpr auto &lastch = run.line.lastch;
 constexpr auto &nlcnt = run.line.nlcnt;
 constexpr auto &nul_in_line = run.line.nul_in_line;
 constexpr auto &marker_start = run.line.marker_start;
@@ -46,7 +53,7 @@ inline void add_text_char(int c)
 // known not to be suppressed.
 inline void copy_text_char(int c)
 {
-    if (c == ' ' && curr_matching_mode != VERBATIM_MODE && blank_dropped(obpos, lastch))
+    if (c == ' ' && matching_mode() != VERBATIM_MODE && blank_dropped(obpos, lastch))
         return;
     check_font_and_family();
     lastch = c;
@@ -63,18 +70,12 @@ void note_suppression()
     quiet.by_end_document = false;
 }
 
-namespace {
-
-// Output asked for while it is suppressed: text read meanwhile, unless it
-// is white space.
 __attribute__((noinline)) void note_quiet_text(const char *text, size_t len)
 {
     for (size_t i = 0; i < len; ++i)
         if (!is_white(static_cast<unsigned char>(text[i])))
             quiet.text_after = true;
 }
-
-}  // namespace
 
 void addtext(const char *text, size_t len)
 {
@@ -244,35 +245,6 @@ void copychar(int c)
     }
 }
 
-// copychar for each character, with the line kept in locals: once the first
-// character is in, the fonts agree and stay so for the rest of the text.
-void copystring(const char *text)
-{
-    if (discard_output > 0) {
-        note_quiet_text(text, strlen(text));
-        return;
-    }
-    const bool blank_rules = curr_matching_mode != VERBATIM_MODE;
-    size_t pos = obpos;
-    int last = lastch;
-    bool fonts_agree = false;
-    for (; *text; ++text) {
-        const unsigned char c = static_cast<unsigned char>(*text);
-        if (c == ' ' && blank_rules && blank_dropped(pos, last))
-            continue;
-        if (!fonts_agree) {
-            sync_font(pos);
-            fonts_agree = true;
-        }
-        last = c;
-        if (c == '<' || c == '>' || c == '\\')
-            addchar_at(pos, '\\');
-        addchar_at(pos, c);
-    }
-    obpos = pos;
-    lastch = last;
-}
-
 void backup_white_space()
 {
     while (obpos > 0 && outputbuf[obpos - 1] == ' ') {
@@ -348,7 +320,7 @@ bool break_line(size_t &pos)
     const size_t cut = break_point(pos);
     if (cut == 0)
         return false;
-    if (curr_env->mode == VERBATIM_MODE) {
+    if (current_env()->mode == VERBATIM_MODE) {
         if (!line_continued)
             emit_verbatim_lead();
         emit(outputbuf, cut);
@@ -394,7 +366,7 @@ void newline()
         nul_in_line = false;
     }
     outputbuf[len] = '\n';
-    if (curr_env->mode == VERBATIM_MODE) {
+    if (current_env()->mode == VERBATIM_MODE) {
         // The tag, or an empty line, before the line's first part.
         if (!line_continued)
             emit_verbatim_lead();
@@ -407,11 +379,11 @@ void newline()
             // The line went out whole in its parts.
             nlcnt = 0;
             lastch = 0;
-            if (curr_env->blank_code == 'P')
-                register_tag(curr_env->paratag);
+            if (current_env()->blank_code == 'P')
+                register_tag(current_env()->paratag);
         } else if (start == len) {
-            if (nlcnt == 0 && !paratag && curr_env->blank_code == 'N')
-                register_tag(curr_env->paratag);
+            if (nlcnt == 0 && !paratag && current_env()->blank_code == 'N')
+                register_tag(current_env()->paratag);
             ++nlcnt;
         } else {
             nlcnt = 0;
@@ -422,8 +394,8 @@ void newline()
             }
             emit(outputbuf + start, len + 1 - start);
             lastch = 0;
-            if (curr_env->blank_code == 'P')
-                register_tag(curr_env->paratag);
+            if (current_env()->blank_code == 'P')
+                register_tag(current_env()->paratag);
         }
     }
     obpos = 0;

@@ -10,26 +10,36 @@
 #include "run_state.h"
 #include "tables.h"
 
-// The matcher's environment being converted, whose blank-line rule and
-// paragraph tag the lines follow, and its matching mode (run.matcher).
-inline constexpr auto &curr_env = run.matcher.curr_env;
-inline constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
-
-// The fields of run.line that other files use.
-inline constexpr auto &discard_output = run.line.discard_output;
-inline constexpr auto &quiet = run.line.quiet;
-inline constexpr auto &outputbuf = run.line.outputbuf;
-inline constexpr auto &obpos = run.line.obpos;
-inline constexpr auto &overflow = run.line.overflow;
-inline constexpr auto &lastch = run.line.lastch;
-
+// Output operations do nothing while it is suppressed.
+inline bool output_suppressed()
+{
+    return run.line.discard_output > 0;
+}
+// Notes output asked for while it is suppressed: text, unless it is white space.
+void note_quiet_text(const char *text, size_t len);
 // Notes that output becomes suppressed here.
 void note_suppression();
-// Raises discard_output.
+// Suppresses output, once more than before.
 inline void suppress_output()
 {
-    if (++discard_output == 1)
+    if (++run.line.discard_output == 1)
         note_suppression();
+}
+// Takes back one suppression.
+inline void resume_output()
+{
+    --run.line.discard_output;
+}
+// Suppresses output `n` times more (fewer, when negative) without noting
+// where: for text read again that was read before.
+inline void adjust_suppression(int n)
+{
+    run.line.discard_output += n;
+}
+// Where output was last suppressed, and what was asked for since.
+inline suppression_note &suppression()
+{
+    return run.line.quiet;
 }
 
 // Makes room in a line of `pos` characters that has reached the limit: its
@@ -41,9 +51,9 @@ bool break_line(size_t &pos);
 inline void addchar_at(size_t &pos, int c)
 {
     if (pos < BUFSIZE || break_line(pos))
-        outputbuf[pos++] = static_cast<char>(c);
+        run.line.outputbuf[pos++] = static_cast<char>(c);
     else
-        overflow = true;
+        run.line.overflow = true;
 }
 
 // Adds `len` characters.
@@ -62,17 +72,17 @@ inline void check_font_and_family()
 // The same for a line kept in a local position `pos`.
 inline void sync_font(size_t &pos)
 {
-    obpos = pos;
+    run.line.obpos = pos;
     check_font_and_family();
-    pos = obpos;
+    pos = run.line.obpos;
 }
 
 // The blank rules: no line starts with a blank, and a blank after a copied
 // blank that ended a hex escape is dropped.
 inline bool blank_dropped(size_t pos, int last)
 {
-    return pos == 0 || (last == ' ' && pos >= 6 && outputbuf[pos - 6] != '\\' && outputbuf[pos - 5] == '\\' &&
-                        outputbuf[pos - 4] == 'x' && outputbuf[pos - 1] == ' ');
+    return pos == 0 || (last == ' ' && pos >= 6 && run.line.outputbuf[pos - 6] != '\\' && run.line.outputbuf[pos - 5] == '\\' &&
+                        run.line.outputbuf[pos - 4] == 'x' && run.line.outputbuf[pos - 1] == ' ');
 }
 
 // Markup, as it stands.
@@ -94,7 +104,6 @@ void drop_line();
 // Text, with MML escaping and the blank rules; bytes above 0x7F as body
 // text has them.
 void copychar(int c);
-void copystring(const char *text);
 void backup_white_space();
 void newline();
 // Writes the line still in the buffer when the input ends.

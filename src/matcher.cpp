@@ -14,8 +14,13 @@
 #include "recursion.h"
 #include "source.h"
 #include "textrun.h"
+#include "writer.h"
 
 namespace {
+
+// The fields of run.matcher that this file converts with.
+constexpr auto &curr_env = run.matcher.curr_env;
+constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
 
 // The fields of run.matcher that only this file uses.
 constexpr auto &nesting = run.matcher.nesting;
@@ -53,8 +58,8 @@ void note_end_of_input(line_number skipped_from = 0)
     if (file_depth != 1 || input_ended)
         return;
     input_ended = true;
-    if (discard_output > 0 && quiet.text_after && !quiet.by_end_document)
-        report<MSG_TEXT_NOT_CONVERTED>(quiet.line);
+    if (output_suppressed() && suppression().text_after && !suppression().by_end_document)
+        report<MSG_TEXT_NOT_CONVERTED>(suppression().line);
     else if (skipped_from)
         report<MSG_TEXT_NOT_CONVERTED>(skipped_from);
 }
@@ -128,6 +133,13 @@ void checkFile(const char *name)
     ++file_depth;
     while (lookahead() != -1)
         match_grouping(MATCH_EOF);
+    // Stray control bytes are said once, at the end of their file.
+    if (const unsigned long long controls = input_stream()->control_bytes) {
+        const line_number now = current_line();
+        set_current_line(input_stream()->first_control_line);
+        report<MSG_CONTROL_BYTES>(controls);
+        set_current_line(now);
+    }
     --file_depth;
     std::swap(outer, open);
     end_file_reports(outer_reports);
@@ -252,7 +264,7 @@ void match_grouping(int closer)
         }
         switch (code) {
         case MATCH_CLOSE_BRACKET:
-            copychar(']');
+            out().source_char(']');
             continue;
         case MATCH_EOF:
             note_end_of_input();
@@ -289,6 +301,7 @@ void match_one_unit()
     if (pending.tok || nesting_full())
         return;
     ++nesting;
+    skip_blanks_before_argument();
     // A closer is no argument: it is left to the construct it closes.
     const cmd_entry *tok = get_x_token();
     const unsigned code = run_row_template(tok->tmpl);
@@ -349,6 +362,7 @@ void skip_arg()
 {
     if (pending.tok)
         return;
+    skip_blanks_before_argument();
     const line_number start_line = current_line();
     int depth = 0;
     bool text = false;
@@ -393,7 +407,7 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             if (matched == endlen)
                 return;
             for (size_t i = 0; i < matched; ++i)
-                copychar(static_cast<unsigned char>(endtext[i]));
+                out().source_char(static_cast<unsigned char>(endtext[i]));
         }
         if (lookahead() == -1) {
             set_current_line(begin_line);
@@ -405,11 +419,11 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             continue;
         }
         if (lookahead() == '\n')
-            newline();
+            out().line_end();
         else if (lookahead() == ' ')
-            appendstring("\\x11  ");
+            write_notation("\\x11  ", 6);
         else
-            copychar(lookahead());
+            out().source_char(lookahead());
         readch();
     }
 }
@@ -434,18 +448,21 @@ void handle_environment(const env_entry *env, int closer)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (!pending.tok && run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
-        match_grouping(MATCH_CLOSE_BRACE);
-    const unsigned long suppressed = quiet.count;
+    else if (!pending.tok) {
+        skip_blanks_before_argument();
+        if (run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
+            match_grouping(MATCH_CLOSE_BRACE);
+    }
+    const unsigned long suppressed = suppression().count;
     run_row_template(env->end_tmpl);
-    if (own_end_seen && quiet.count != suppressed && strcmp(env->name, "document") == 0)
-        quiet.by_end_document = true;
+    if (own_end_seen && suppression().count != suppressed && strcmp(env->name, "document") == 0)
+        suppression().by_end_document = true;
 
     nextfamily = saved_family;
     nextfont = saved_font;
     nextsize = saved_size;
     if (env->paratag)
-        register_tag(saved_env->paratag);
+        paragraph_tag(saved_env->paratag);
     curr_matching_mode = saved_mode;
     curr_env = saved_env;
     end_macro_group(macro_group);

@@ -23,13 +23,18 @@
 #include "lexer.h"
 #include "linebuf.h"
 #include "macro_expansion.h"
+#include "matcher.h"
 #include "paths.h"
 #include "recursion.h"
 #include "source.h"
+#include "writer.h"
 
 namespace {
 
 // The fields of run.procs that only this file uses.
+constexpr auto &in_appendix = run.procs.in_appendix;
+constexpr auto &list_level = run.procs.list_level;
+constexpr auto &docstyle = run.procs.docstyle;
 constexpr auto &inclusion_depth = run.procs.inclusion_depth;
 constexpr auto &files_being_read = run.procs.files_being_read;
 constexpr auto &arg_buffer = run.procs.arg_buffer;
@@ -104,7 +109,7 @@ unsigned DelimiterProc(const char *arg)
     static constexpr results by_first;
     const unsigned char first = static_cast<unsigned char>(arg[0]);
     if (first == '$') {
-        const int math = curr_matching_mode == MATH_MODE;
+        const int math = matching_mode() == MATH_MODE;
         if (arg[1] == '$')
             return math ? MATCH_CLOSE_DOLLARDOLLAR : MATCH_OPEN_DOLLARDOLLAR;
         return math ? MATCH_CLOSE_DOLLAR : MATCH_OPEN_DOLLAR;
@@ -170,7 +175,7 @@ unsigned EnvProc(const char *arg)
         return MATCH_NOTHING;
     }
     const env_entry *closing = begin_environment(env, begin_line);
-    register_tag(curr_env->paratag);
+    paragraph_tag(current_env()->paratag);
     if (env->mode != VERBATIM_MODE) {
         if (!closing)
             closing = get_environment();
@@ -201,7 +206,7 @@ unsigned DocStyleProc(const char *)
     const bool class_line = !within_construct();
     const bool first = class_line && !class_line_read;
     class_line_read |= class_line;
-    if (first || (class_line && discard_output > 0 && quiet.by_end_document))
+    if (first || (class_line && output_suppressed() && suppression().by_end_document))
         suppress_output();
     skip_white_space();
     if (lookahead() == '[') {
@@ -257,18 +262,18 @@ unsigned AppendixProc(const char *)
 
 unsigned ItemProc(const char *arg)
 {
-    newline();
+    out().line_end();
     run_row_template(arg);
-    const char *kind = is(curr_env->name, "enumerate") ? "Enumerate>"
-                       : is(curr_env->name, "itemize") ? "Bullet>"
+    const char *kind = is(current_env()->name, "enumerate") ? "Enumerate>"
+                       : is(current_env()->name, "itemize") ? "Bullet>"
                                                        : "Label>";
     char tag[48] = "<LI";
     char *level_end = std::to_chars(tag + 3, tag + 16, list_level).ptr;
     strcpy(level_end, kind);
-    register_tag(tag);
+    paragraph_tag(tag);
     match_opt_arg();
-    backup_white_space();
-    appendstring("\\t");
+    out().trim_white_space();
+    out().tab();
     return MATCH_NOTHING;
 }
 
@@ -284,16 +289,12 @@ unsigned ListProc(const char *arg)
 // The argument "p" converts the caption's text; else it is copied as it stands.
 unsigned CaptionProc(const char *arg)
 {
-    const bool figure = is(curr_env->name, "figure") || is(curr_env->name, "figure*");
-    if (figure)
-        register_tag(in_appendix ? "<CAFigure>" : "<CMFigure>");
-    else
-        register_tag(in_appendix ? "<CATable>" : "<CMTable>");
+    out().caption(is(current_env()->name, "figure") || is(current_env()->name, "figure*"), in_appendix);
     if (arg[0] == 'p') {
         match_one_unit();
         // A caption among a table's rows is a paragraph of its own: the rows
         // after it keep the table's format.
-        if (curr_env->mode == TABLE_MODE)
+        if (current_env()->mode == TABLE_MODE)
             GProc("%T");
     } else
         read_index_entry();
@@ -465,7 +466,7 @@ const cmd_entry *accented_letter(int letter, int accent)
 unsigned AccentProc(const char *arg)
 {
     int accent = static_cast<unsigned char>(arg[0]);
-    if (curr_env == tabbing_env() && (accent == '=' || accent == '`' || accent == '\'')) {
+    if (current_env() == tabbing_env() && (accent == '=' || accent == '`' || accent == '\'')) {
         GProc("%!");
         return MATCH_NOTHING;
     }
@@ -473,6 +474,7 @@ unsigned AccentProc(const char *arg)
         accent = lookahead();
         readch();
     }
+    skip_blanks_before_argument();
     const cmd_entry *tok = get_x_token();
     // Under -x the blanks after an accent named by a word go, as TeX drops
     // them after a control word.
@@ -510,7 +512,7 @@ unsigned AccentProc(const char *arg)
         if (const cmd_entry *row = accented_letter(letter, accent)) {
             run_row_template(row->tmpl);
             if (*rest)
-                appendstring(rest);
+                out().text(rest, strlen(rest));
         } else {
             fallback = true;
         }
@@ -525,7 +527,7 @@ unsigned AccentProc(const char *arg)
         // Under -x the letter alone, as the character set lacks it accented.
         char command[TOKEN_BUFFER_SIZE + 8];
         snprintf(command, sizeof command, "\\%c{%s}", accent, token_text());
-        append_text(extended_run() ? token_text() : command);
+        out().literal_text(extended_run() ? token_text() : command);
         nextfamily = family;
         nextfont = font;
     }
@@ -571,7 +573,7 @@ unsigned VerbProc(const char *arg)
         if (lookahead() == ']')
             readch();
     }
-    discard_output += hidden;
+    adjust_suppression(hidden);
     if (braced_only && lookahead() != '{') {
         // Not an argument to read as it stands: it converts as usual.
     } else if (is_white(lookahead())) {
@@ -605,15 +607,15 @@ unsigned VerbProc(const char *arg)
                 continue;
             }
             if (lookahead() == '\n')
-                newline();
+                out().line_end();
             else if (lookahead() == ' ')
-                starred ? copychar('_') : appendstring("\\x11  ");
+                starred ? out().source_char('_') : write_notation("\\x11  ", 6);
             else
-                copychar(lookahead());
+                out().source_char(lookahead());
             readch();
         }
     }
-    discard_output -= hidden;
+    adjust_suppression(-static_cast<int>(hidden));
     nextfamily = saved_family;
     nextfont = saved_font;
     if (!*after)
@@ -679,7 +681,7 @@ unsigned VSpaceProc(const char *)
 
 unsigned DefProc(const char *)
 {
-    if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+    if (in_formula())
         report<MSG_DEF_IN_MATH>();
     skip_white_space();
     if (lookahead() != '\\') {
@@ -690,7 +692,7 @@ unsigned DefProc(const char *)
         readch();
     suppress_output();
     match_one_unit();
-    --discard_output;
+    resume_output();
     return MATCH_NOTHING;
 }
 
@@ -703,6 +705,7 @@ void read_index_entry()
     // the group around the entry unless the entry opened one.  An entry
     // still open at a blank line, as LaTeX allows none in it, or at the end
     // of the input ends there.
+    skip_blanks_before_argument();
     const bool braced = is(get_x_token()->name, "{");
     int depth = 0;
     bool quoting = false;
@@ -728,23 +731,23 @@ void read_index_entry()
         const char *text = is(token_text(), "\n") ? " " : token_text();
         if (quoting) {
             quoting = false;
-            append_text(is(text, "\"") ? "\"\"" : text);
+            out().literal_text(is(text, "\"") ? "\"\"" : text);
         } else if (is(text, "\"")) {
             quoting = true;
         } else {
-            append_text(is(text, "!") ? ":" : text);
+            out().literal_text(is(text, "!") ? ":" : text);
         }
     }
 }
 
 namespace {
 
-// A part of a marker's text, read by `read`: in the marker string's escapes.
+// A part of a marker's text, read by `read`.
 void marker_text(void (*read)())
 {
-    const size_t start = begin_marker_text();
+    out().marker_text_begin();
     read();
-    end_marker_text(start);
+    out().marker_text_end();
 }
 
 }  // namespace
@@ -761,34 +764,16 @@ unsigned IndexProc(const char *arg)
     case 'm': mtype = 11; break;
     default: mtype = 2; break;
     }
-    const char *emphasis_text = emphasis == 'b' ? "\\<Bold\\>" : emphasis == 'i' ? "\\<Italic\\>" : "";
-    char opening[96] = "<Marker <MType ";
-    char *mtype_end = std::to_chars(opening + strlen(opening), opening + 32, mtype).ptr;
-    strcpy(mtype_end, "> <MText `");
-    strcat(mtype_end, emphasis_text);
-    appendstring(opening);
-    switch (kind) {
-    case 'a':
+    out().index_begin(mtype, emphasis == 'b' || emphasis == 'i' ? emphasis : 0);
+    const bool two_parts = kind == 'a' || kind == 'n' || kind == 's';
+    if (two_parts) {
         marker_text(match_one_unit);
-        appendstring("\\<Italic\\>see also\\<Default Para Font\\> ");
+        out().index_link(kind);
         marker_text(match_one_unit);
-        break;
-    case 'n':
-        marker_text(match_one_unit);
-        appendstring("\\<Italic\\> (");
-        marker_text(match_one_unit);
-        appendstring(")");
-        break;
-    case 's':
-        marker_text(match_one_unit);
-        appendstring(", \\<Italic\\>see \\<Default Para Font\\> ");
-        marker_text(match_one_unit);
-        break;
-    default:
+    } else {
         marker_text(read_index_entry);
-        break;
     }
-    appendstring("'> >");
+    out().index_end(two_parts ? kind : 0);
     return MATCH_NOTHING;
 }
 
@@ -836,15 +821,23 @@ unsigned ReadProc(const char *)
             report<MSG_ALREADY_BEING_READ>(name.c_str());
         } else {
             refuse_output_as_source(st, name.c_str());
-            set_input_stream(instream_open(fp));
+            instream *const included = instream_open(fp);
+            // A file that is no text is not read, and the run is incomplete.
+            const bool text = !source_is_binary(included);
+            if (!text) {
+                report<MSG_INCLUDED_NOT_TEXT>(name.c_str());
+                mark_source_incomplete();
+            }
+            set_input_stream(included);
             ++inclusion_depth;
             files_being_read.push_back(id);
-            const unsigned long suppressed = quiet.count;
-            checkFile(name.c_str());
+            const unsigned long suppressed = suppression().count;
+            if (text)
+                checkFile(name.c_str());
             // Output suppressed within the file and still at its end is
             // reported with the line that included it.
-            if (discard_output > 0 && quiet.count != suppressed)
-                quiet.line = saved_line;
+            if (output_suppressed() && suppression().count != suppressed)
+                suppression().line = saved_line;
             files_being_read.pop_back();
             --inclusion_depth;
             if (input_stream()->error) {

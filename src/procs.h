@@ -9,10 +9,12 @@
 #include "run_state.h"
 #include "tables.h"
 
-// The fields of run.procs that other files use.
-inline constexpr auto &in_appendix = run.procs.in_appendix;
-inline constexpr auto &list_level = run.procs.list_level;
-inline constexpr auto &docstyle = run.procs.docstyle;
+// The class the document is processed as, whatever its \documentclass
+// line names (-a, -b, -r).
+inline void set_document_class(const char *name)
+{
+    run.procs.docstyle = name;
+}
 
 unsigned AccentProc(const char *arg);
 unsigned IndexProc(const char *arg);

@@ -39,6 +39,9 @@ unsigned GProc(const char *tmpl);
 unsigned run_row_template(const char *tmpl);
 // The time of the run, which dates write.
 struct tm run_time();
+// A paragraph in the format tagged `tag` begins; a tag without a format is
+// reported.
+void paragraph_tag(const char *tag);
 
 // ---- the matcher (matcher.cpp) ---------------------------------------------
 

@@ -30,6 +30,7 @@
 struct instream;
 struct read_ahead;
 struct block_writer;
+struct writer;
 
 // ---- diag ----------------------------------------------------------------------
 
@@ -169,6 +170,11 @@ struct textrun_state {
     literal_text char_text[256] = {};  // by byte, see literal_text
     unsigned char text_class[257] = {};  // TEXT_ classes by byte plus one
     bool text_start[256] = {};           // bytes that begin a run of text
+    // Bytes of a run that go to the writer as they are: words, the blank
+    // and plain punctuation (which copied_as_is bytes all are); in
+    // formulas, the blank and plain punctuation apart from words.
+    bool in_stretch[256] = {};
+    bool formula_stretch[256] = {};
     // Characters that make a token of their own, `other` with the character
     // as its text, whatever follows them: punctuation without a descriptor.
     bool plain_punctuation[256] = {};
@@ -367,6 +373,7 @@ struct linebuf_state {
     int nlcnt = 0;                  // blank lines written since the last line of text
     bool nul_in_line = false;       // a NUL byte may be in the line, which ends there
     size_t marker_start = 0;        // where the outermost marker's text began in the line
+    std::vector<size_t> marker_starts;  // where each marker text open began, the innermost last
     // A part of the line has been written out: the rest goes on in the
     // same paragraph.
     bool line_continued = false;
@@ -378,7 +385,10 @@ struct linebuf_state {
 // a template ends with a step that stops.  A step is a code of the template
 // language, or one of these.
 enum : uint16_t {
-    STEP_TEXT = 256,  // text to add
+    STEP_TEXT = 256,  // text to add, in the importer's notation
+    STEP_SPECIAL,     // a hex escape "\\xNN ": the special character NN
+    STEP_TAB,         // "\\t"
+    STEP_HARD_SPACE,  // "\\x11 "
     STEP_PARA_TAG,    // "%<...>"
     STEP_SIZE_TAG,    // "%P<...>"
     STEP_BAD_PARA_TAG,  // a tag without a format
@@ -604,6 +614,7 @@ struct run_state {
     language_state language;
     driver_state driver;
     macro_state macros;
+    writer *out = nullptr;  // the active writer (writer.h), set as a run begins
 
     run_state() { matcher.curr_env = &lexer.bad_env; }
     // The sinks and the environment point into the state itself.

@@ -231,6 +231,9 @@ instream *instream_open(FILE *fp)
     s->pos = s->end = s->buf;
     s->at_eof = false;
     s->error = 0;
+    s->control_bytes = 0;
+    s->first_control_line = 0;
+    s->block_read = false;
     run.source.open_streams.push_back(s);
     return s;
 }
@@ -258,6 +261,43 @@ void stop_reading_ahead()
 }
 
 namespace {
+
+// The control characters below the blank but tab, line feed, vertical tab,
+// form feed and carriage return: no text holds them.
+inline bool control_byte(unsigned char c)
+{
+    return (c < '\t') | (static_cast<unsigned char>(c - 0x0e) < 0x20 - 0x0e);
+}
+
+// Counts the control bytes of the block just read, of `n` bytes, and finds
+// the line of the file's first one: the block begins on the line being read
+// unless it is the file's first.
+void count_control_bytes(instream *s, size_t n)
+{
+    const unsigned char *const p = s->buf;
+    // Counted in pieces of a size that a byte's count holds and that the
+    // compiler counts many bytes of at once.
+    constexpr size_t PIECE = 240;
+    unsigned long long found = 0;
+    size_t at = 0;
+    for (; at + PIECE <= n; at += PIECE) {
+        unsigned char piece = 0;
+        for (size_t i = 0; i < PIECE; ++i)
+            piece += control_byte(p[at + i]);
+        found += piece;
+    }
+    for (; at < n; ++at)
+        found += control_byte(p[at]);
+    if (found && !s->control_bytes) {
+        const unsigned char *first = p;
+        while (!control_byte(*first))
+            ++first;
+        const line_number begins = s->block_read ? current_line() : 1;
+        s->first_control_line = begins + std::count(p, first, '\n');
+    }
+    s->control_bytes += found;
+    s->block_read = true;
+}
 
 // Once a read fills a whole block, the source goes on reading meanwhile;
 // without a thread or the memory for it, it reads in turn.
@@ -305,7 +345,19 @@ bool instream_refill(instream *s)
     s->pos = s->buf;
     s->end = s->buf + n;
     run.source.input_bytes += n;
+    count_control_bytes(s, n);
     if (n == instream::READ_SIZE)
         read_next_block_meanwhile(s);
     return true;
+}
+
+bool source_is_binary(instream *s)
+{
+    if (s->error || (s->pos == s->end && !instream_refill(s)))
+        return false;
+    const unsigned char *const p = s->pos;
+    const size_t n = static_cast<size_t>(s->end - p);
+    if (n >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
+        return true;
+    return memchr(p, 0, n) || s->control_bytes * 2 > n;
 }

@@ -31,6 +31,10 @@ struct instream {
     unsigned char *next;
     read_ahead *reader;
     bool reading_ahead;  // the reader is reading the next block
+    // Bytes of the file that no text holds, and the line of the first.
+    unsigned long long control_bytes;
+    line_number first_control_line;
+    bool block_read;  // a block of the file has been read
     unsigned char first[BUFFER_SIZE];
 };
 
@@ -38,6 +42,10 @@ instream *instream_open(FILE *fp);
 // Closes the stream's file too, unless it is the standard input.
 void instream_close(instream *s);
 bool instream_refill(instream *s);
+// Reads the first block of `s` unless it is read already: true when that
+// block is no text (a NUL byte, a UTF-16 byte order mark, or mostly control
+// bytes), as in an executable, a UTF-16 file or a file of zeros.
+bool source_is_binary(instream *s);
 // Ends the read-ahead threads of every source open, once a read under way
 // is done; what they read is lost.  For a fatal stop.
 void stop_reading_ahead();

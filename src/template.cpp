@@ -17,8 +17,10 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "matcher.h"
 #include "recursion.h"
 #include "source.h"
+#include "writer.h"
 
 namespace {
 
@@ -86,14 +88,33 @@ void unknown_code(int c)
 // "%b": the token text, with letters in formulas set in Times italic.
 inline void print_token(const char *entry_family, int16_t entry_font)
 {
-    if ((curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE) &&
+    if (in_formula() &&
         is_letter(static_cast<unsigned char>(token_text()[0]))) {
         nextfont = static_cast<int16_t>(nextfont | 0x40);
         nextfamily = TIMESFAMILY;
     }
-    copystring(token_text());
+    out().text(token_text(), strlen(token_text()));
     nextfont = entry_font;
     nextfamily = entry_family;
+}
+
+// "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
+// citation, 'G' an imported graphic, else a reference to a label: 'g' its
+// page, 'e' its equation number, 'r' its number.
+void construct_code(bool begins, int construct)
+{
+    writer &w = out();
+    switch (construct) {
+    case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
+    case 'c': begins ? w.citation_begin() : w.citation_end(); break;
+    case 'G': begins ? w.graphic_begin() : w.graphic_end(); break;
+    default:
+        if (begins)
+            w.reference_begin(construct == 'g' ? REF_PAGE : construct == 'e' ? REF_EQUATION : REF_NUMBER);
+        else
+            w.reference_end();
+        break;
+    }
 }
 
 // Codes that take a second character.
@@ -101,7 +122,7 @@ struct second_char_codes {
     bool of[256];
     constexpr second_char_codes() : of()
     {
-        for (unsigned char c : {'=', '?', 'D', 'I', 'O', 'f', 's'})
+        for (unsigned char c : {'=', '?', 'D', 'I', 'O', 'f', 's', '[', ']'})
             of[c] = true;
     }
 };
@@ -115,7 +136,7 @@ struct template_entry {
     int16_t font;
     int16_t size;
     int mode;
-    template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(curr_matching_mode) {}
+    template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(matching_mode()) {}
 };
 
 // Reads a template as the interpreter would, without running it.
@@ -136,7 +157,18 @@ std::vector<template_step> read_template(const char *tmpl)
             const char *run = p - 1;
             while (*p && *p != '%')
                 ++p;
-            add(STEP_TEXT, 0, false, run, static_cast<size_t>(p - run));
+            // The text's special characters and tabs are steps of their own.
+            for (size_t left = static_cast<size_t>(p - run); left > 0;) {
+                const notation_piece piece = notation_at(run, left);
+                switch (piece.kind) {
+                case notation_piece::STATEMENT: add(STEP_TEXT, 0, false, run, piece.length); break;
+                case notation_piece::SPECIAL: add(STEP_SPECIAL, piece.code, false, nullptr, 0); break;
+                case notation_piece::TAB: add(STEP_TAB, 0, false, nullptr, 0); break;
+                case notation_piece::HARD_SPACE: add(STEP_HARD_SPACE, 0, false, nullptr, 0); break;
+                }
+                run += piece.length;
+                left -= piece.length;
+            }
             continue;
         }
         int code = static_cast<unsigned char>(*p);
@@ -206,15 +238,24 @@ unsigned run_steps(const template_step *step)
     for (;; ++step) {
         switch (step->op) {
         case STEP_TEXT:
-            append_raw(step->text, step->length);
+            out().statement(step->text, step->length);
+            break;
+        case STEP_SPECIAL:
+            out().special(step->second);
+            break;
+        case STEP_TAB:
+            out().tab();
+            break;
+        case STEP_HARD_SPACE:
+            out().hard_space();
             break;
         case STEP_PARA_TAG:
-            newline();
+            out().line_end();
             used_mark(step->para) = 1;
-            register_para(step->para);
+            out().paragraph(step->para);
             break;
         case STEP_BAD_PARA_TAG:
-            newline();
+            out().line_end();
             report<MSG_PARA_TAG_UNREGISTERED>(std::string(step->text, step->length).c_str());
             break;
         case STEP_SIZE_TAG:
@@ -238,14 +279,14 @@ unsigned run_steps(const template_step *step)
         case STEP_END:
             return MATCH_NOTHING;
         case '\b':
-            backup_white_space();
+            out().trim_white_space();
             break;
         case ' ':
             while (is_white(lookahead()))
                 readch();
             break;
         case '!': {
-            if (const char_format *chr = get_char_format(get_para_format(curr_env->paratag))) {
+            if (const char_format *chr = get_char_format(get_para_format(current_env()->paratag))) {
                 nextfont = chr->font;
                 nextfamily = chr->family;
                 nextsize = chr->size;
@@ -256,17 +297,17 @@ unsigned run_steps(const template_step *step)
             run_date_code();
             break;
         case '&':
-            switch (curr_env->amp_code) {
+            switch (current_env()->amp_code) {
             case 'P':
-                register_tag(prevtag);
-                if (curr_env->mode != TABLE_MODE) {
+                paragraph_tag(prevtag);
+                if (current_env()->mode != TABLE_MODE) {
                     nextfamily = entry.family;
                     nextfont = entry.font;
                     nextsize = entry.size;
                 }
                 break;
             case 'H':
-                appendstring("\\x09 \n");
+                write_notation("\\x09 \n", 6);
                 break;
             default:
                 break;
@@ -280,13 +321,13 @@ unsigned run_steps(const template_step *step)
             suppress_output();
             break;
         case '-':
-            --discard_output;
+            resume_output();
             break;
         case '=':
             switch (step->second) {
-            case 'm': curr_matching_mode = MATH_MODE; break;
-            case 'p': curr_matching_mode = PARA_OR_LR_MODE; break;
-            case 't': curr_matching_mode = TABLE_MODE; break;
+            case 'm': set_matching_mode(MATH_MODE); break;
+            case 'p': set_matching_mode(PARA_OR_LR_MODE); break;
+            case 't': set_matching_mode(TABLE_MODE); break;
             default: report<MSG_UNSUPPORTED_MODE_CODE>(step->second); break;
             }
             break;
@@ -295,11 +336,11 @@ unsigned run_steps(const template_step *step)
             case 'a':
                 break;
             case 'm':
-                if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE)
+                if (!in_formula())
                     report<MSG_OUTSIDE_MATH>(token_text());
                 break;
             case 'p':
-                if (curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE)
+                if (in_formula())
                     report<MSG_INSIDE_MATH>(token_text());
                 break;
             default:
@@ -308,7 +349,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case '@':
-            curr_matching_mode = entry.mode;
+            set_matching_mode(entry.mode);
             break;
         case 'D':
             divert_to_buffer(step->second - '0', step->plus);
@@ -317,11 +358,11 @@ unsigned run_steps(const template_step *step)
             insert_from_buffer(step->second - '0');
             break;
         case 'T':
-            newline();
-            register_tag(curr_env->paratag);
+            out().line_end();
+            paragraph_tag(current_env()->paratag);
             break;
         case 'X':
-            drop_line();
+            out().drop_line();
             break;
         case 'O':
             // A specification right after the command: "<...>" or "(...)".
@@ -335,7 +376,7 @@ unsigned run_steps(const template_step *step)
         case 'U':
             // What an unknown command of text takes as it stands: an overlay
             // and an optional argument.  In a formula a bracket is the formula's.
-            if (curr_matching_mode != MATH_MODE && curr_matching_mode != MATH_ARRAY_MODE) {
+            if (!in_formula()) {
                 skip_delimited('<', '>');
                 skip_delimited('[', ']');
             }
@@ -370,12 +411,12 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case 'n':
-            newline();
+            out().line_end();
             break;
         case 'o':
             suppress_output();
             match_opt_arg();
-            --discard_output;
+            resume_output();
             break;
         case 'p':
             match_one_unit();
@@ -398,10 +439,14 @@ unsigned run_steps(const template_step *step)
             default: report<MSG_UNKNOWN_STYLE_CODE>(step->second); break;
             }
             break;
+        case '[':
+        case ']':
+            construct_code(step->op == '[', step->second);
+            break;
         case 'x':
             suppress_output();
             match_one_unit();
-            --discard_output;
+            resume_output();
             break;
         case 'z':
             skip_arg();
@@ -430,7 +475,7 @@ inline bool run_quick_template(const char *tmpl, unsigned &result)
                 return true;
             }
             if (tmpl[1] == 'n') {
-                newline();
+                out().line_end();
                 return true;
             }
         } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {
@@ -476,6 +521,12 @@ __attribute__((noinline)) const template_step *template_cache::learn(const char 
     slots[i] = {tmpl, place};
     ++used;
     return place;
+}
+
+void paragraph_tag(const char *tag)
+{
+    if (const para_format *para = get_para_format(tag))
+        out().paragraph(para);
 }
 
 unsigned GProc(const char *tmpl)

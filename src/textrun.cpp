@@ -15,16 +15,24 @@
 #include "formats.h"
 #include "lexer.h"
 #include "linebuf.h"
+#include "matcher.h"
 #include "source.h"
+#include "writer.h"
 
 namespace {
 
-// The fields of run.textrun that only this file uses.
+// The fields of run.textrun.
+constexpr auto &as_is = run.textrun.copied_as_is;  // see copied_as_is
+constexpr auto &char_text = run.textrun.char_text;
+constexpr auto &text_class = run.textrun.text_class;
+constexpr auto &text_start = run.textrun.text_start;
 constexpr auto &plain_punctuation = run.textrun.plain_punctuation;
 constexpr auto &plain_line_feed = run.textrun.plain_line_feed;
 constexpr auto &stop_by_low = run.textrun.stop_by_low;
 constexpr auto &stop_by_high = run.textrun.stop_by_high;
 constexpr auto &nibble_tables_built = run.textrun.nibble_tables_built;
+constexpr auto &in_stretch = run.textrun.in_stretch;
+constexpr auto &formula_stretch = run.textrun.formula_stretch;
 
 // The bytes that end a run copied as it stands, in the form of a lookup by
 // nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
@@ -42,7 +50,7 @@ void build_nibble_tables()
     for (int high = 0; high < 16; ++high) {
         unsigned lows = 0;
         for (int low = 0; low < 16; ++low)
-            if (!copied_as_is[high * 16 + low])
+            if (!as_is[high * 16 + low])
                 lows |= 1u << low;
         if (!lows)
             continue;
@@ -66,9 +74,9 @@ void build_nibble_tables()
 size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *limit)
 {
     const unsigned char *p = src;
-    while (limit - p >= 4 && (copied_as_is[p[0]] & copied_as_is[p[1]] & copied_as_is[p[2]] & copied_as_is[p[3]]))
+    while (limit - p >= 4 && (as_is[p[0]] & as_is[p[1]] & as_is[p[2]] & as_is[p[3]]))
         p += 4;
-    while (p != limit && copied_as_is[*p])
+    while (p != limit && as_is[*p])
         ++p;
     const size_t n = static_cast<size_t>(p - src);
     memcpy(dst, src, n);
@@ -136,7 +144,7 @@ void initialize_text_runs()
             char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
         }
         text_class[c + 1] = kind;
-        copied_as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
+        as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
         text_start[c] = kind != TEXT_STOP;
     }
     text_class[0] = TEXT_STOP;
@@ -157,8 +165,12 @@ void initialize_text_runs()
         if (char_text[c].text)
             text_class[c + 1] = TEXT_LONE;
     }
+    for (int c = 0; c < 256; ++c) {
+        formula_stretch[c] = c == ' ' || text_class[c + 1] == TEXT_PUNCT;
+        in_stretch[c] = formula_stretch[c] || text_class[c + 1] == TEXT_WORD;
+    }
     build_nibble_tables();
-    copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
+    run.textrun.copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
 }
 
 copy_fn copy_byte_by_byte()
@@ -195,13 +207,11 @@ struct input_cursor {
         return *in++;
     }
 
-    // Ends a run read up to `at`, leaving the line at `pos` with `last`, and
-    // `c`, which ended the run, as the lookahead, as readch would.
-    void finish(unsigned char *at, size_t pos, int last, int c)
+    // Ends a run read up to `at`, with `c`, which ended it, as the
+    // lookahead, as readch would.
+    void finish(unsigned char *at, int c)
     {
         in = at;
-        obpos = pos;
-        lastch = last;
         input_stream()->pos = in;
         set_lookahead(fold_cr_lf(c));
     }
@@ -219,14 +229,6 @@ inline int next_input_byte(unsigned char *&in, unsigned char *&end, input_cursor
     return c;
 }
 
-// Punctuation is copied as copychar would: '<' and '>' escaped.
-inline void add_punctuation(size_t &pos, int c)
-{
-    if (c == '<' || c == '>')
-        addchar_at(pos, '\\');
-    addchar_at(pos, c);
-}
-
 // The class of byte `c` in a run, followed by the input at `in`: a
 // character that pairs with its kind is taken alone only when the buffer
 // shows that the next byte differs.
@@ -238,132 +240,76 @@ inline unsigned char run_class(int c, const unsigned char *in, const unsigned ch
     return kind;
 }
 
-// Adds fixed text to the line kept at `pos`, as its template would.
-inline void add_fixed_text(size_t &pos, int &last, const literal_text &fixed)
+// A character of fixed text, as its template would write it.
+inline void write_fixed_text(const literal_text &fixed)
 {
-    obpos = pos;
-    addtext(fixed.text, fixed.length);
-    pos = obpos;
-    last = 0;
+    if (fixed.length)
+        write_notation(fixed.text, fixed.length);
 }
 
 // A line feed, as its "%n" token would: the line feed is passed, then the
-// line is written.
-void pass_line_end(size_t &pos, int &last)
+// line ends.
+void pass_line_end()
 {
-    obpos = pos;
-    lastch = last;
     pass_line_feed();
-    newline();
-    pos = obpos;
-    last = lastch;
-}
-
-// Where a blank pair begins the text at `in` that was copied to the line
-// at `pos` (`n` bytes): the second blank is dropped if the first ends a hex
-// escape, whose backslash would lie within the line's last five characters.
-// Returns how many of the bytes stand; the bytes looked at past them are
-// in the input buffer.
-inline size_t before_dropped_blank(const unsigned char *in, size_t n, size_t pos)
-{
-    const bool blank_pair = ((in[0] == ' ') & (in[1] == ' ')) | ((in[1] == ' ') & (in[2] == ' ')) |
-                            ((in[2] == ' ') & (in[3] == ' ')) | ((in[3] == ' ') & (in[4] == ' '));
-    if (!blank_pair)
-        return n;
-    bool escape_near = false;
-    for (size_t back = 1; back <= 5 && back <= pos; ++back)
-        escape_near |= outputbuf[pos - back] == '\\';
-    if (escape_near)
-        for (size_t i = 1; i < n && i < 5; ++i)
-            if (in[i] == ' ' && in[i - 1] == ' ')
-                return i;
-    return n;
+    out().line_end();
 }
 
 // Words, blanks, plain punctuation and characters of fixed text outside
-// formulas: all in the font in effect, so it is brought in once, before the
-// first character copied.
+// formulas: each stretch of words, blanks and plain punctuation goes to the
+// writer at once, a word keeping its first 255 characters.
 void copy_text_run(input_cursor &input)
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;
-    size_t pos = obpos;
-    int last = lastch;
-    bool synced = false;
-    auto bring_font = [&] {
-        if (!synced) {
-            sync_font(pos);
-            synced = true;
-        }
-    };
+    writer &w = out();
     size_t length = 0;  // of the current word, which keeps 255 characters
     int c = lookahead();
     for (;;) {
         const unsigned char kind = run_class(c, in, end);
-        if (kind == TEXT_WORD) {
-            if (length++ < 255) {
-                bring_font();
-                addchar_at(pos, c);
-                last = c;
+        switch (kind) {
+        case TEXT_WORD:
+        case TEXT_PUNCT:
+        case TEXT_BLANK:
+            if (kind != TEXT_WORD) {
+                length = 0;
+            } else if (length >= 255) {
+                break;
             }
-        } else {
-            length = 0;
-            switch (kind) {
-            case TEXT_BLANK:
-                if (!blank_dropped(pos, last)) {
-                    bring_font();
-                    addchar_at(pos, ' ');
-                    last = ' ';
-                }
-                break;
-            case TEXT_PUNCT:
-                bring_font();
-                add_punctuation(pos, c);
-                last = c;
-                break;
-            case TEXT_LINE_END:
-                pass_line_end(pos, last);
-                synced = false;
-                break;
-            case TEXT_FIXED:
-            case TEXT_LONE:
-                if (char_text[c].length) {
-                    bring_font();
-                    add_fixed_text(pos, last, char_text[c]);
-                }
-                break;
-            default:
-                goto done;
-            }
-        }
-        // What follows in the buffer and stands as it is goes in at once,
-        // as long as no word passes 255 characters and the line has room.
-        if (in != end && copied_as_is[*in] && length < 255 && pos < BUFSIZE &&
-            !(*in == ' ' && blank_dropped(pos, last))) {
-            bring_font();
-            const size_t room = std::min(255 - length, BUFSIZE - std::min(pos, BUFSIZE));
-            const unsigned char *limit = in + std::min(room, static_cast<size_t>(end - in));
-            size_t n = copy_while_as_is(outputbuf + pos, in, limit);
-            const bool at_limit = in + n == limit;
-            if (n > 0) {
-                const size_t kept = before_dropped_blank(in, n, pos);
-                // A word can go on past the bytes only where they were cut.
-                if (kept == n && at_limit) {
+            if (c == '\t') {
+                w.text(" ", 1);
+            } else {
+                // What the writer takes stops where a word reaches 255
+                // characters.
+                length += kind == TEXT_WORD;
+                const unsigned char *limit = in + std::min(255 - length, static_cast<size_t>(end - in));
+                const size_t n = w.source_text(c, in, limit, in_stretch);
+                // Only where the limit stopped it can a word go on.
+                if (in + n == limit) {
                     size_t tail = 0;
                     while (tail < n && is_word_char(in[n - 1 - tail]))
                         ++tail;
                     length = tail == n ? length + n : tail;
                 }
-                n = kept;
-                pos += n;
-                last = in[n - 1];
                 in += n;
             }
+            break;
+        case TEXT_LINE_END:
+            length = 0;
+            pass_line_end();
+            break;
+        case TEXT_FIXED:
+        case TEXT_LONE:
+            length = 0;
+            write_fixed_text(char_text[c]);
+            break;
+        default:
+            goto done;
         }
         c = next_input_byte(in, end, input);
     }
 done:
-    input.finish(in, pos, last, c);
+    input.finish(in, c);
 }
 
 // The same in formulas, where words that begin with a letter are set in
@@ -372,10 +318,9 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;
-    const bool copying = discard_output <= 0;
-    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
-    size_t pos = obpos;
-    int last = lastch;
+    const bool copying = !output_suppressed();
+    const bool math = in_formula();
+    writer &w = out();
     int c = lookahead();
     for (;;) {
         if (is_word_char(c)) {
@@ -384,18 +329,24 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                     nextfont = static_cast<int16_t>(entry_font | 0x40);
                     nextfamily = TIMESFAMILY;
                 }
-                sync_font(pos);
             } else {
-                quiet.text_after = true;
+                suppression().text_after = true;
             }
-            size_t length = 0;  // a word keeps its first 255 characters
-            do {
-                if (length++ < 255 && copying) {
-                    addchar_at(pos, c);
-                    last = c;
-                }
-                c = next_input_byte(in, end, input);
-            } while (is_word_char(c));
+            // A word keeps its first 255 characters.
+            unsigned char *word_end = in;
+            const unsigned char *most = in + std::min<size_t>(254, end - in);
+            while (word_end != most && is_word_char(*word_end))
+                ++word_end;
+            size_t length = 1 + static_cast<size_t>(word_end - in);
+            if (copying)
+                w.source_text(c, in, word_end, in_stretch);
+            in = word_end;
+            // The rest of a word the buffer ends in, or of a long one.
+            for (c = next_input_byte(in, end, input); is_word_char(c); c = next_input_byte(in, end, input)) {
+                const char more = static_cast<char>(c);
+                if (length++ < 255 && copying)
+                    w.text(&more, 1);
+            }
             nextfamily = entry_family;
             nextfont = entry_font;
             continue;
@@ -403,34 +354,31 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         const unsigned char kind = run_class(c, in, end);
         switch (kind) {
         case TEXT_BLANK:
-            if (copying && !blank_dropped(pos, last)) {
-                sync_font(pos);
-                addchar_at(pos, ' ');
-                last = ' ';
-            }
-            break;
         case TEXT_PUNCT:
-            if (copying) {
-                sync_font(pos);
-                add_punctuation(pos, c);
-                last = c;
+            if (!copying) {
+                suppression().text_after |= kind == TEXT_PUNCT;
+            } else if (c == '\t') {
+                w.text(" ", 1);
             } else {
-                quiet.text_after = true;
+                // Blanks and punctuation up to the next word or token.
+                unsigned char *stop = in;
+                while (stop != end && formula_stretch[*stop])
+                    ++stop;
+                w.source_text(c, in, stop, in_stretch);
+                in = stop;
             }
             break;
         case TEXT_FIXED:
         case TEXT_LONE:
-            if (copying && char_text[c].length) {
-                sync_font(pos);
-                add_fixed_text(pos, last, char_text[c]);
-            } else if (!copying) {
-                quiet.text_after = true;
-            }
+            if (copying)
+                write_fixed_text(char_text[c]);
+            else
+                suppression().text_after = true;
             break;
         case TEXT_LINE_END:
-            // The line is written even while output is suppressed, and the
-            // tag it may register sets the font.
-            pass_line_end(pos, last);
+            // The line ends even while output is suppressed, and the tag it
+            // may register sets the font.
+            pass_line_end();
             entry_family = nextfamily;
             entry_font = nextfont;
             break;
@@ -440,7 +388,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         c = next_input_byte(in, end, input);
     }
 done:
-    input.finish(in, pos, last, c);
+    input.finish(in, c);
 }
 
 }  // namespace
@@ -448,8 +396,8 @@ done:
 void convert_text()
 {
     input_cursor input;
-    const bool math = curr_matching_mode == MATH_MODE || curr_matching_mode == MATH_ARRAY_MODE;
-    if (!math && discard_output <= 0)
+    const bool math = in_formula();
+    if (!math && !output_suppressed())
         copy_text_run(input);
     else
         convert_formula_run(input, nextfamily, nextfont);

@@ -10,17 +10,21 @@
 
 #include "run_state.h"
 
-// The fields of run.textrun that other files use: the bytes copied as they
-// stand, and copy_while_as_is, which copies to `dst` the bytes from `src`
-// on, up to `limit`, that go into the line as they stand, and returns how
-// many they are.  Blocks of the input may be read, and stored to `dst`, up
-// to 15 bytes past the count and past `limit`, which must lie within an
-// instream buffer.  It is chosen for the processor when the tables are built.
-inline constexpr auto &copied_as_is = run.textrun.copied_as_is;
-inline constexpr auto &copy_while_as_is = run.textrun.copy_while_as_is;
-inline constexpr auto &char_text = run.textrun.char_text;
-inline constexpr auto &text_class = run.textrun.text_class;
-inline constexpr auto &text_start = run.textrun.text_start;
+// Whether byte `c` goes into the line as it stands.
+inline bool copied_as_is(unsigned char c)
+{
+    return run.textrun.copied_as_is[c];
+}
+
+// Copies to `dst` the bytes from `src` on, up to `limit`, that go into the
+// line as they stand, and returns how many they are.  Blocks of the input
+// may be read, and stored to `dst`, up to 15 bytes past the count and past
+// `limit`, which must lie within an instream buffer.  The copy is chosen
+// for the processor when the tables are built.
+inline size_t copy_while_as_is(char *dst, const unsigned char *src, const unsigned char *limit)
+{
+    return run.textrun.copy_while_as_is(dst, src, limit);
+}
 
 // How a byte converts within a run of text; indexed by the byte plus one,
 // the end of input having no class of its own.
@@ -41,7 +45,7 @@ enum : unsigned char {
 
 inline bool starts_text(int c)
 {
-    return c >= 0 && c < 256 && text_start[c];
+    return c >= 0 && c < 256 && run.textrun.text_start[c];
 }
 
 // Builds the byte classes from the lexer's tables, which are built first.

@@ -40,6 +40,11 @@ rep() { perl -e 'print $ARGV[0] x $ARGV[1], $ARGV[2] // ""' -- "$1" "$2" "${3:-}
 
 gen_random_bytes()   { perl -e 'srand(20240601); print map { chr int rand 256 } 1..$ARGV[0]' "$(big 2000000)" >doc.tex; }
 gen_nul_bytes()      { perl -e 'print "a\0b\n\0\0" x $ARGV[0]' "$(big 300000)" >doc.tex; }
+gen_control_bytes()  { perl -e 'print "a\x01b\x1b\n" x $ARGV[0], "needle\n"' "$(big 300000)" >doc.tex; }
+gen_utf16_bom()      { perl -e 'print "\xff\xfe", map { pack "v", 0x4e01 + $_ % 200 } 1..$ARGV[0]' "$(big 300000)" >doc.tex; }
+gen_utf16_no_bom()   { perl -e 'print map { "$_\0" } split //, "\\section{Text}\n" x $ARGV[0]' "$(big 100000)" >doc.tex; }
+gen_executable()     { cp "$bin" doc.tex; }
+gen_input_binary()   { printf 'a\\input{zeros}b\n\\input zeros\nneedle\n' >doc.tex; head -c 1000000 /dev/zero >zeros.tex; }
 gen_high_bytes()     { perl -e 'print join("", map { chr } 0x80..0xff, 0x80..0xff, 10) x $ARGV[0]' "$(big 5000)" >doc.tex; }
 gen_only_backslash() { rep '\' "$(big 1000000)"; }
 gen_only_backslash_odd() { rep '\' "$(($(big 1000000) | 1))"; }
@@ -95,6 +100,7 @@ gen_input_empty()    { : >e.tex; rep '\input{e}' "$(big 100000)" 'needle'; }
 gen_long_texinputs() { printf 'a\\input{inc}b\n' >doc.tex; mkdir inc; printf 'needle\n' >inc/inc.tex; }
 # -x: UTF-8 sources and the vocabulary of today's LaTeX.
 gen_x_random_bytes() { gen_random_bytes; }
+gen_x_nul_bytes()    { gen_nul_bytes; }
 gen_x_utf8_chars()   { perl -CO -e 'print map { chr(0x4e00 + $_ % 20000), chr(0x10000 + $_ % 60000), $_ % 100 ? "" : "\n" } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
 gen_x_utf8_broken()  { perl -e 'print "\\usepackage[utf8]{inputenc}\n", map { chr(0xc0 + $_ % 64) . chr(0xe0 + $_ % 16) . chr(0x80 + $_ % 64) . ($_ % 100 ? "x" : "\n") } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
 gen_x_nested_emph()  { rep '\emph{\textbf{' "$(big 100000)" 'needle'; }
@@ -148,8 +154,13 @@ gen_pv_long_tag()      { perl -e 'print "<MML>\n<!DefineTag ", "t" x 100000, ">\
 # list and redirections themselves (the output is then not examined in the
 # last two forms). A file size limit, with SIGXFSZ ignored, makes writes fail.
 cases=(
-  "random_bytes       |0|file|-|-"
-  "nul_bytes          |0|file|-|-"
+  "random_bytes       |1|!refused|doc.tex: not a text file; nothing converted|-"
+  "nul_bytes          |1|!refused|doc.tex: not a text file; nothing converted|-"
+  "utf16_bom          |1|!refused|doc.tex: not a text file; nothing converted|-"
+  "utf16_no_bom       |1|!refused|doc.tex: not a text file; nothing converted|-"
+  "executable         |1|!refused|doc.tex: not a text file; nothing converted|-"
+  "control_bytes      |0|file|1:	stray control bytes in this file: $((2 * $(big 300000))), the first on this line|needle"
+  "input_binary       |1|!read_on|2:	zeros.tex not read: it is not a text file|-"
   "high_bytes         |0|file|-|-"
   "only_backslash     |0|file|-|-"
   "only_backslash_odd |0|file|-|-"
@@ -202,7 +213,8 @@ cases=(
   "input_many         |0|file|Unable to find file: nothere.tex|needle"
   "input_empty        |0|file|-|needle"
   "long_texinputs     |0|file|-|needle"
-  "x_random_bytes     |0|file -x|-|-"
+  "x_random_bytes     |1|!refused -x|doc.tex: not a text file; nothing converted|-"
+  "x_nul_bytes        |1|!refused -x|<stdin>: not a text file; nothing converted|-"
   "x_utf8_chars       |0|file -x|unknown character: U+|needle"
   "x_utf8_broken      |0|file -x|invalid UTF-8 sequence|needle"
   "x_nested_emph      |0|file -x|construct unclosed when end-of-file reached|needle"
@@ -277,6 +289,26 @@ if ((scale == 1)) && [[ -z $wrapper ]]; then
   cases+=("deep_no_thread     |0|!ulimit -s 1024 -v 15000; run paxdoc doc|constructs nested more than 448 deep|-")
   cases+=("many_lines         |0|!feed_many_lines|2147483701:	} mismatched|-")
 fi
+
+# Converts doc, refused as no text, from its file and from standard input:
+# the status, or 9 when anything was written.
+refused() {  # refused OPTION...
+  local status
+  run paxdoc "$@" doc >out
+  status=$?
+  run paxdoc "$@" <doc.tex >>out || ((status |= $?))
+  [[ -e doc.mml || -s out ]] && return 9
+  return "$status"
+}
+
+# Converts doc, which includes a file that is no text: the status, or 9 when
+# the text after the inclusion is not converted.
+read_on() {
+  run paxdoc doc
+  local status=$?
+  grep -q needle doc.mml || return 9
+  return "$status"
+}
 
 # Environment of the runs: a search path of "." and, for long_texinputs, a
 # directory element too long to be searched ahead of the one that holds the file.

@@ -111,11 +111,11 @@ protected:
         reset_run_state();
         out = tmpfile();
         ASSERT_NE(out, nullptr);
-        outputfile = out;
+        set_output_file(out);
     }
     void close_output()
     {
-        outputfile = nullptr;
+        set_output_file(nullptr);
         if (out)
             fclose(out);
         out = nullptr;

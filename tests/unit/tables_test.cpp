@@ -260,8 +260,8 @@ TEST(Tables, CommandRows) {
         {"\\footnotesize", "%P<Footnote>"},
         {"\\Huge", "%P<Huge2>"},
         // references, index, boxes
-        {"\\cite", "%o%fT%=pcite{%p}%f0%@"},
-        {"\\thanks", "%- %fT%=p[Footnote: %p]%f0%@ %+"},
+        {"\\cite", "%o%fT%=p%[c%p%]c%f0%@"},
+        {"\\thanks", "%- %fT%=p%[f%p%]f%f0%@ %+"},
         {"\\bibitem", "%<HangIndent>%o[%p]\\t% "},
         {"\\index", "%(B)  "},
         {"\\indexb", "%(B) b"},

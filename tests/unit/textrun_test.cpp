@@ -34,7 +34,7 @@ TEST(TextCopy, ByteByByteAndSixteenAtATimeAgree)
                 ASSERT_EQ(n, m) << "byte " << stop << " at " << at << ", limit " << limit;
                 EXPECT_EQ(std::string(by_block.data(), n), std::string(by_byte.data(), m))
                     << "byte " << stop << " at " << at << ", limit " << limit;
-                EXPECT_EQ(m, std::min(limit, copied_as_is[static_cast<unsigned char>(stop)] ? limit : at))
+                EXPECT_EQ(m, std::min(limit, copied_as_is(static_cast<unsigned char>(stop)) ? limit : at))
                     << "byte " << stop << " at " << at << ", limit " << limit;
             }
         }

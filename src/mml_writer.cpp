@@ -1,0 +1,220 @@
+// The MML writer: the document as the importer's markup.  The line buffer
+// (linebuf) is its line, with the escaping and the blank rules; the format
+// state brings in the font markup.  What MML cannot hold (footnotes,
+// references, citations) goes in as bracketed text.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "formats.h"
+#include "linebuf.h"
+#include "matcher.h"
+#include "mml-defs.h"
+#include "textrun.h"
+#include "writer.h"
+
+namespace {
+
+// Of `n` bytes at `in` just copied as they stand to the line at `pos`,
+// how many stand: a blank after a blank that ends a hex escape is dropped,
+// and such an escape, whose backslash would lie within the line's last
+// five characters, reaches no further than the fifth byte.
+size_t before_dropped_blank(const unsigned char *in, size_t n, size_t pos)
+{
+    const size_t near = n < 5 ? n : 5;
+    size_t pair = 0;
+    for (size_t i = 1; i < near && !pair; ++i)
+        if (in[i] == ' ' && in[i - 1] == ' ')
+            pair = i;
+    if (!pair)
+        return n;
+    for (size_t back = 1; back <= 5 && back <= pos; ++back)
+        if (run.line.outputbuf[pos - back] == '\\')
+            return pair;
+    return n;
+}
+
+// Text copied into the line: '<', '>' and backslashes escaped, a blank
+// dropped where the blank rules say, the font brought in before the first
+// character.  The bytes that stand as they are go in by blocks, sixteen
+// bytes at a time while the text holds sixteen more.
+void copy_text(const char *s, size_t n)
+{
+    const unsigned char *in = reinterpret_cast<const unsigned char *>(s);
+    const unsigned char *end = in + n;
+    const bool blank_rules = matching_mode() != VERBATIM_MODE;
+    auto &line = run.line;
+    size_t pos = line.obpos;
+    int last = line.lastch;
+    bool fonts_agree = false;
+    while (in != end) {
+        const unsigned char c = *in;
+        if (c == ' ' && blank_rules && blank_dropped(pos, last)) {
+            ++in;
+            continue;
+        }
+        if (!fonts_agree) {
+            sync_font(pos);
+            fonts_agree = true;
+        }
+        if (copied_as_is(c) && c != ' ' && pos < BUFSIZE) {
+            const size_t avail = static_cast<size_t>(end - in);
+            const size_t most = std::min(BUFSIZE - pos, avail);
+            const size_t blocks = avail > 15 ? std::min(most, avail - 15) : 0;
+            size_t copied = blocks ? copy_while_as_is(line.outputbuf + pos, in, in + blocks) : 0;
+            if (copied == blocks && copied < most)
+                copied += copy_byte_by_byte()(line.outputbuf + pos + copied, in + copied, in + most);
+            if (blank_rules)
+                copied = before_dropped_blank(in, copied, pos);
+            pos += copied;
+            last = in[copied - 1];
+            in += copied;
+            continue;
+        }
+        last = c;
+        if (c == '<' || c == '>' || c == '\\')
+            addchar_at(pos, '\\');
+        addchar_at(pos, c);
+        ++in;
+    }
+    line.obpos = pos;
+    line.lastch = last;
+}
+
+// The same for text straight from the input: `first`, then the bytes up
+// to the first that `text_bytes` does not mark; the bytes past `limit` may
+// be read.  Returns how many bytes it took after `first`.
+size_t copy_source_text(int first, const unsigned char *in, const unsigned char *limit, const bool *text_bytes)
+{
+    const unsigned char *start = in;
+    auto &line = run.line;
+    size_t pos = line.obpos;
+    int last = line.lastch;
+    bool fonts_agree = false;
+    for (int c = first;; c = *in++) {
+        if (c == ' ' && blank_dropped(pos, last)) {
+            if (in == limit || !text_bytes[*in])
+                break;
+            continue;
+        }
+        if (!fonts_agree) {
+            sync_font(pos);
+            fonts_agree = true;
+        }
+        last = c;
+        if (c == '<' || c == '>' || c == '\\')
+            addchar_at(pos, '\\');
+        addchar_at(pos, c);
+        if (in == limit || !text_bytes[*in])
+            break;
+        if (copied_as_is(*in) && pos < BUFSIZE && !(*in == ' ' && blank_dropped(pos, last))) {
+            const unsigned char *most = in + std::min(BUFSIZE - pos, static_cast<size_t>(limit - in));
+            size_t copied = before_dropped_blank(in, copy_while_as_is(line.outputbuf + pos, in, most), pos);
+            pos += copied;
+            last = in[copied - 1];
+            in += copied;
+            if (in == limit || !text_bytes[*in])
+                break;
+        }
+    }
+    line.obpos = pos;
+    line.lastch = last;
+    return static_cast<size_t>(in - start);
+}
+
+struct mml_output final : writer {
+    void paragraph(const para_format *para) override { register_para(para); }
+    void line_end() override { newline(); }
+    void trim_white_space() override { backup_white_space(); }
+    void drop_line() override { ::drop_line(); }
+    void finish() override { flush_last_line(); }
+    void write_preamble(FILE *file, unsigned char all) override
+    {
+        write_header(file);
+        write_defs(file, all);
+    }
+    long preamble_length(unsigned char all) override { return ::preamble_length(all); }
+    void caption(bool figure, bool appendix) override
+    {
+        if (figure)
+            register_tag(appendix ? "<CAFigure>" : "<CMFigure>");
+        else
+            register_tag(appendix ? "<CATable>" : "<CMTable>");
+    }
+
+    void text(const char *s, size_t n) override
+    {
+        if (output_suppressed())
+            note_quiet_text(s, n);
+        else
+            copy_text(s, n);
+    }
+    size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
+                       const bool *text_bytes) override
+    {
+        if (!output_suppressed())
+            return copy_source_text(first, in, limit, text_bytes);
+        const unsigned char *p = in;
+        while (p != limit && text_bytes[*p])
+            ++p;
+        const char c = static_cast<char>(first);
+        note_quiet_text(&c, 1);
+        note_quiet_text(reinterpret_cast<const char *>(in), static_cast<size_t>(p - in));
+        return static_cast<size_t>(p - in);
+    }
+    void source_char(int c) override { copychar(c); }
+    void literal_text(const char *s) override { append_text(s); }
+    void statement(const char *s, size_t n) override { append_raw(s, n); }
+    void special(int code) override
+    {
+        static const char hex[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'x', hex[(code >> 4) & 15], hex[code & 15], ' '};
+        append_raw(escape, sizeof escape);
+    }
+    void tab() override { append_raw("\\t", 2); }
+    void hard_space() override { append_raw("\\x11 ", 5); }
+
+    void index_begin(int mtype, int emphasis) override
+    {
+        char opening[96] = "<Marker <MType ";
+        char *mtype_end = std::to_chars(opening + strlen(opening), opening + 32, mtype).ptr;
+        strcpy(mtype_end, "> <MText `");
+        strcat(mtype_end, emphasis == 'b' ? "\\<Bold\\>" : emphasis == 'i' ? "\\<Italic\\>" : "");
+        appendstring(opening);
+    }
+    void marker_text_begin() override { run.line.marker_starts.push_back(begin_marker_text()); }
+    void marker_text_end() override
+    {
+        const size_t start = run.line.marker_starts.back();
+        run.line.marker_starts.pop_back();
+        end_marker_text(start);
+    }
+    void index_link(int kind) override
+    {
+        switch (kind) {
+        case 'a': appendstring("\\<Italic\\>see also\\<Default Para Font\\> "); break;
+        case 'n': appendstring("\\<Italic\\> ("); break;
+        case 's': appendstring(", \\<Italic\\>see \\<Default Para Font\\> "); break;
+        default: break;
+        }
+    }
+    void index_end(int kind) override { appendstring(kind == 'n' ? ")'> >" : "'> >"); }
+
+    void footnote_begin() override { appendstring("[Footnote: "); }
+    void footnote_end() override { appendchar(']'); }
+    void reference_begin(reference_kind kind) override { appendstring(kind == REF_PAGE ? "[Pageref: " : "[Ref: "); }
+    void reference_end() override { appendchar(']'); }
+    void citation_begin() override { appendstring("cite{"); }
+    void citation_end() override { appendchar('}'); }
+    void graphic_begin() override { appendstring("[Graphics: "); }
+    void graphic_end() override { appendchar(']'); }
+};
+
+mml_output the_mml_writer;
+
+}  // namespace
+
+writer &mml_writer()
+{
+    return the_mml_writer;
+}

@@ -1,0 +1,202 @@
+// The recording writer: each call as one line of text in brackets, so a
+// test can show what the conversion says the document holds without the
+// bytes of any format.  "[para <B1Text>]", "[text Hello]", "[font Times
+// italic 12pt]" (before text in a font other than the last one shown),
+// "[footnote-begin]".  It writes through the body sink, as the MML does.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "body_sink.h"
+#include "formats.h"
+#include "linebuf.h"
+#include "writer.h"
+
+namespace {
+
+// The family's name, from its statement ("<Family Times>").
+std::string family_name(const char *family)
+{
+    if (!family)
+        return "none";
+    std::string name = family;
+    const size_t blank = name.find(' ');
+    if (blank != std::string::npos && name.size() > blank + 2)
+        return name.substr(blank + 1, name.size() - blank - 2);
+    return name;
+}
+
+struct record_output final : writer {
+    // The font of the text shown last; none at first.
+    const char *family = nullptr;
+    int font = -1;
+    int size = -1;
+    const para_format *pending = nullptr;  // the paragraph that the next text begins
+    bool line_has_calls = false;           // since the last line end shown
+    // Text of calls in a row, shown as one: how text is cut into calls
+    // is no part of the document.
+    std::string text_run;
+
+    void show(const std::string &call)
+    {
+        const std::string shown = "[" + call + "]\n";
+        emit(shown.data(), shown.size());
+        line_has_calls = true;
+    }
+
+    void line(const std::string &call)
+    {
+        if (!text_run.empty()) {
+            show("text " + text_run);
+            text_run.clear();
+        }
+        show(call);
+    }
+
+    // A call that puts something into the paragraph: the paragraph and the
+    // font come first where they changed.
+    void content(const std::string &call, bool is_text = false)
+    {
+        if (output_suppressed())
+            return;
+        if (pending) {
+            line(std::string("para ") + pending->tag);
+            pending = nullptr;
+        }
+        const auto &formats = run.formats;
+        if (formats.nextfamily != family || formats.nextfont != font || formats.nextsize != size) {
+            family = formats.nextfamily;
+            font = formats.nextfont;
+            size = formats.nextsize;
+            std::string shown = "font " + family_name(family);
+            static const struct {
+                int bit;
+                const char *name;
+            } styles[] = {{0x40, "italic"}, {0x20, "bold"},        {0x10, "underline"}, {0x08, "strike"},
+                          {0x04, "oblique"}, {0x02, "subscript"}, {0x01, "superscript"}};
+            for (const auto &style : styles)
+                if (font & style.bit)
+                    shown += std::string(" ") + style.name;
+            shown += " " + std::to_string(size) + "pt";
+            line(shown);
+        }
+        if (is_text)
+            text_run += call;
+        else
+            line(call);
+    }
+
+    void paragraph(const para_format *para) override
+    {
+        register_para(para);
+        if (!output_suppressed() && run.formats.marker_depth == 0)
+            pending = para;
+    }
+    // An empty line shows, as it may end a paragraph.
+    void line_end() override
+    {
+        if (output_suppressed() || run.formats.marker_depth > 0)
+            return;
+        if (!text_run.empty())
+            line_has_calls = true;
+        if (line_has_calls)
+            line("line-end");
+        else
+            show("empty-line");
+        line_has_calls = false;
+    }
+    void trim_white_space() override
+    {
+        if (!output_suppressed())
+            line("trim");
+    }
+    void drop_line() override
+    {
+        if (!output_suppressed())
+            line("drop-line");
+    }
+    void finish() override
+    {
+        if (!text_run.empty())
+            show("text " + text_run);
+        text_run.clear();
+    }
+    void write_preamble(FILE *, unsigned char) override {}
+    long preamble_length(unsigned char) override { return 0; }
+    void caption(bool figure, bool appendix) override
+    {
+        const char *tag = figure ? (appendix ? "<CAFigure>" : "<CMFigure>") : (appendix ? "<CATable>" : "<CMTable>");
+        if (const para_format *para = get_para_format(tag))
+            register_para(para);
+        if (!output_suppressed())
+            line(figure ? "caption figure" : "caption table");
+    }
+
+    void text(const char *s, size_t n) override { content(std::string(s, n), true); }
+    size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
+                       const bool *text_bytes) override
+    {
+        const unsigned char *p = in;
+        while (p != limit && text_bytes[*p])
+            ++p;
+        const size_t n = static_cast<size_t>(p - in);
+        text((std::string(1, static_cast<char>(first)) + std::string(reinterpret_cast<const char *>(in), n)).c_str(), n + 1);
+        return n;
+    }
+    void source_char(int c) override { content("char " + std::string(1, static_cast<char>(c))); }
+    void literal_text(const char *s) override { content(std::string("literal ") + s); }
+    void statement(const char *s, size_t n) override { content("mml " + std::string(s, n)); }
+    void special(int code) override
+    {
+        char shown[16];
+        snprintf(shown, sizeof shown, "special 0x%02x", code);
+        content(shown);
+    }
+    void tab() override { content("tab"); }
+    void hard_space() override { content("hard-space"); }
+
+    void index_begin(int mtype, int emphasis) override
+    {
+        std::string shown = "index-begin type " + std::to_string(mtype);
+        if (emphasis)
+            shown += emphasis == 'b' ? " bold" : " italic";
+        content(shown);
+    }
+    void marker_text_begin() override
+    {
+        content("marker-text-begin");
+        ++run.formats.marker_depth;
+    }
+    void marker_text_end() override
+    {
+        --run.formats.marker_depth;
+        content("marker-text-end");
+    }
+    void index_link(int kind) override
+    {
+        content(kind == 'a' ? "index-see-also" : kind == 'n' ? "index-note" : "index-see");
+    }
+    void index_end(int) override { content("index-end"); }
+
+    void footnote_begin() override { content("footnote-begin"); }
+    void footnote_end() override { content("footnote-end"); }
+    void reference_begin(reference_kind kind) override
+    {
+        content(kind == REF_PAGE ? "ref-begin page" : kind == REF_EQUATION ? "ref-begin equation" : "ref-begin number");
+    }
+    void reference_end() override { content("ref-end"); }
+    void citation_begin() override { content("cite-begin"); }
+    void citation_end() override { content("cite-end"); }
+    void graphic_begin() override { content("graphic-begin"); }
+    void graphic_end() override { content("graphic-end"); }
+};
+
+record_output the_record_writer;
+
+}  // namespace
+
+writer &record_writer()
+{
+    the_record_writer = record_output();
+    return the_record_writer;
+}

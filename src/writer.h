@@ -1,0 +1,184 @@
+// The writer: what the conversion says the document holds, and the one
+// thing that decides the bytes of the output.  The conversion calls the
+// active writer (run.out); each output format is a writer whose file alone
+// knows its syntax.  Calls come in the order of the document.
+//
+// The font of text is the format state's next font when the text comes
+// (run.formats: family, style flags, size); a writer compares it with the
+// font it wrote last.  While output is suppressed (output_suppressed) calls
+// still come: a writer drops them, noting text for the report of text left
+// unconverted.
+#ifndef PAXDOC_WRITER_H
+#define PAXDOC_WRITER_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "run_state.h"
+#include "tables.h"
+
+// What a reference to a label shows.
+enum reference_kind : int {
+    REF_NUMBER,    // the number of what the label marks (\ref)
+    REF_PAGE,      // the page it is on (\pageref)
+    REF_EQUATION,  // its equation number, in parentheses (\eqref)
+};
+
+struct writer {
+    // ---- paragraphs ------------------------------------------------------------
+    // A paragraph in format `para` begins with the next text; a later call
+    // before any text replaces it.  The format's font becomes the next
+    // font (register_para), whatever the writer.
+    virtual void paragraph(const para_format *para) = 0;
+    // A line of the source ends.  Lines with text go on the paragraph; empty
+    // lines end it, as the environment's blank-line rule says.
+    virtual void line_end() = 0;
+    // The white space at the end of the paragraph so far is taken back.
+    virtual void trim_white_space() = 0;
+    // What the current line holds since the last line end is dropped
+    // (within an index marker's text, what that text holds).
+    virtual void drop_line() = 0;
+    // The input has ended: what is still open goes out.
+    virtual void finish() = 0;
+    // What the output holds before the body (the definitions of the
+    // formats used, or of all of them: `all`), and its length, or -1 where
+    // it cannot be known before it is written.
+    virtual void write_preamble(FILE *file, unsigned char all) = 0;
+    virtual long preamble_length(unsigned char all) = 0;
+
+    // ---- text ------------------------------------------------------------------
+    // Characters of the document as the source has them: blanks between
+    // words fold as white space does (none at the start of a line).
+    virtual void text(const char *s, size_t n) = 0;
+    // Text straight from the input: `first`, the character read last, then
+    // the bytes of the input buffer from `in` on that `text_bytes` marks,
+    // up to `limit` at most; returns how many of those it took.  The
+    // buffer's bytes past `limit` may be read (and copied by blocks), and
+    // `text_bytes` marks every byte that copied_as_is does.
+    virtual size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
+                               const bool *text_bytes) = 0;
+    // A character of the source whatever it is, verbatim text's included:
+    // a byte above 0x7F stands for the character the input encoding gives.
+    virtual void source_char(int c) = 0;
+    // Characters of the document taken literally: a command's name shown
+    // as text, say.  No folding of blanks.
+    virtual void literal_text(const char *s) = 0;
+    // Text the tables give in the importer's own notation, taken as it
+    // stands: words, escapes and statements (`<SpaceBefore 36pt>`); a
+    // writer of another format reads it or drops it.
+    virtual void statement(const char *s, size_t n) = 0;
+    // A character of the importer's character set by its code (0xd2 is a
+    // left double quotation mark).
+    virtual void special(int code) = 0;
+    // A tab stop is reached.
+    virtual void tab() = 0;
+    // A space that is no line break point.
+    virtual void hard_space() = 0;
+
+    // ---- markers ---------------------------------------------------------------
+    // An index entry in a marker of FrameMaker's marker type `mtype` begins;
+    // `emphasis` is 'b' or 'i' for its page number in bold or italic, else
+    // 0.  Its text follows in parts (marker_text_begin, marker_text_end).
+    virtual void index_begin(int mtype, int emphasis) = 0;
+    // A part of the entry's text begins and ends: text only, in no
+    // paragraph and no font of its own.
+    virtual void marker_text_begin() = 0;
+    virtual void marker_text_end() = 0;
+    // Between an entry's two parts: 'a' the second is a "see also"
+    // reference, 'n' a note to the first, 's' a "see" reference.
+    virtual void index_link(int kind) = 0;
+    // The entry ends; `kind` as for index_link, 0 for an entry of one part.
+    virtual void index_end(int kind) = 0;
+
+    // ---- constructs ------------------------------------------------------------
+    // A footnote's text begins and ends; the text in between is the note's.
+    virtual void footnote_begin() = 0;
+    virtual void footnote_end() = 0;
+    // A reference to a label begins and ends; the text in between is the
+    // label's name as converted.
+    virtual void reference_begin(reference_kind kind) = 0;
+    virtual void reference_end() = 0;
+    // A citation of bibliography keys begins and ends; the text in between
+    // is the keys as converted.
+    virtual void citation_begin() = 0;
+    virtual void citation_end() = 0;
+    // An imported graphic begins and ends; the characters in between are
+    // its file's name as the source has it.
+    virtual void graphic_begin() = 0;
+    virtual void graphic_end() = 0;
+    // A figure's or a table's caption begins; its text follows, up to the
+    // next paragraph.
+    virtual void caption(bool figure, bool appendix) = 0;
+
+  protected:
+    ~writer() = default;
+};
+
+// The active writer.
+inline writer &out()
+{
+    return *run.out;
+}
+
+// The tables' notation for text, the importer's own, read piece by piece:
+// a hex escape "\xNN " names a special character ("\x11 " the hard
+// space), "\t" is a tab, and the rest goes to the writer as it stands.
+struct notation_piece {
+    enum kind_t { STATEMENT, SPECIAL, TAB, HARD_SPACE } kind;
+    int code;       // of SPECIAL
+    size_t length;  // of the piece
+};
+
+inline int hex_digit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The piece that `s` (`n` characters) begins with.
+inline notation_piece notation_at(const char *s, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        if (s[i] != '\\' || i + 1 >= n) {
+            ++i;
+            continue;
+        }
+        const bool tab = s[i + 1] == 't';
+        const bool special = s[i + 1] == 'x' && i + 4 < n && hex_digit(s[i + 2]) >= 0 && hex_digit(s[i + 3]) >= 0 &&
+                             s[i + 4] == ' ';
+        if (!tab && !special) {
+            i += 2;  // an escaped character
+            continue;
+        }
+        if (i > 0)
+            return {notation_piece::STATEMENT, 0, i};
+        if (tab)
+            return {notation_piece::TAB, 0, 2};
+        const int code = hex_digit(s[2]) * 16 + hex_digit(s[3]);
+        return {code == 0x11 ? notation_piece::HARD_SPACE : notation_piece::SPECIAL, code, 5};
+    }
+    return {notation_piece::STATEMENT, 0, n};
+}
+
+// Writes text in the tables' notation as the calls it holds.
+inline void write_notation(const char *s, size_t n)
+{
+    while (n > 0) {
+        const notation_piece piece = notation_at(s, n);
+        switch (piece.kind) {
+        case notation_piece::STATEMENT: out().statement(s, piece.length); break;
+        case notation_piece::SPECIAL: out().special(piece.code); break;
+        case notation_piece::TAB: out().tab(); break;
+        case notation_piece::HARD_SPACE: out().hard_space(); break;
+        }
+        s += piece.length;
+        n -= piece.length;
+    }
+}
+
+// The writers there are: MML, the importer's markup, which is the output;
+// and one that writes each call as a line of text, for tests.
+writer &mml_writer();
+writer &record_writer();
+
+#endif
