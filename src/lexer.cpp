@@ -296,6 +296,15 @@ const env_entry *lookup_env(const char *name)
     return &run.lexer.created_envs.back();
 }
 
+void define_env_like(std::string_view name, const char *like)
+{
+    const env_entry *row = lookup_env(like);
+    run.lexer.created_names.emplace_back(name);
+    run.lexer.created_envs.push_back(*row);
+    run.lexer.created_envs.back().name = run.lexer.created_names.back().c_str();
+    enter_env(&run.lexer.created_envs.back());
+}
+
 namespace {
 
 // The code point of a row's name, one UTF-8 character.

@@ -127,6 +127,14 @@ const cmd_entry *lookup_cmd(const char *name, size_t length);
 const cmd_entry *find_command(const char *name, size_t length);
 // With -U, reports a command that has no conversion.
 void report_unknown_command(const char *name);
+// Turns the reports of report_unknown_command on or off (-U asks for them);
+// gives whether they were on.
+inline bool report_unknown_commands(bool on)
+{
+    const bool was = run.lexer.unknowns;
+    run.lexer.unknowns = on;
+    return was;
+}
 // From now on the command of `row`'s name is `row`.
 void replace_cmd(const cmd_entry *row);
 const cmd_entry *lookup_char(int c);
@@ -134,6 +142,8 @@ const cmd_entry *lookup_char(int c);
 const cmd_entry *char_descriptor(int c);
 const cmd_entry *lookup_slash_char(int c);
 const env_entry *lookup_env(const char *name);
+// From now on the environment `name` converts as `like` does.
+void define_env_like(std::string_view name, const char *like);
 // With -x: reads the first block of the main source and, when it declares
 // UTF-8 or is UTF-8 without declaring an encoding, reads every source of
 // the run as UTF-8 from then on.

@@ -3,15 +3,18 @@
 // a definition that cannot be had by putting text in place is refused.
 #include "macro_definitions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "diag.h"
 #include "macro_scopes.h"
+#include "paths.h"
 #include "raw_reader.h"
 
 namespace {
@@ -41,6 +44,30 @@ const struct {
     {"\\end",                 END},
     {"\\begingroup",          BEGINGROUP},
     {"\\endgroup",            ENDGROUP},
+    {"\\char",                CHAR},
+    {"\\lstnewenvironment",   LSTNEWENVIRONMENT},
+    {"\\DefineVerbatimEnvironment", DEFINEVERBATIMENVIRONMENT},
+    {"\\newminted",           NEWMINTED},
+    {"\\newtcblisting",       NEWTCBLISTING},
+    {"\\DeclareTCBListing",   DECLARETCBLISTING},
+    {"\\NewDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\RenewDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\ProvideDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\DeclareDocumentEnvironment", NEWDOCUMENTENVIRONMENT},
+    {"\\usepackage",          USEPACKAGE},
+    {"\\RequirePackage",      USEPACKAGE},
+    {"\\documentclass",       DOCUMENTCLASS},
+    {"\\LoadClass",           DOCUMENTCLASS},
+    {"\\documentstyle",       DOCUMENTSTYLE},
+};
+
+// What begins the content of verbatim environments, in the code that
+// begins an environment: one of them makes that environment verbatim.
+const char *const verbatim_starts[] = {
+    "\\verbatim",         "\\Verbatim",         "\\BVerbatim",         "\\LVerbatim",
+    "\\VerbatimEnvironment", "\\lstlisting",     "\\minted",           "\\begin{verbatim}",
+    "\\begin{verbatim*}", "\\begin{Verbatim}",  "\\begin{BVerbatim}",  "\\begin{LVerbatim}",
+    "\\begin{lstlisting}", "\\begin{minted}",    "\\begin{tcblisting}", "\\tcblisting",
 };
 
 // Commands whose effect cannot be had by putting text in place: a
@@ -135,10 +162,42 @@ std::string character_text(int c)
     return std::string();
 }
 
-// \char with a character code (`\c, `c, "hex, 'octal, decimal), the way
-// documents print a backslash or a brace, becomes that character; other
-// uses of \char stay, and refuse the definition.  So does one in the
-// definition of the very command that would print the character.
+// The character code that `text` gives \char at `i` (`\c, `c, "hex,
+// 'octal, decimal, after blanks), `i` then past it; -1 when there is
+// none, or the text ends before the number does.
+int character_code(std::string_view text, size_t &i)
+{
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i + 1 < text.size() && text[i] == '`') {
+        i += text[i + 1] == '\\' && i + 2 < text.size() ? 2 : 1;
+        return static_cast<unsigned char>(text[i++]);
+    }
+    if (i == text.size() || !(text[i] == '"' || text[i] == '\'' || is_digit(static_cast<unsigned char>(text[i]))))
+        return -1;
+    const int base = text[i] == '"' ? 16 : text[i] == '\'' ? 8 : 10;
+    i += base != 10;
+    const size_t digits = i;
+    int code = 0;
+    while (i < text.size() && code < 256 && isxdigit(static_cast<unsigned char>(text[i])) &&
+           (base == 16 || (text[i] >= '0' && text[i] - '0' < base))) {
+        code = code * base + (is_digit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
+                                                                              : (text[i] | 0x20) - 'a' + 10);
+        ++i;
+    }
+    return i == digits || i == text.size() ? -1 : code;
+}
+
+// The text of \char with the code `code`, or nothing where there is none.
+std::string code_text(int code)
+{
+    return code >= 0 && code < 256 ? character_text(code) : std::string();
+}
+
+// \char with a character code, the way documents print a backslash or a
+// brace, becomes that character; other uses of \char stay, and refuse the
+// definition.  So does one in the definition of the very command that
+// would print the character.
 void put_characters_for_codes(std::string &text, const std::string &name)
 {
     static const char CHAR[] = "\\char";
@@ -146,35 +205,27 @@ void put_characters_for_codes(std::string &text, const std::string &name)
         size_t i = at + 5;
         if (i < text.size() && is_letter(static_cast<unsigned char>(text[i])))
             continue;  // a longer name
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-        int code = -1;
-        if (i + 1 < text.size() && text[i] == '`') {
-            i += text[i + 1] == '\\' && i + 2 < text.size() ? 2 : 1;
-            code = static_cast<unsigned char>(text[i++]);
-        } else if (i < text.size() && (text[i] == '"' || text[i] == '\'' || is_digit(static_cast<unsigned char>(text[i])))) {
-            const int base = text[i] == '"' ? 16 : text[i] == '\'' ? 8 : 10;
-            i += base != 10;
-            const size_t digits = i;
-            code = 0;
-            while (i < text.size() && code < 256 && isxdigit(static_cast<unsigned char>(text[i])) &&
-                   (base == 16 || (text[i] >= '0' && text[i] - '0' < base))) {
-                code = code * base + (is_digit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
-                                                                                      : (text[i] | 0x20) - 'a' + 10);
-                ++i;
-            }
-            if (i == digits)
-                code = -1;
-        }
-        const std::string character = code >= 0 && code < 256 ? character_text(code) : std::string();
+        // The end of the text ends the number too.
+        const std::string character = code_text(character_code(text + ' ', i));
         const bool ends_group = character.size() > 2 && character.compare(character.size() - 2, 2, "{}") == 0;
         if (character.empty() || character.substr(0, character.size() - (ends_group ? 2 : 0)) == name)
             continue;
         // A blank that ends the number belongs to it.
         if (i < text.size() && text[i] == ' ' && text[i - 1] != '`')
             ++i;
-        text.replace(at, i - at, character);
+        text.replace(at, std::min(i, text.size()) - at, character);
     }
+}
+
+// True when `body` is the character `name` stands for, as \def\_{\char'137}
+// within a definition has it once its code is put in: the name keeps the
+// vocabulary's meaning, which is no loop.
+bool is_own_character(const std::string &name, const std::string &body)
+{
+    const std::string own = name == "\\textbackslash" ? character_text('\\')
+                            : name.size() == 2      ? character_text(static_cast<unsigned char>(name[1]))
+                                                    : std::string();
+    return !own.empty() && own.compare(0, name.size(), name) == 0 && body == own;
 }
 
 // A body's text in pieces: "#n" a parameter up to `params`, "##" a "#".
@@ -208,10 +259,14 @@ void record(const std::string &key, const std::string &name, macro_def def, std:
 {
     put_characters_for_codes(body, name);
     put_characters_for_codes(end_body, name);
+    meaning m;
+    if (!environment && def.params == 0 && def.delimiters[0].empty() && is_own_character(name, body)) {
+        define(key, std::move(m), global);
+        return;
+    }
     std::string why = refusal(name, body, edef);
     if (why.empty())
         why = refusal(name, end_body, false);
-    meaning m;
     if (!why.empty()) {
         report_not_expanded(environment ? "environment " + name : "macro " + name, why);
         m.kind = meaning::REFUSED;
@@ -290,6 +345,26 @@ bool define_command(raw_reader &r, bool provide)
     return true;
 }
 
+// True when `begin_code` starts verbatim content.
+bool starts_verbatim(const std::string &begin_code)
+{
+    for (const char *start : verbatim_starts)
+        for (size_t at = begin_code.find(start); at != std::string::npos; at = begin_code.find(start, at + 1)) {
+            const size_t end = at + strlen(start);
+            if (end == begin_code.size() || !is_letter(static_cast<unsigned char>(begin_code[end])))
+                return true;
+        }
+    return false;
+}
+
+// The environment `name` is copied as `like`'s content is, up to its own
+// end; a meaning the document gave it before goes.
+void define_verbatim(const std::string &name, const char *like)
+{
+    define_env_like(name, like);
+    define("{" + name, meaning(), true);
+}
+
 // \newenvironment and \renewenvironment.
 bool define_environment(raw_reader &r)
 {
@@ -302,8 +377,94 @@ bool define_environment(raw_reader &r)
     if (!r.environment_name(name) || !read_param_count(r, def) || !r.argument(begin_code) ||
         !r.argument(end_code))
         return give_back_or_drop(r);
+    if (starts_verbatim(begin_code)) {
+        define_verbatim(name, def.params ? "lstlisting" : "verbatim");
+        return true;
+    }
     record("{" + name, name, std::move(def), begin_code, end_code, true, true);
     run.macros.environments_defined = true;
+    return true;
+}
+
+// True when the input's buffer holds the name, the argument specification
+// and the begin code of an xparse environment whole, and that code starts
+// verbatim content.  Only then is the definition read: text read and given
+// back does not convert as it stood, its line ends no longer ending lines.
+bool verbatim_environment_ahead()
+{
+    if (peek_char() < 0)
+        return false;
+    std::string ahead(1, static_cast<char>(peek_char()));
+    const std::string_view buffered = buffered_chars();
+    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 4096));
+    size_t i = 0, start = 0;
+    for (int group = 0; group < 3; ++group) {
+        while (i < ahead.size() && is_space_char(static_cast<unsigned char>(ahead[i])))
+            ++i;
+        if (i == ahead.size() || ahead[i] != '{')
+            return false;
+        start = i;
+        for (int depth = 0; i < ahead.size(); ++i) {
+            if (ahead[i] == '\\')
+                ++i;
+            else if (ahead[i] == '{')
+                ++depth;
+            else if (ahead[i] == '}' && --depth == 0)
+                break;
+        }
+        if (i >= ahead.size())
+            return false;
+        ++i;
+    }
+    return starts_verbatim(ahead.substr(start, i - start));
+}
+
+// The definers of verbatim environments of the listings, fancyvrb, minted
+// and tcolorbox packages, and the xparse form of an environment that
+// begins a verbatim one; the arguments of a use stand on the line that
+// begins it.  Any other xparse environment is left to the vocabulary.
+bool define_verbatim_environment(raw_reader &r, definer what)
+{
+    std::string name, ignored;
+    bool given = false;
+    macro_def def;
+    bool read = true;
+    switch (what) {
+    case LSTNEWENVIRONMENT:
+        read = r.environment_name(name) && read_param_count(r, def) && r.argument(ignored) && r.argument(ignored);
+        break;
+    case DEFINEVERBATIMENVIRONMENT:
+        read = r.environment_name(name) && r.argument(ignored) && r.argument(ignored);
+        break;
+    case NEWMINTED:
+        // [environment]{language}{options}: the name is the language's
+        // with "code" unless given.
+    {
+        std::string language;
+        read = r.optional(name, given) && r.argument(language) && r.argument(ignored);
+        if (name.empty())
+            name = language + "code";
+        break;
+    }
+    case NEWTCBLISTING:
+        read = r.optional(ignored, given) && r.environment_name(name) && read_param_count(r, def) &&
+               r.argument(ignored);
+        break;
+    case DECLARETCBLISTING:
+        read = r.optional(ignored, given) && r.environment_name(name) && r.argument(ignored) &&
+               r.argument(ignored);
+        break;
+    case NEWDOCUMENTENVIRONMENT:
+        if (!verbatim_environment_ahead())
+            return false;
+        read = r.environment_name(name) && r.argument(ignored) && r.argument(ignored) && r.argument(ignored);
+        break;
+    default:
+        return give_back(r);
+    }
+    if (!read)
+        return give_back_or_drop(r);
+    define_verbatim(name, "lstlisting");
     return true;
 }
 
@@ -411,6 +572,127 @@ bool define_with_prefix(raw_reader &r, bool global)
     }
 }
 
+// \char in the text with a code that the input's buffer holds whole: the
+// character takes its place.  Any other is the vocabulary's.
+bool put_character()
+{
+    std::string ahead(1, static_cast<char>(peek_char()));
+    const std::string_view buffered = buffered_chars();
+    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 8));
+    size_t end = 0;
+    const std::string character = peek_char() < 0 ? std::string() : code_text(character_code(ahead, end));
+    if (character.empty())
+        return false;
+    if (ahead[end] == ' ' && ahead[end - 1] != '`')
+        ++end;
+    while (end-- > 0)
+        pass_char();
+    push_text(character);
+    return true;
+}
+
+// Packages and classes read within one another: more is no real document.
+constexpr int MAX_PACKAGE_DEPTH = 32;
+
+// Reads the file `fp`, named `name`, for its definitions: the definers in
+// it run, '@' a letter as in any package, and nothing else of it is
+// converted.  The input after the command that loads it reads on as it
+// would have.
+void read_definitions(FILE *fp, const std::string &name)
+{
+    instream *const outer = input_stream();
+    const int ahead = peek_char();
+    const line_number line = current_line();
+    const char *const outer_name = current_file_name();
+    const bool at_letter = run.macros.at_letter;
+    const file_reports reports = begin_file_reports();
+    set_input_stream(instream_open(fp));
+    set_current_file_name(name.c_str());
+    set_current_line(0);
+    set_lookahead('\n');
+    run.macros.at_letter = true;
+    // Nothing of it is converted, so no command of it is unknown.
+    const bool unknowns = report_unknown_commands(false);
+    ++run.macros.package_depth;
+    while (peek_char() != -1) {
+        const cmd_entry *token = get_token();
+        if (token != &control_sequence) {
+            if (token && strcmp(token->name, "\\endinput") == 0)
+                break;
+            continue;
+        }
+        const meaning *m = find_meaning(control_sequence_name());
+        if (m && m->kind == meaning::DEFINER && m->what != BEGIN && m->what != END && m->what != CHAR)
+            run_definition(static_cast<definer>(m->what));
+    }
+    --run.macros.package_depth;
+    if (input_stream()->error) {
+        system_error(name.c_str(), input_stream()->error);
+        mark_source_incomplete();
+    }
+    instream_close(input_stream());
+    run.macros.at_letter = at_letter;
+    report_unknown_commands(unknowns);
+    end_file_reports(reports);
+    set_input_stream(outer);
+    set_current_file_name(outer_name);
+    set_current_line(line);
+    set_lookahead(ahead);
+}
+
+// Each of the comma-separated `names` with `suffix` that is found beside
+// the source or on the search path, and not read before, is read for its
+// definitions; installed packages are not on that path.  True when one
+// was read.
+bool read_local_files(const std::string &names, const char *suffix)
+{
+    bool read = false;
+    for (size_t from = 0; from <= names.size();) {
+        size_t comma = names.find(',', from);
+        if (comma == std::string::npos)
+            comma = names.size();
+        std::string name = names.substr(from, comma - from);
+        from = comma + 1;
+        name.erase(0, name.find_first_not_of(" \t\r\n"));
+        name.erase(name.find_last_not_of(" \t\r\n") + 1);
+        if (name.empty() || name.find_first_of("\\{}") != std::string::npos)
+            continue;
+        name += suffix;
+        if (run.macros.packages_read.count(name))
+            continue;
+        FILE *fp = locateTexFile(name.c_str());
+        if (!fp)
+            continue;
+        // One too deep is reported once, and not read.
+        const std::string &kept = *run.macros.packages_read.insert(name).first;
+        if (run.macros.package_depth >= MAX_PACKAGE_DEPTH) {
+            fclose(fp);
+            report<MSG_INCLUDED_TOO_DEEP>(kept.c_str(), MAX_PACKAGE_DEPTH);
+            continue;
+        }
+        read_definitions(fp, kept);
+        read = true;
+    }
+    return read;
+}
+
+// \usepackage[options]{names}, \documentclass[options]{name} and
+// \documentstyle[options]{name}, whose options name the packages of
+// LaTeX 2.09.  The command converts as it did: when files were read, which
+// took the tokeniser's name, it comes again, the files then read already.
+bool load_packages(raw_reader &r, definer what, const std::string &command)
+{
+    std::string options, names;
+    bool given = false;
+    if (!r.optional(options, given) || !r.argument(names) ||
+        !read_local_files(what == DOCUMENTSTYLE ? options : names,
+                          what == DOCUMENTSTYLE ? ".sty" : what == DOCUMENTCLASS ? ".cls" : ".sty"))
+        return give_back(r);
+    // A name that ran into a word would be another.
+    push_text(command + (is_letter(static_cast<unsigned char>(r.text[0])) ? " " : "") + r.text);
+    return true;
+}
+
 }  // namespace
 
 bool run_definition(definer what)
@@ -443,6 +725,19 @@ bool run_definition(definer what)
     case ENDGROUP:
         end_group_command();
         break;
+    case CHAR:
+        return put_character();
+    case LSTNEWENVIRONMENT:
+    case DEFINEVERBATIMENVIRONMENT:
+    case NEWMINTED:
+    case NEWTCBLISTING:
+    case DECLARETCBLISTING:
+    case NEWDOCUMENTENVIRONMENT:
+        return define_verbatim_environment(r, what);
+    case USEPACKAGE:
+    case DOCUMENTCLASS:
+    case DOCUMENTSTYLE:
+        return load_packages(r, what, std::string(control_sequence_name()));
     case BEGIN:
     case END:
         return false;  // the uses of environments are no definitions

@@ -23,10 +23,24 @@ enum definer {
     END,
     BEGINGROUP,
     ENDGROUP,
+    CHAR,
+    // The definers of environments whose content is copied as it stands.
+    LSTNEWENVIRONMENT,
+    DEFINEVERBATIMENVIRONMENT,
+    NEWMINTED,
+    NEWTCBLISTING,
+    DECLARETCBLISTING,
+    NEWDOCUMENTENVIRONMENT,
+    // The commands that load packages and classes: those beside the source
+    // or on the search path are read for their definitions.
+    USEPACKAGE,
+    DOCUMENTCLASS,
+    DOCUMENTSTYLE,
 };
 
-// Runs the definer `what` (not \begin or \end) that was just read.  False
-// when what followed it was no definition and was given back to the input.
+// Runs the definer `what` (not \begin or \end) that was just read; \char
+// is among them, as its code is read with it.  False when what followed it
+// was no definition and was given back to the input.
 bool run_definition(definer what);
 
 // Reports that a macro or environment is not expanded, once for each:

@@ -231,13 +231,28 @@ unsigned DocStyleProc(const char *)
         if (lookahead() == ']')
             readch();
     }
-    get_x_token();
-    get_x_token();
+    skip_blanks_before_argument();
+    if (lookahead() != '{') {
+        // No braces: the three tokens that would have held the name go.
+        get_x_token();
+        get_x_token();
+        get_x_token();
+        return MATCH_NOTHING;
+    }
+    // The name runs to its brace, hyphens, digits and dots included; an
+    // unclosed one ends with its line.
+    readch();
+    std::string name;
+    for (int depth = 0; lookahead() != -1 && lookahead() != '\n' && (lookahead() != '}' || depth > 0); readch()) {
+        depth += lookahead() == '{' ? 1 : lookahead() == '}' ? -1 : 0;
+        name += static_cast<char>(lookahead());
+    }
+    if (lookahead() == '}')
+        readch();
     if (first && !*docstyle) {
-        class_name = token_text();
+        class_name = std::move(name);
         docstyle = class_name.c_str();
     }
-    get_x_token();
     return MATCH_NOTHING;
 }
 
@@ -281,8 +296,12 @@ unsigned ListProc(const char *arg)
 {
     if (is(arg, "+"))
         ++list_level;
-    else if (is(arg, "-"))
+    else if (is(arg, "-")) {
+        // A list deeper than the formats go counts nothing to reset.
+        if (list_level <= LIST_LEVELS)
+            run_row_template(list_closings[list_level > 1 ? list_level - 1 : 0]);
         --list_level;
+    }
     return MATCH_NOTHING;
 }
 
@@ -788,6 +807,19 @@ struct stat file_stat(FILE *fp)
     return st;
 }
 
+// Under -x a name with an extension of its own (defs.sty) that names a
+// file is read as named, as LaTeX tries it before adding ".tex".
+bool found_as_named(const std::string &name)
+{
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.find('/', dot) != std::string::npos)
+        return false;
+    FILE *fp = locateTexFile(name.c_str());
+    if (fp)
+        fclose(fp);
+    return fp != nullptr;
+}
+
 }  // namespace
 
 void note_source(FILE *fp)
@@ -803,7 +835,7 @@ unsigned ReadProc(const char *)
     if (!arg)
         return MATCH_NOTHING;
     std::string name = arg;
-    if (!(name.size() > 4 && strend(name, ".tex")))
+    if (!(name.size() > 4 && strend(name, ".tex")) && !(extended_run() && found_as_named(name)))
         name += ".tex";
     // The character after the argument is dropped; a line feed is counted
     // all the same.

@@ -594,6 +594,10 @@ struct macro_state {
     unsigned long long use_bytes = 0;  // expanded for the use under way
     unsigned long long use_bound = 0;  // how much the use under way may expand
     std::unordered_set<std::string> reported;  // macros reported as not expanded
+    // The local packages and classes read for their definitions, each once
+    // as LaTeX loads them, and how deep such readings nest now.
+    std::unordered_set<std::string> packages_read;
+    int package_depth = 0;
 };
 
 // ---- the run -------------------------------------------------------------------

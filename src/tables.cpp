@@ -591,11 +591,11 @@ const env_entry environments[] = {
     {"*author",         "%-%D2%T",                                       "%n%D0%+",         "<Author>",       'N', 'P', 2},
     {"center",          "%T",                                            "%n",              "<Center>",       'N', 'P', 2},
     {"*closing",        "%n%T",                                          "\n\n\n\n%T%I2%n", "<FlushL>",       'N', 'P', 2},
-    {"description",     "%T%(L)+",                                       "%<LT>\\t%n%(L)-", "<LM1>",          'N', 'H', 2},
+    {"description",     "%T%(L)+",                                       "%(L)-",           "<LM1>",          'N', 'H', 2},
     {"displaymath",     "%T",                                            "%n",              "<Equation>",     ' ', 'P', 0},
     // Every float is placed where it ends, so the end of the document places none again.
     {"document",        "%-%T",                                          "%n%+",            "<B2Text>",       'N', 'H', 2},
-    {"enumerate",       "%T%(L)+",                                       "%<LT>\\t%n%(L)-", "<LM1>",          'N', 'H', 2},
+    {"enumerate",       "%T%(L)+",                                       "%(L)-",           "<LM1>",          'N', 'H', 2},
     {"equation",        "%T",                                            "%n",              "<Equation>",     ' ', 'P', 0},
     {"eqnarray",        "%T",                                            "%n",              "<Equation>",     ' ', 'P', 3},
     {"eqnarray*",       "%T",                                            "%n",              "<Equation>",     ' ', 'P', 3},
@@ -603,7 +603,7 @@ const env_entry environments[] = {
     {"figure*",         "%o%n%D9<SpaceBefore 36pt>\\x11 %n",             "%n%D0%I9",        "<B1Text>",       ' ', 'P', 2},
     {"flushleft",       "%T",                                            "%n",              "<FlushL>",       'N', 'P', 2},
     {"flushright",      "%T",                                            "%n",              "<FlushR>",       'N', 'P', 2},
-    {"itemize",         "%T%(L)+",                                       "%<LT>\\t%n%(L)-", "<LM1>",          'N', 'H', 2},
+    {"itemize",         "%T%(L)+",                                       "%(L)-",           "<LM1>",          'N', 'H', 2},
     {"letter",          "%(E)<*letter>",                                 "%n",              "<B1Text>",       'N', 'P', 2},
     {"*letter",         "%D3%T%p%n%D0%T",                                "%n%n",            "<FlushL>",       'N', 'P', 2},
     {"list",            "%x%x%T",                                        "%n",              "<CBlockIndent>", 'N', 'H', 2},
@@ -737,9 +737,9 @@ const para_format paratable[PARA_FORMAT_ROWS + 1] = {
     {"<LI3Bullet>",    RM, LR, 1.0f, 0.8f, 0.0f, 2, 6,  0,  1, "\\xa5 \\t",                                    "1.0"},
     {"<LI4Bullet>",    RM, LR, 1.3f, 1.1f, 0.0f, 2, 6,  0,  1, "\\xa5 \\t",                                    "1.3"},
     {"<LI1Enumerate>", RM, LR, 0.4f, 0.1f, 0.0f, 2, 6,  0,  1, "E:(+)\\t",                                     "0.4"},
-    {"<LI2Enumerate>", RM, LR, 0.7f, 0.4f, 0.0f, 2, 6,  0,  1, "E:(+)\\t",                                     "0.7"},
-    {"<LI3Enumerate>", RM, LR, 1.0f, 0.7f, 0.0f, 2, 6,  0,  1, "E:(+)\\t",                                     "1.0"},
-    {"<LI4Enumerate>", RM, LR, 1.3f, 1.0f, 0.0f, 2, 6,  0,  1, "E:(+)\\t",                                     "1.3"},
+    {"<LI2Enumerate>", RM, LR, 0.7f, 0.4f, 0.0f, 2, 6,  0,  1, "E:< \\>(+)\\t",                                "0.7"},
+    {"<LI3Enumerate>", RM, LR, 1.0f, 0.7f, 0.0f, 2, 6,  0,  1, "E:< \\>< \\>(+)\\t",                           "1.0"},
+    {"<LI4Enumerate>", RM, LR, 1.3f, 1.0f, 0.0f, 2, 6,  0,  1, "E:< \\>< \\>< \\>(+)\\t",                      "1.3"},
     {"<LI1Label>",     RM, LR, 0.4f, 0.1f, 0.0f, 2, 6,  0,  1, nullptr,                                        "0.4"},
     {"<LI2Label>",     RM, LR, 0.7f, 0.4f, 0.0f, 2, 6,  0,  1, nullptr,                                        "0.7"},
     {"<LI3Label>",     RM, LR, 1.0f, 0.7f, 0.0f, 2, 6,  0,  1, nullptr,                                        "1.0"},
@@ -749,6 +749,9 @@ const para_format paratable[PARA_FORMAT_ROWS + 1] = {
     {"<LM3>",          RM, LR, 1.0f, 1.0f, 0.0f, 2, 0,  0,  1, nullptr,                                        nullptr},
     {"<LM4>",          RM, LR, 1.3f, 1.3f, 0.0f, 2, 0,  0,  1, nullptr,                                        nullptr},
     {"<LT>",           tn, LR, 0.4f, 0.1f, 0.0f, 0, 0,  0,  1, "E:0",                                          "0.4"},
+    {"<LT2>",          tn, LR, 0.4f, 0.1f, 0.0f, 0, 0,  0,  1, "E:< \\>0",                                     "0.4"},
+    {"<LT3>",          tn, LR, 0.4f, 0.1f, 0.0f, 0, 0,  0,  1, "E:< \\>< \\>0",                                "0.4"},
+    {"<LT4>",          tn, LR, 0.4f, 0.1f, 0.0f, 0, 0,  0,  1, "E:< \\>< \\>< \\>0",                           "0.4"},
     {"<M1Heading>",    H1, L,  1.6f, 0.0f, 0.0f, 5, 18, 36, 0, "M:Chapter +\\t",                               "1.6"},
     {"<M2Heading>",    H2, L,  0.4f, 0.0f, 0.0f, 3, 17, 7,  0, "M:<n\\>< \\>< \\>.+\\t",                       "0.4"},
     {"<M3Heading>",    H3, L,  0.4f, 0.0f, 0.0f, 2, 13, 6,  0, "M:<n\\>< \\>< \\>.<n\\>.+\\t",                 "0.4"},
@@ -767,3 +770,7 @@ const para_format paratable[PARA_FORMAT_ROWS + 1] = {
     {"<U6Heading>",    H6, L,  0.0f, 0.0f, 0.0f, 2, 12, 2,  0, nullptr,                                        nullptr},
     {nullptr, nullptr, nullptr, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, nullptr, nullptr},
 };
+
+// Each level counts on its own counter of the E series and keeps those of
+// the lists around it.
+const char *const list_closings[LIST_LEVELS] = {"%<LT>\\t%n", "%<LT2>\\t%n", "%<LT3>\\t%n", "%<LT4>\\t%n"};

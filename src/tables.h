@@ -98,8 +98,13 @@ extern const cmd_entry extended_unmatched;
 // The format tables, their rows counted without the closing row; a run's
 // used marks are kept by row.
 constexpr unsigned CHAR_FORMAT_ROWS = 27;
-constexpr unsigned PARA_FORMAT_ROWS = 55;
+constexpr unsigned PARA_FORMAT_ROWS = 58;
 extern const char_format chfmttable[CHAR_FORMAT_ROWS + 1];
 extern const para_format paratable[PARA_FORMAT_ROWS + 1];
+
+// What ends a list, by its level from the top one: a paragraph whose format
+// resets that level's counter.
+constexpr int LIST_LEVELS = 4;
+extern const char *const list_closings[LIST_LEVELS];
 
 #endif

@@ -98,6 +98,12 @@ gen_input_long_name() { printf '\\input{%s} needle\n' "$(perl -e 'print "n" x 40
 gen_input_many()     { rep '\input{nothere} ' "$(big 100000)" 'needle'; }
 gen_input_empty()    { : >e.tex; rep '\input{e}' "$(big 100000)" 'needle'; }
 gen_long_texinputs() { printf 'a\\input{inc}b\n' >doc.tex; mkdir inc; printf 'needle\n' >inc/inc.tex; }
+# -x: local packages read for their definitions, each ending in a use.
+gen_package_huge()   { perl -e 'print map { "\\def\\p$_\{x\}\n" } 1 .. $ARGV[0]; print "\\newcommand\\last{needle}\n"' "$(big 200000)" >huge.sty; printf '\\usepackage{huge}\\last\n' >doc.tex; }
+gen_package_self()   { printf '\\usepackage{self}\\input{self.sty}\\def\\s{needle}\n' >self.sty; printf '\\usepackage{self}\\input{self.sty}\\s\n' >doc.tex; }
+gen_package_chain()  { for i in $(seq 0 40); do printf '\\RequirePackage{c%d}\\def\\c{needle}\n' $((i + 1)) >"c$i.sty"; done; printf '\\usepackage{c0}\\c\n' >doc.tex; }
+gen_package_binary() { head -c 200000 /dev/urandom >bin.sty; printf '\\usepackage{bin}needle\n' >doc.tex; }
+gen_package_truncated() { printf '\\newcommand{\\t}{needle\n\\def\\u{' >cut.sty; printf '\\usepackage{cut}\\t needle\n' >doc.tex; }
 # -x: UTF-8 sources and the vocabulary of today's LaTeX.
 gen_x_random_bytes() { gen_random_bytes; }
 gen_x_nul_bytes()    { gen_nul_bytes; }
@@ -201,6 +207,11 @@ cases=(
   "macro_open_delimited|0|file -x|does not match its definition|needle"
   "macro_open_bodies  |0|file -x|-|-"
   "macro_begin_peeks  |0|file -x|-|needle"
+  "package_huge       |0|file -x|-|needle"
+  "package_self       |0|file -x|self.sty not read: it is already being read|needle"
+  "package_chain      |0|file -x|c32.sty not read: files included more than 32 deep|needle"
+  "package_binary     |0|file -x|-|needle"
+  "package_truncated  |0|file -x|construct unclosed when end-of-file reached|needle"
   "input_missing      |0|file|Unable to find file: nothere.tex|-"
   "input_dir          |0|file|Unable to find file: sub.tex|-"
   "input_self         |0|file|doc.tex not read: it is already being read|x"

@@ -123,7 +123,7 @@ TEST(Tables, RowCounts) {
     EXPECT_EQ(row_count(accent_tab), 52u);
     EXPECT_EQ(row_count(environments), 40u);
     EXPECT_EQ(row_count(chfmttable), 27u);
-    EXPECT_EQ(row_count(paratable), 55u);
+    EXPECT_EQ(row_count(paratable), 58u);
     // The run keeps the used marks by row.
     EXPECT_EQ(row_count(chfmttable), CHAR_FORMAT_ROWS);
     EXPECT_EQ(row_count(paratable), PARA_FORMAT_ROWS);
@@ -483,7 +483,7 @@ TEST(Tables, EnvironmentRows) {
     struct { const char *name, *begin, *end, *tag; char blank, amp; int mode; } cases[] = {
         {"abstract", "%<Center><SpaceBefore 20pt>%fBAbstract%f0%n%T", "%n", "<AText>", 'N', 'H', 2},
         {"*closing", "%n%T", "\n\n\n\n%T%I2%n", "<FlushL>", 'N', 'P', 2},
-        {"itemize", "%T%(L)+", "%<LT>\\t%n%(L)-", "<LM1>", 'N', 'H', 2},
+        {"itemize", "%T%(L)+", "%(L)-", "<LM1>", 'N', 'H', 2},
         {"displaymath", "%T", "%n", "<Equation>", ' ', 'P', 0},
         {"document", "%-%T", "%n%+", "<B2Text>", 'N', 'H', 2},
         {"eqnarray*", "%T", "%n", "<Equation>", ' ', 'P', 3},
@@ -594,8 +594,9 @@ TEST(Tables, ParagraphFormatRows) {
         {"<CATable>", "<bf>", "Center", 0.0f, 0.0f, 0.0f, 2, 0, 12, 0, "A:Table <A>< >.+< \\>< \\>< \\>< \\> ", nullptr},
         {"<FlushR>", "<rm>", "Right", 0.0f, 0.5f, 0.0f, 2, 0, 0, 0, nullptr, nullptr},
         {"<LI4Bullet>", "<rm>", "LeftRight", 1.3f, 1.1f, 0.0f, 2, 6, 0, 1, "\\xa5 \\t", "1.3"},
-        {"<LI2Enumerate>", "<rm>", "LeftRight", 0.7f, 0.4f, 0.0f, 2, 6, 0, 1, "E:(+)\\t", "0.7"},
+        {"<LI2Enumerate>", "<rm>", "LeftRight", 0.7f, 0.4f, 0.0f, 2, 6, 0, 1, "E:< \\>(+)\\t", "0.7"},
         {"<LT>", "<Tiny>", "LeftRight", 0.4f, 0.1f, 0.0f, 0, 0, 0, 1, "E:0", "0.4"},
+        {"<LT3>", "<Tiny>", "LeftRight", 0.4f, 0.1f, 0.0f, 0, 0, 0, 1, "E:< \\>< \\>0", "0.4"},
         {"<M6Heading>", "<H6>", "Left", 0.6f, 0.0f, 0.0f, 2, 12, 2, 0,
          "M:<n\\>< \\>< \\>.<n\\>.<n\\>.<n\\>.<n\\>.+ ", "0.7"},
         {"<Part>", "<H0>", "Center", 1.0f, 0.0f, 0.0f, 6, 0, 18, 0, "P:Part <R+\\>\\t", "1.0"},
