@@ -324,7 +324,16 @@ unsigned CaptionProc(const char *arg)
 // spans past its first, so that the next cell starts in its own column.
 unsigned MulticolumnProc(const char *)
 {
-    const char *count = get_string_arg();
+    // Unbraced, the count is one digit: \multicolumn3{c}{text}.
+    skip_white_space();
+    char digit[2] = {};
+    const char *count = digit;
+    if (lookahead() == '{') {
+        count = get_string_arg();
+    } else if (lookahead() != -1) {
+        digit[0] = static_cast<char>(lookahead());
+        readch();
+    }
     const long columns = count ? strtol(count, nullptr, 10) : 1;
     GProc("%x%p");
     // No row has more columns than the table format has tab stops.
