@@ -14,6 +14,7 @@
 #include "diag.h"
 #include "paths.h"
 #include "source.h"
+#include "writer.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void divert_to_buffer(int n, bool append)
         report<MSG_BAD_DIVERSION_NUMBER>(n);
         return;
     }
+    out().output_moves();
     close_current_segment();
     if (n == 0) {
         if (divlevel == 0) {
@@ -147,6 +149,7 @@ void insert_from_buffer(int n)
     }
     if (!tempfile)
         return;
+    out().output_moves();
     close_current_segment();
     // A buffer inserted into its own diversion, or buffers inserted into one
     // another, multiply with every insertion: the inserted text may not
@@ -184,6 +187,11 @@ void insert_from_buffer(int n)
             pos += len;
         }
     }
+}
+
+bool output_diverted()
+{
+    return tempfile && output_file() == tempfile;
 }
 
 void close_tempfile()

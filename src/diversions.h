@@ -8,6 +8,8 @@
 void divert_to_buffer(int n, bool append);
 // "%In": the text of buffer n goes where output goes now.
 void insert_from_buffer(int n);
+// True while output goes into a buffer.
+bool output_diverted();
 // Writes out the lines held for the diversion file and closes it.
 void close_tempfile();
 // True when a write to the diversion file failed.

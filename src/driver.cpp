@@ -43,13 +43,14 @@ namespace {
 // after a mistake on the command line, to standard error with status 1.
 [[noreturn]] void usage(FILE *to, int status)
 {
-    fprintf(to, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [-o output] [filename]\n", run.driver.pgmname);
+    fprintf(to, "usage: %s [-a|-b|-r] [-A] [-U] [-x] [-m] [-o output] [filename]\n", run.driver.pgmname);
     fputs("    -a\tprocess as article\n", to);
     fputs("    -b\tprocess as book\n", to);
     fputs("    -r\tprocess as report\n", to);
     fputs("    -A\twrite the definitions of every format, used or not\n", to);
     fputs("    -U\tlist unconverted LaTeX commands on stderr\n", to);
     fputs("    -x\tconvert today's LaTeX: LaTeX2e commands, verbatim packages, UTF-8\n", to);
+    fputs("    -m\twrite MIF (NAME.mif) instead of MML\n", to);
     fputs("    -o\twrite the output to the file output, or to standard output for -\n", to);
     fprintf(to, "*or*\n        %s -v | --version\n", run.driver.pgmname);
     fputs("    Display version number and exit\n", to);
@@ -151,6 +152,7 @@ command_line read_options(int argc, char **argv)
         case 'A': wanted.all_definitions = 1; break;
         case 'U': set_unknowns_reported(); break;
         case 'x': set_extended_run(); break;
+        case 'm': run.out = &mif_writer(); break;
         case 'v':
             wanted.version = true;
             return wanted;
@@ -249,7 +251,7 @@ int convert(int argc, char **argv, int nesting_limit)
         return 1;
     }
     // The output goes beside the source unless -o names it.
-    std::string output = wanted.output ? wanted.output : wanted.source ? setsuffix(wanted.source, ".mml") : "-";
+    std::string output = wanted.output ? wanted.output : wanted.source ? setsuffix(wanted.source, out().suffix()) : "-";
     open_output(output == "-" ? nullptr : output.c_str(), source_stat, source_name.c_str());
 
     const int read_error = convert_source(source_name.c_str());

@@ -128,12 +128,15 @@ struct mml_output final : writer {
     void trim_white_space() override { backup_white_space(); }
     void drop_line() override { ::drop_line(); }
     void finish() override { flush_last_line(); }
+    // A line goes where output goes when it ends.
+    void output_moves() override {}
     void write_preamble(FILE *file, unsigned char all) override
     {
         write_header(file);
         write_defs(file, all);
     }
     long preamble_length(unsigned char all) override { return ::preamble_length(all); }
+    const char *suffix() const override { return ".mml"; }
     void caption(bool figure, bool appendix) override
     {
         if (figure)

@@ -121,8 +121,10 @@ struct record_output final : writer {
             show("text " + text_run);
         text_run.clear();
     }
+    void output_moves() override {}
     void write_preamble(FILE *, unsigned char) override {}
     long preamble_length(unsigned char) override { return 0; }
+    const char *suffix() const override { return ".mml"; }
     void caption(bool figure, bool appendix) override
     {
         const char *tag = figure ? (appendix ? "<CAFigure>" : "<CMFigure>") : (appendix ? "<CATable>" : "<CMTable>");

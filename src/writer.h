@@ -40,11 +40,17 @@ struct writer {
     virtual void drop_line() = 0;
     // The input has ended: what is still open goes out.
     virtual void finish() = 0;
+    // Output is about to go to another place: into a diversion, back out of
+    // one, or a diversion's text is inserted where output goes.  A writer
+    // whose units span lines ends the open one where it stands.
+    virtual void output_moves() = 0;
     // What the output holds before the body (the definitions of the
     // formats used, or of all of them: `all`), and its length, or -1 where
     // it cannot be known before it is written.
     virtual void write_preamble(FILE *file, unsigned char all) = 0;
     virtual long preamble_length(unsigned char all) = 0;
+    // The suffix of the output's name, ".mml" say.
+    virtual const char *suffix() const = 0;
 
     // ---- text ------------------------------------------------------------------
     // Characters of the document as the source has them: blanks between
@@ -177,8 +183,10 @@ inline void write_notation(const char *s, size_t n)
 }
 
 // The writers there are: MML, the importer's markup, which is the output;
-// and one that writes each call as a line of text, for tests.
+// MIF, FrameMaker's interchange format (-m); and one that writes each call
+// as a line of text, for tests.
 writer &mml_writer();
+writer &mif_writer();
 writer &record_writer();
 
 #endif

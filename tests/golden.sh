@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs paxdoc on golden cases and compares exit status, standard error and
-# the MML output byte for byte with the expected files beside each case.
+# the MML output byte for byte with the expected files beside each case
+# (the MIF output, NAME.mif, for a case converted with -m).
 #   usage: golden.sh [--bless] PATH/TO/paxdoc CASE-DIR [NAME ...]
 # With --bless the results become the expected files instead; review every
 # such change with git diff before committing it.
@@ -34,7 +35,9 @@ for name in "${names[@]}"; do
   cp -r "$dir"/. "$w/case"; mkdir "$w/tmp"; ln -s "$bin" "$w/paxdoc"
   args=$(sed -n '1s/^% args://p' "$dir/$name.tex" | tr -d '\r')
   envs=$(sed -n '2s/^% env://p' "$dir/$name.tex" | tr -d '\r')
-  input=/dev/null; target=$name; output=$name.mml
+  ext=mml
+  [[ " $args " == *" -m "* ]] && ext=mif
+  input=/dev/null; target=$name; output=$name.$ext
   if [[ " $args " == *" @stdin "* ]]; then
     args=${args/@stdin/}; input=$name.tex; target=
   fi
@@ -47,16 +50,17 @@ for name in "${names[@]}"; do
   [[ -z $target && $input != /dev/null ]] && produced=$w/stdout
   if ((bless)); then
     cp "$w/status" "$dir/$name.status"; cp "$w/stderr" "$dir/$name.err"
-    if [[ -f $produced ]]; then cp "$produced" "$dir/$name.mml"; else rm -f "$dir/$name.mml"; fi
+    if [[ -f $produced ]]; then cp "$produced" "$dir/$name.$ext"; else rm -f "$dir/$name.$ext"; fi
     rm -rf "$w"; echo "blessed $name"; continue
   fi
   why=()
   cmp -s "$w/status" "$dir/$name.status" || why+=("status $(cat "$w/status"), expected $(cat "$dir/$name.status")")
   cmp -s "$w/stderr" "$dir/$name.err" || why+=("standard error differs")
-  if [[ -f $dir/$name.mml ]]; then
-    if [[ ! -f $produced ]]; then why+=("no $name.mml written")
-    elif ! cmp -s "$produced" "$dir/$name.mml"; then why+=("$name.mml differs"); fi
-  elif [[ -n $target && -f $produced ]]; then why+=("$name.mml written where none is expected")
+  expected=$dir/$name.$ext
+  if [[ -f $expected ]]; then
+    if [[ ! -f $produced ]]; then why+=("no $name.$ext written")
+    elif ! cmp -s "$produced" "$expected"; then why+=("$name.$ext differs"); fi
+  elif [[ -n $target && -f $produced ]]; then why+=("$name.$ext written where none is expected")
   fi
   [[ -n $(ls -A "$w/tmp") ]] && why+=("temporary files left behind")
   if ((${#why[@]} == 0)); then
@@ -65,8 +69,8 @@ for name in "${names[@]}"; do
     fail=$((fail+1))
     echo "FAIL $(basename "$dir")/$name: $(IFS=';'; echo "${why[*]}")"
     cmp -s "$w/stderr" "$dir/$name.err" || diff -u --label expected --label actual "$dir/$name.err" "$w/stderr" | head -30
-    [[ -f $produced && -f $dir/$name.mml ]] && ! cmp -s "$produced" "$dir/$name.mml" \
-      && diff -u --label expected --label actual "$dir/$name.mml" "$produced" | head -60
+    [[ -f $produced && -f $expected ]] && ! cmp -s "$produced" "$expected" \
+      && diff -u --label expected --label actual "$expected" "$produced" | head -60
   fi
   rm -rf "$w"
 done

@@ -1,0 +1,799 @@
+// The MIF writer: the document as FrameMaker's interchange format, MIF 8.00
+// with UTF-8 strings.  The preamble holds the catalogs of the formats used,
+// one body page and the opening of the text flow; the body is the flow's
+// paragraphs, written through the body sink as the MML is, each line of the
+// source a part of its paragraph's line.  Paragraphs begin where the MML
+// would write a tag line or an empty line: at a pending tag, and after an
+// empty line.  Footnotes' text is gathered in a file of its own and goes
+// before the flow's paragraphs.  While output is suppressed the calls go
+// to the MML writer, which notes the text left unconverted as for MML.
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "body_sink.h"
+#include "diag.h"
+#include "diversions.h"
+#include "formats.h"
+#include "linebuf.h"
+#include "matcher.h"
+#include "mml-defs.h"
+#include "paths.h"
+#include "writer.h"
+
+namespace {
+
+// The characters of FrameMaker's character set from 0x80 on.
+const unsigned short frame_roman[128] = {
+    0x00c4, 0x00c5, 0x00c7, 0x00c9, 0x00d1, 0x00d6, 0x00dc, 0x00e1, 0x00e0, 0x00e2, 0x00e4, 0x00e3, 0x00e5,
+    0x00e7, 0x00e9, 0x00e8, 0x00ea, 0x00eb, 0x00ed, 0x00ec, 0x00ee, 0x00ef, 0x00f1, 0x00f3, 0x00f2, 0x00f4,
+    0x00f6, 0x00f5, 0x00fa, 0x00f9, 0x00fb, 0x00fc, 0x2020, 0x00b0, 0x00a2, 0x00a3, 0x00a7, 0x2022, 0x00b6,
+    0x00df, 0x00ae, 0x00a9, 0x2122, 0x00b4, 0x00a8, 0x2260, 0x00c6, 0x00d8, 0x221e, 0x00b1, 0x2264, 0x2265,
+    0x00a5, 0x00b5, 0x2202, 0x2211, 0x220f, 0x03c0, 0x222b, 0x00aa, 0x00ba, 0x03a9, 0x00e6, 0x00f8, 0x00bf,
+    0x00a1, 0x00ac, 0x221a, 0x0192, 0x2248, 0x2206, 0x00ab, 0x00bb, 0x2026, 0x00a0, 0x00c0, 0x00c3, 0x00d5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201c, 0x201d, 0x2018, 0x2019, 0x00f7, 0x25ca, 0x00ff, 0x0178, 0x2044,
+    0x20ac, 0x2039, 0x203a, 0xfb01, 0xfb02, 0x2021, 0x00b7, 0x201a, 0x201e, 0x2030, 0x00c2, 0x00ca, 0x00c1,
+    0x00cb, 0x00c8, 0x00cd, 0x00ce, 0x00cf, 0x00cc, 0x00d3, 0x00d4, 0xf8ff, 0x00d2, 0x00da, 0x00db, 0x00d9,
+    0x0131, 0x02c6, 0x02dc, 0x00af, 0x02d8, 0x02d9, 0x02da, 0x00b8, 0x02dd, 0x02db, 0x02c7,
+};
+
+// The control codes of the character set that MIF names as Char statements.
+const struct {
+    int code;
+    const char *name;
+} named_chars[] = {
+    {0x04, "DiscHyphen"}, {0x05, "NoHyphen"},  {0x08, "Tab"},     {0x09, "HardReturn"}, {0x10, "NumberSpace"},
+    {0x11, "HardSpace"},  {0x12, "ThinSpace"}, {0x13, "EnSpace"}, {0x14, "EmSpace"},    {0x15, "HardHyphen"},
+};
+
+// Writes character `code` (below 0x10000) as UTF-8 at `out`; returns its length.
+size_t put_utf8(char *out, unsigned code)
+{
+    if (code < 0x80) {
+        out[0] = static_cast<char>(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = static_cast<char>(0xc0 | code >> 6);
+        out[1] = static_cast<char>(0x80 | (code & 0x3f));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xe0 | code >> 12);
+    out[1] = static_cast<char>(0x80 | (code >> 6 & 0x3f));
+    out[2] = static_cast<char>(0x80 | (code & 0x3f));
+    return 3;
+}
+
+void add_utf8(std::string &out, unsigned code)
+{
+    char bytes[4];
+    out.append(bytes, put_utf8(bytes, code));
+}
+
+// The length of the UTF-8 sequence at `s` (`n` bytes), 0 if it is none.
+size_t utf8_length(const unsigned char *s, size_t n)
+{
+    const size_t len = s[0] >= 0xf0 && s[0] <= 0xf4 ? 4 : s[0] >= 0xe0 ? 3 : s[0] >= 0xc2 && s[0] < 0xe0 ? 2 : 0;
+    if (len == 0 || len > n)
+        return 0;
+    for (size_t i = 1; i < len; ++i)
+        if ((s[i] & 0xc0) != 0x80)
+            return 0;
+    return len;
+}
+
+// The bytes that a MIF string holds as they are.
+struct standing_bytes {
+    bool is[256] = {};
+    constexpr standing_bytes()
+    {
+        for (int c = 0x20; c < 0x7f; ++c)
+            is[c] = c != '>' && c != '\'' && c != '`' && c != '\\';
+    }
+    bool operator[](unsigned char c) const { return is[c]; }
+};
+constexpr standing_bytes stands;
+
+// Adds `n` characters at `s` to `out` as a MIF string holds them: the
+// string's escapes for its delimiters, tabs and backslashes, other control
+// codes as hex escapes, UTF-8 as it stands, and any other byte above 0x7F
+// as the Latin-1 character it is.
+void add_escaped(std::string &out, const char *s, size_t n)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+    for (size_t i = 0; i < n; ++i) {
+        // Most characters stand as they are: those go in by runs.
+        size_t plain = i;
+        while (plain < n && stands[p[plain]])
+            ++plain;
+        if (plain > i) {
+            out.append(s + i, plain - i);
+            i = plain - 1;
+            continue;
+        }
+        const unsigned char c = p[i];
+        switch (c) {
+        case '\t': out += "\\t"; continue;
+        case '>': out += "\\>"; continue;
+        case '\'': out += "\\q"; continue;
+        case '`': out += "\\Q"; continue;
+        case '\\': out += "\\\\"; continue;
+        default: break;
+        }
+        if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\x%02x ", c);
+            out += escape;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (const size_t len = utf8_length(p + i, n - i)) {
+            out.append(s + i, len);
+            i += len - 1;
+        } else {
+            add_utf8(out, c);
+        }
+    }
+}
+
+// `name` as a MIF string, delimiters included.
+std::string mif_string(const char *name)
+{
+    std::string s = "`";
+    add_escaped(s, name, strlen(name));
+    return s + "'";
+}
+
+// A font: family (its statement, "<Family Times>"), size, style flags.
+struct font_spec {
+    const char *family;
+    int size;
+    int font;
+};
+
+// The properties of font `to` that differ from those of `from` (all of
+// them without one), each with a blank before it.
+void add_font_properties(std::string &s, const font_spec &to, const font_spec *from)
+{
+    if (to.family && (!from || from->family != to.family)) {
+        const char *name = to.family;
+        size_t len = strlen(name);
+        if (const char *blank = strchr(name, ' '); blank && len > static_cast<size_t>(blank - name) + 2) {
+            len -= static_cast<size_t>(blank - name) + 2;
+            name = blank + 1;
+        }
+        s += " <FFamily `";
+        add_escaped(s, name, len);
+        s += "'>";
+    }
+    if (!from || from->size != to.size) {
+        char size[16];
+        const char *end = std::to_chars(size, size + sizeof size, to.size).ptr;
+        s += " <FSize ";
+        s.append(size, static_cast<size_t>(end - size));
+        s += "pt>";
+    }
+    const int changed = from ? from->font ^ to.font : 0x7f;
+    const int font = to.font;
+    if (changed & 0x20)
+        s += font & 0x20 ? " <FWeight `Bold'>" : " <FWeight `Regular'>";
+    if (changed & 0x44)
+        s += font & 0x40 ? " <FAngle `Italic'>" : font & 0x04 ? " <FAngle `Oblique'>" : " <FAngle `Regular'>";
+    if (changed & 0x10)
+        s += font & 0x10 ? " <FUnderlining FSingle>" : " <FUnderlining FNoUnderlining>";
+    if (changed & 0x08)
+        s += font & 0x08 ? " <FStrike Yes>" : " <FStrike No>";
+    if (changed & 0x03)
+        s += font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>";
+}
+
+std::string font_properties(const char *family, int size, int font)
+{
+    std::string s;
+    add_font_properties(s, {family, size, font}, nullptr);
+    return s;
+}
+
+// A paragraph format's font: its character format's, or the character
+// format of the same name.
+const char_format *char_format_of(const para_format &p)
+{
+    for (const char_format *c = chfmttable; c->tag; ++c)
+        if (p.char_tag ? c->tag == p.char_tag : strcmp(c->tag, p.tag) == 0)
+            return c;
+    return nullptr;
+}
+
+// An autonumber format of the tables, its escapes read: "+" is the counter
+// stepped, "\t" a tab, hex escapes their characters; the MIF string's
+// escapes are added when it is written.
+std::string number_format(const char *format)
+{
+    std::string s;
+    for (const char *p = format; *p; ++p) {
+        if (*p == '+') {
+            s += "<n+>";
+        } else if (p[0] == '\\' && p[1] == 'x' && hex_digit(p[2]) >= 0 && hex_digit(p[3]) >= 0 && p[4] == ' ') {
+            const int code = hex_digit(p[2]) * 16 + hex_digit(p[3]);
+            add_utf8(s, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code));
+            p += 4;
+        } else if (p[0] == '\\' && p[1]) {
+            // The table's escapes: "\t" a tab, "\>" and the others their character.
+            s += p[1] == 't' ? '\t' : p[1];
+            ++p;
+        } else {
+            s += *p;
+        }
+    }
+    return s;
+}
+
+// Tab stops of the tables: positions in inches, a letter setting the kind
+// of the stops after it.
+std::string tab_stops(const char *stops)
+{
+    std::string list;
+    const char *kind = "Left";
+    int count = 0;
+    for (const char *p = stops; *p;) {
+        const char c = *p;
+        if (c == ' ') {
+            ++p;
+        } else if (c >= '0' && c <= '9') {
+            const size_t run = strspn(p, "0123456789.");
+            list += " <TabStop <TSX " + std::string(p, run) + "\"> <TSType " + kind + ">>";
+            ++count;
+            p += run;
+        } else {
+            kind = c == 'C' ? "Center" : c == 'R' ? "Right" : c == 'D' ? "Decimal" : "Left";
+            ++p;
+        }
+    }
+    return "\n  <PgfNumTabs " + std::to_string(count) + ">" + list;
+}
+
+void write_pgf(FILE *file, const para_format &p)
+{
+    fprintf(file, " <Pgf <PgfTag %s>\n", mif_string(strip_angle_brackets(p.tag)).c_str());
+    if (const char_format *c = char_format_of(p))
+        fprintf(file, "  <PgfFont <FTag `'>%s>\n", font_properties(c->family, c->size, c->font).c_str());
+    fprintf(file, "  <PgfAlignment %s> <PgfLIndent %.2f\"> <PgfFIndent %.2f\"> <PgfRIndent %.2f\">\n",
+            p.alignment, p.left_indent, p.first_indent, p.right_indent);
+    fprintf(file, "  <PgfLeading %dpt> <PgfSpBefore %dpt> <PgfSpAfter %dpt> <PgfHyphenate %s>\n", p.leading,
+            p.space_before, p.space_after, p.hyphenate ? "Yes" : "No");
+    if (p.number_format)
+        fprintf(file, "  <PgfNumbering Yes> <PgfNumFormat %s>\n", mif_string(number_format(p.number_format).c_str()).c_str());
+    else
+        fputs("  <PgfNumbering No>\n", file);
+    if (p.tab_stops)
+        fprintf(file, "%s\n", tab_stops(p.tab_stops).c_str() + 1);
+    fputs(" > # end of Pgf\n", file);
+}
+
+// The paragraph of footnotes' text: the body text's, in the notes' size.
+const para_format footnote_para = {"<Footnote>", nullptr, "LeftRight", 0.0f, 0.0f, 0.0f, 1, 0, 0, 1, nullptr, nullptr};
+
+// Footnotes' IDs, past the page's.
+constexpr int NOTE_IDS = 1000;
+
+// The page: US letter, one-inch margins.
+const char body_page[] = "<Page <PageType BodyPage>\n"
+                         " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
+                         "> # end of Page\n";
+
+// What a paragraph being written needs to go on: the flow's while a
+// footnote's text is written, and the other way round.
+struct para_state {
+    bool in_para = false;      // a Para is open
+    bool first_para = true;    // the next Para is the first of its piece of output
+    bool line_content = false; // the current line of the source gave content
+    bool new_para_due = false; // an empty line came: the next content begins a Para
+    bool space_due = false;    // a line ended within the paragraph: a blank before more text
+    const char *tag = nullptr; // of the open Para
+    // The font written last in the open Para, if known.
+    bool family_known = false;
+    const char *family = nullptr;
+    int font = 0;
+    int size = 0;
+    size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
+    std::string line;      // the current line's statements, not yet emitted
+};
+
+struct mif_output final : writer, para_state {
+    // The tag of the Para opened last, its opening and its font.
+    struct {
+        std::string tag;
+        std::string opening;
+        bool font_known = false;
+        font_spec font = {};
+    } last_opened;
+    std::string marker;    // the text of the open marker's MText
+    int marker_parts = 0;  // parts of the open marker's text begun and not ended
+    // Footnotes: their text goes to a file of its own, written before the
+    // flow's paragraphs.  While a note is written, the flow's paragraph
+    // waits in `flow`.
+    FILE *notes = nullptr;
+    int note_count = 0;
+    int note_depth = 0;  // notes begun and not ended: those inside a note are text
+    bool diverted_note = false;  // the note was begun in a diversion: it is text
+    bool in_note = false;
+    para_state flow;
+
+    // Writes into the note being written, or else where output goes.
+    void put(const char *s, size_t n)
+    {
+        if (in_note)
+            fwrite(s, 1, n, notes);
+        else
+            emit(s, n);
+    }
+
+    // Characters go into a String, opened at the first of them.
+    void add_to_string(const char *s, size_t n)
+    {
+        if (!string_start) {
+            line += "  <String `";
+            string_start = line.size();
+        }
+        add_escaped(line, s, n);
+    }
+
+    void flush_text()
+    {
+        if (!string_start)
+            return;
+        line += "'>\n";
+        string_start = 0;
+    }
+
+    void emit_line()
+    {
+        flush_text();
+        if (!line.empty())
+            put(line.data(), line.size());
+        line.clear();
+    }
+
+    void close_para()
+    {
+        if (!in_para)
+            return;
+        emit_line();
+        put(" > # end of ParaLine\n> # end of Para\n", 37);
+        in_para = false;
+    }
+
+    void open_para(const char *para_tag)
+    {
+        close_para();
+        tag = para_tag;
+        if (last_opened.tag != para_tag) {
+            // Paragraphs in a row mostly share their tag: its opening and
+            // font are worked out once.
+            last_opened.tag = para_tag;
+            last_opened.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
+            const para_format *p = find_para_format(para_tag, strlen(para_tag));
+            const char_format *c = p ? char_format_of(*p) : nullptr;
+            last_opened.font_known = c != nullptr;
+            if (c)
+                last_opened.font = {c->family, c->size, c->font};
+        }
+        put(last_opened.opening.data(), last_opened.opening.size());
+        if (first_para && !in_note)
+            put(" <TextRectID 10>\n", 17);
+        else
+            put("\n", 1);
+        first_para = false;
+        in_para = true;
+        new_para_due = false;
+        space_due = false;
+        family_known = last_opened.font_known;
+        if (family_known) {
+            family = last_opened.font.family;
+            font = last_opened.font.font;
+            size = last_opened.font.size;
+        }
+    }
+
+    // Before content: the Para it goes in, and the font it is in.
+    void begin_content()
+    {
+        if (in_note) {
+            if (!in_para || new_para_due)
+                open_para("<Footnote>");
+        } else if (paratag) {
+            open_para(paratag);
+            prevtag = paratag;
+            paratag = nullptr;
+        } else if (!in_para || new_para_due) {
+            open_para(prevtag ? prevtag : tag ? tag : "<B1Text>");
+        }
+        line_content = true;
+        if (space_due) {
+            add_to_string(" ", 1);
+            space_due = false;
+        }
+        if (nextfamily != family || nextfont != font || nextsize != size) {
+            // Only what changed: a Font statement keeps the other properties.
+            flush_text();
+            const font_spec written = {family, size, font};
+            family = nextfamily;
+            font = nextfont;
+            size = nextsize;
+            line += "  <Font";
+            add_font_properties(line, {family, size, font}, family_known ? &written : nullptr);
+            line += ">\n";
+            family_known = true;
+        }
+    }
+
+    // Characters of the document, in a marker's text or in the flow.
+    void add_text(const char *s, size_t n)
+    {
+        if (marker_depth > 0) {
+            add_escaped(marker, s, n);
+            return;
+        }
+        // No line begins with a blank.
+        if (!line_content && matching_mode() != VERBATIM_MODE)
+            while (n > 0 && *s == ' ')
+                ++s, --n;
+        if (n == 0)
+            return;
+        begin_content();
+        add_to_string(s, n);
+    }
+
+    void add_char_statement(const char *name)
+    {
+        if (marker_depth > 0)
+            return;
+        begin_content();
+        flush_text();
+        line += std::string("  <Char ") + name + ">\n";
+    }
+
+    void paragraph(const para_format *para) override { register_para(para); }
+    void line_end() override
+    {
+        if (marker_depth > 0) {
+            if (!output_suppressed())
+                marker += ' ';
+            return;
+        }
+        if (output_suppressed())
+            return;
+        const env_entry *env = current_env();
+        if (matching_mode() == VERBATIM_MODE) {
+            // Each line its own paragraph, empty ones kept.
+            if (!line_content)
+                begin_content();
+            close_para();
+        } else if (line_content) {
+            emit_line();
+            space_due = true;
+            if (env->blank_code == 'P')
+                register_tag(env->paratag);
+        } else {
+            if (!new_para_due && !paratag && env->blank_code == 'N')
+                register_tag(env->paratag);
+            new_para_due = true;
+        }
+        line_content = false;
+    }
+    void trim_white_space() override
+    {
+        if (output_suppressed())
+            return;
+        if (string_start) {
+            // The blank that ends a hex escape stays.
+            while (line.size() > string_start && line.back() == ' ' &&
+                   !(line.size() >= string_start + 5 && line.compare(line.size() - 5, 2, "\\x") == 0))
+                line.pop_back();
+            if (line.size() == string_start) {
+                line.resize(string_start - 11);  // the String's opening
+                string_start = 0;
+            }
+        }
+        space_due = false;
+    }
+    void drop_line() override
+    {
+        if (output_suppressed())
+            return;
+        if (marker_depth > 0) {
+            marker.clear();
+            return;
+        }
+        string_start = 0;
+        line.clear();
+    }
+    void finish() override
+    {
+        close_para();
+        static const char end[] = "> # end of TextFlow\n";
+        emit(end, sizeof end - 1);
+    }
+    // The open Para, and what its line holds so far, end where they are,
+    // so that every place output goes holds whole Paras.  Which piece comes
+    // first in the flow is known only once diversions are inserted: the
+    // first Para of each names the page's text rectangle.
+    void output_moves() override
+    {
+        close_para();
+        first_para = true;
+    }
+    void write_preamble(FILE *file, unsigned char all) override
+    {
+        fputs("<MIFFile 8.00> # created by paxdoc\n<Units Upt>\n<PgfCatalog\n", file);
+        for (const para_format *p = paratable; p->tag; ++p)
+            if (all || used_mark(p))
+                write_pgf(file, *p);
+        if (note_count > 0)
+            write_pgf(file, footnote_para);
+        fputs("> # end of PgfCatalog\n<FontCatalog\n", file);
+        for (const char_format *c = chfmttable; c->tag; ++c)
+            if (all || used_mark(c))
+                fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
+                        font_properties(c->family, c->size, c->font).c_str());
+        fputs("> # end of FontCatalog\n", file);
+        fputs(body_page, file);
+        fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
+        write_notes(file);
+    }
+    void write_notes(FILE *file)
+    {
+        if (!notes)
+            return;
+        fputs("<Notes\n", file);
+        rewind(notes);
+        char block[1 << 16];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, notes)) > 0)
+            fwrite(block, 1, got, file);
+        fputs("> # end of Notes\n", file);
+        fclose(notes);
+        notes = nullptr;
+    }
+    long preamble_length(unsigned char) override { return -1; }
+    const char *suffix() const override { return ".mif"; }
+    // The caption's paragraph tag, as the MML has it.
+    void caption(bool figure, bool appendix) override { mml_writer().caption(figure, appendix); }
+
+    void text(const char *s, size_t n) override
+    {
+        if (output_suppressed())
+            mml_writer().text(s, n);
+        else
+            add_text(s, n);
+    }
+    size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
+                       const bool *text_bytes) override
+    {
+        if (output_suppressed())
+            return mml_writer().source_text(first, in, limit, text_bytes);
+        const unsigned char *p = in;
+        while (p != limit && text_bytes[*p] && stands[*p])
+            ++p;
+        bool plain = stands[static_cast<unsigned char>(first)];
+        if (p != limit && text_bytes[*p]) {
+            plain = false;
+            while (p != limit && text_bytes[*p])
+                ++p;
+        }
+        const char c = static_cast<char>(first);
+        const size_t n = static_cast<size_t>(p - in);
+        if (plain && marker_depth == 0 && (line_content || c != ' ')) {
+            // The common case: a run that needs no escape, and no blank
+            // dropped at its start.
+            begin_content();
+            if (!string_start) {
+                line += "  <String `";
+                string_start = line.size();
+            }
+            line += c;
+            line.append(reinterpret_cast<const char *>(in), n);
+            return n;
+        }
+        add_text(&c, 1);
+        if (n)
+            add_text(reinterpret_cast<const char *>(in), n);
+        return n;
+    }
+    void source_char(int c) override
+    {
+        if (output_suppressed()) {
+            mml_writer().source_char(c);
+            return;
+        }
+        if (c == '\t') {
+            add_char_statement("Tab");
+            return;
+        }
+        const char ch = static_cast<char>(c);
+        add_text(&ch, 1);
+    }
+    void literal_text(const char *s) override
+    {
+        if (output_suppressed())
+            mml_writer().literal_text(s);
+        else
+            add_text(s, strlen(s));
+    }
+    // Statements of the importer's markup have no place in MIF: only the
+    // text between them stays.
+    void statement(const char *s, size_t n) override
+    {
+        if (output_suppressed()) {
+            mml_writer().statement(s, n);
+            return;
+        }
+        std::string kept;
+        int depth = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (s[i] == '\\' && i + 1 < n) {
+                if (depth == 0)
+                    kept += s[i + 1];
+                ++i;
+            } else if (s[i] == '<') {
+                ++depth;
+            } else if (s[i] == '>' && depth > 0) {
+                --depth;
+            } else if (depth == 0) {
+                kept += s[i];
+            }
+        }
+        if (!kept.empty())
+            add_text(kept.data(), kept.size());
+    }
+    void special(int code) override
+    {
+        if (output_suppressed()) {
+            mml_writer().special(code);
+            return;
+        }
+        for (const auto &named : named_chars)
+            if (named.code == code) {
+                add_char_statement(named.name);
+                return;
+            }
+        char ch[4];
+        add_text(ch, put_utf8(ch, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code)));
+    }
+    void tab() override { special(0x08); }
+    void hard_space() override { special(0x11); }
+
+    void index_begin(int mtype, int emphasis) override
+    {
+        if (output_suppressed()) {
+            mml_writer().index_begin(mtype, emphasis);
+            return;
+        }
+        begin_content();
+        flush_text();
+        line += "  <Marker <MType " + std::to_string(mtype) + "> <MTypeName `Index'> <MText `";
+        marker = emphasis == 'b' ? "<Bold\\>" : emphasis == 'i' ? "<Italic\\>" : "";
+    }
+    void marker_text_begin() override
+    {
+        ++marker_depth;
+        ++marker_parts;
+    }
+    void marker_text_end() override
+    {
+        --marker_depth;
+        --marker_parts;
+    }
+    void index_link(int kind) override
+    {
+        if (output_suppressed()) {
+            mml_writer().index_link(kind);
+            return;
+        }
+        switch (kind) {
+        case 'a': marker += "<Italic\\>see also<Default Para Font\\> "; break;
+        case 'n': marker += "<Italic\\> ("; break;
+        case 's': marker += ", <Italic\\>see <Default Para Font\\> "; break;
+        default: break;
+        }
+    }
+    void index_end(int kind) override
+    {
+        if (output_suppressed()) {
+            mml_writer().index_end(kind);
+            return;
+        }
+        if (kind == 'n')
+            marker += ')';
+        line += marker + "'>>\n";
+        marker.clear();
+    }
+
+    // A footnote: its anchor where it stands, its text in a Para of its own
+    // in the notes' file.
+    void footnote_begin() override
+    {
+        if (output_suppressed()) {
+            mml_writer().footnote_begin();
+            return;
+        }
+        if (note_depth++ > 0 || marker_depth > 0)
+            return;
+        // A diversion may be inserted more than once, or never, and a note
+        // has one anchor: in one, the note stays text, as in MML.
+        if (output_diverted()) {
+            add_text("[Footnote: ", 11);
+            diverted_note = true;
+            return;
+        }
+        if (!notes && !(notes = open_tempfile()))
+            OOPS<MSG_TEMP_NOT_CREATED>();
+        begin_content();
+        flush_text();
+        const int id = NOTE_IDS + ++note_count;
+        line += "  <FNote " + std::to_string(id) + ">\n";
+        flow = static_cast<para_state &>(*this);
+        static_cast<para_state &>(*this) = para_state();
+        in_note = true;
+        const std::string opening = "<FNote <ID " + std::to_string(id) + ">\n";
+        put(opening.data(), opening.size());
+    }
+    void footnote_end() override
+    {
+        if (output_suppressed()) {
+            mml_writer().footnote_end();
+            return;
+        }
+        if (note_depth == 0)
+            return;
+        if (--note_depth > 0)
+            return;
+        if (diverted_note) {
+            diverted_note = false;
+            add_text("]", 1);
+            return;
+        }
+        if (!in_note)
+            return;
+        if (!in_para)
+            begin_content();  // a note holds at least a paragraph
+        close_para();
+        put("> # end of FNote\n", 17);
+        in_note = false;
+        static_cast<para_state &>(*this) = flow;
+    }
+
+    // References, citations and graphics as the MML has them, as text.
+    void reference_begin(reference_kind kind) override
+    {
+        if (output_suppressed())
+            mml_writer().reference_begin(kind);
+        else
+            add_text(kind == REF_PAGE ? "[Pageref: " : "[Ref: ", kind == REF_PAGE ? 10 : 6);
+    }
+    void reference_end() override { literal_or_quiet("]", &writer::reference_end); }
+    void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
+    void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
+    void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }
+    void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
+
+    void literal_or_quiet(const char *s, void (writer::*call)())
+    {
+        if (output_suppressed())
+            (mml_writer().*call)();
+        else
+            add_text(s, strlen(s));
+    }
+};
+
+mif_output the_mif_writer;
+
+}  // namespace
+
+writer &mif_writer()
+{
+    if (the_mif_writer.notes)
+        fclose(the_mif_writer.notes);
+    the_mif_writer = mif_output();
+    return the_mif_writer;
+}
