@@ -77,15 +77,10 @@ __attribute__((noinline)) void note_quiet_text(const char *text, size_t len)
             quiet.text_after = true;
 }
 
-void addtext(const char *text, size_t len)
+void addtext_by_chars(const char *text, size_t len)
 {
-    if (obpos + len <= BUFSIZE) {
-        memcpy(outputbuf + obpos, text, len);
-        obpos += len;
-    } else {
-        for (size_t i = 0; i < len; ++i)
-            addchar(text[i]);
-    }
+    for (size_t i = 0; i < len; ++i)
+        addchar(text[i]);
 }
 
 __attribute__((noinline)) void change_font()
@@ -113,17 +108,6 @@ void appendchar(int c)
     nul_in_line |= c == 0;
     check_font_and_family();
     addchar(c);
-    lastch = 0;
-}
-
-void append_raw(const char *text, size_t len)
-{
-    if (discard_output > 0) {
-        note_quiet_text(text, len);
-        return;
-    }
-    check_font_and_family();
-    addtext(text, len);
     lastch = 0;
 }
 

@@ -5,6 +5,7 @@
 #define PAXDOC_LINEBUF_H
 
 #include <cstddef>
+#include <cstring>
 
 #include "formats.h"
 #include "run_state.h"
@@ -56,25 +57,44 @@ inline void addchar_at(size_t &pos, int c)
         run.line.overflow = true;
 }
 
-// Adds `len` characters.
-void addtext(const char *text, size_t len);
+// Adds `len` characters: at once where the line has room, else one by one
+// (addtext_by_chars), which breaks the line where it is full.  Inline, so
+// that short markup of a known length is copied without a call.
+void addtext_by_chars(const char *text, size_t len);
+inline void addtext(const char *text, size_t len)
+{
+    auto &line = run.line;
+    if (line.obpos + len <= BUFSIZE) {
+        memcpy(line.outputbuf + line.obpos, text, len);
+        line.obpos += len;
+    } else {
+        addtext_by_chars(text, len);
+    }
+}
 
 // Adds the markup that brings the current font to the next font.
 void change_font();
 
+// Whether the next font differs from the one the line is in.
+inline bool next_font_differs()
+{
+    return nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize;
+}
 // Runs before anything is added to the line; nothing changed is the common case.
 inline void check_font_and_family()
 {
-    if (nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize)
+    if (next_font_differs())
         change_font();
 }
 
 // The same for a line kept in a local position `pos`.
 inline void sync_font(size_t &pos)
 {
-    run.line.obpos = pos;
-    check_font_and_family();
-    pos = run.line.obpos;
+    if (next_font_differs()) {
+        run.line.obpos = pos;
+        change_font();
+        pos = run.line.obpos;
+    }
 }
 
 // The blank rules: no line starts with a blank, and a blank after a copied
@@ -87,7 +107,16 @@ inline bool blank_dropped(size_t pos, int last)
 
 // Markup, as it stands.
 void appendchar(int c);
-void append_raw(const char *text, size_t len);
+inline void append_raw(const char *text, size_t len)
+{
+    if (output_suppressed()) {
+        note_quiet_text(text, len);
+        return;
+    }
+    check_font_and_family();
+    addtext(text, len);
+    run.line.lastch = 0;
+}
 void appendstring(const char *text);
 // Text of the source as it stands, escaped so that the importer reads it
 // so: '<', '>' and backslashes escaped, bytes above 0x7F as body text has

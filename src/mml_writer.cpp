@@ -10,29 +10,11 @@
 #include "linebuf.h"
 #include "matcher.h"
 #include "mml-defs.h"
+#include "mml_writer.h"
 #include "textrun.h"
 #include "writer.h"
 
 namespace {
-
-// Of `n` bytes at `in` just copied as they stand to the line at `pos`,
-// how many stand: a blank after a blank that ends a hex escape is dropped,
-// and such an escape, whose backslash would lie within the line's last
-// five characters, reaches no further than the fifth byte.
-size_t before_dropped_blank(const unsigned char *in, size_t n, size_t pos)
-{
-    const size_t near = n < 5 ? n : 5;
-    size_t pair = 0;
-    for (size_t i = 1; i < near && !pair; ++i)
-        if (in[i] == ' ' && in[i - 1] == ' ')
-            pair = i;
-    if (!pair)
-        return n;
-    for (size_t back = 1; back <= 5 && back <= pos; ++back)
-        if (run.line.outputbuf[pos - back] == '\\')
-            return pair;
-    return n;
-}
 
 // Text copied into the line: '<', '>' and backslashes escaped, a blank
 // dropped where the blank rules say, the font brought in before the first
@@ -57,13 +39,9 @@ void copy_text(const char *s, size_t n)
             sync_font(pos);
             fonts_agree = true;
         }
-        if (copied_as_is(c) && c != ' ' && pos < BUFSIZE) {
-            const size_t avail = static_cast<size_t>(end - in);
-            const size_t most = std::min(BUFSIZE - pos, avail);
-            const size_t blocks = avail > 15 ? std::min(most, avail - 15) : 0;
-            size_t copied = blocks ? copy_while_as_is(line.outputbuf + pos, in, in + blocks) : 0;
-            if (copied == blocks && copied < most)
-                copied += copy_byte_by_byte()(line.outputbuf + pos + copied, in + copied, in + most);
+        if (copied_as_is(c) && c != ' ' && pos < BUFSIZE && static_cast<size_t>(end - in) > 15) {
+            const size_t most = std::min(BUFSIZE - pos, static_cast<size_t>(end - in) - 15);
+            size_t copied = copy_while_as_is(line.outputbuf + pos, in, in + most);
             if (blank_rules)
                 copied = before_dropped_blank(in, copied, pos);
             pos += copied;
@@ -81,46 +59,22 @@ void copy_text(const char *s, size_t n)
     line.lastch = last;
 }
 
-// The same for text straight from the input: `first`, then the bytes up
-// to the first that `text_bytes` does not mark; the bytes past `limit` may
-// be read.  Returns how many bytes it took after `first`.
-size_t copy_source_text(int first, const unsigned char *in, const unsigned char *limit, const bool *text_bytes)
-{
-    const unsigned char *start = in;
-    auto &line = run.line;
-    size_t pos = line.obpos;
-    int last = line.lastch;
-    bool fonts_agree = false;
-    for (int c = first;; c = *in++) {
-        if (c == ' ' && blank_dropped(pos, last)) {
-            if (in == limit || !text_bytes[*in])
-                break;
-            continue;
-        }
-        if (!fonts_agree) {
-            sync_font(pos);
-            fonts_agree = true;
-        }
-        last = c;
-        if (c == '<' || c == '>' || c == '\\')
-            addchar_at(pos, '\\');
-        addchar_at(pos, c);
-        if (in == limit || !text_bytes[*in])
-            break;
-        if (copied_as_is(*in) && pos < BUFSIZE && !(*in == ' ' && blank_dropped(pos, last))) {
-            const unsigned char *most = in + std::min(BUFSIZE - pos, static_cast<size_t>(limit - in));
-            size_t copied = before_dropped_blank(in, copy_while_as_is(line.outputbuf + pos, in, most), pos);
-            pos += copied;
-            last = in[copied - 1];
-            in += copied;
-            if (in == limit || !text_bytes[*in])
-                break;
+// The hex escape "\xNN " of each special character, made once.
+struct special_escape_table {
+    char of[256][5];
+    constexpr special_escape_table() : of()
+    {
+        const char hex[] = "0123456789abcdef";
+        for (int code = 0; code < 256; ++code) {
+            of[code][0] = '\\';
+            of[code][1] = 'x';
+            of[code][2] = hex[code >> 4];
+            of[code][3] = hex[code & 15];
+            of[code][4] = ' ';
         }
     }
-    line.obpos = pos;
-    line.lastch = last;
-    return static_cast<size_t>(in - start);
-}
+};
+constexpr special_escape_table special_escapes;
 
 struct mml_output final : writer {
     void paragraph(const para_format *para) override { register_para(para); }
@@ -155,8 +109,12 @@ struct mml_output final : writer {
     size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
                        const bool *text_bytes) override
     {
-        if (!output_suppressed())
-            return copy_source_text(first, in, limit, text_bytes);
+        if (!output_suppressed()) {
+            mml_text_calls line;
+            const size_t n = line.source_text(first, in, limit, text_bytes);
+            line.release();
+            return n;
+        }
         const unsigned char *p = in;
         while (p != limit && text_bytes[*p])
             ++p;
@@ -168,12 +126,7 @@ struct mml_output final : writer {
     void source_char(int c) override { copychar(c); }
     void literal_text(const char *s) override { append_text(s); }
     void statement(const char *s, size_t n) override { append_raw(s, n); }
-    void special(int code) override
-    {
-        static const char hex[] = "0123456789abcdef";
-        const char escape[] = {'\\', 'x', hex[(code >> 4) & 15], hex[code & 15], ' '};
-        append_raw(escape, sizeof escape);
-    }
+    void special(int code) override { append_raw(special_escapes.of[code & 0xff], 5); }
     void tab() override { append_raw("\\t", 2); }
     void hard_space() override { append_raw("\\x11 ", 5); }
 
@@ -213,9 +166,11 @@ struct mml_output final : writer {
     void graphic_end() override { appendchar(']'); }
 };
 
-mml_output the_mml_writer;
+mml_output the_mml_output;
 
 }  // namespace
+
+writer &the_mml_writer = the_mml_output;
 
 writer &mml_writer()
 {

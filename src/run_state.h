@@ -168,6 +168,8 @@ struct textrun_state {
     // '>': bytes that go into the line as they stand.
     bool copied_as_is[256] = {};
     literal_text char_text[256] = {};  // by byte, see literal_text
+    // The special character that a byte's fixed text is alone, or -1.
+    short char_special[256] = {};
     unsigned char text_class[257] = {};  // TEXT_ classes by byte plus one
     bool text_start[256] = {};           // bytes that begin a run of text
     // Bytes of a run that go to the writer as they are: words, the blank
@@ -638,11 +640,12 @@ struct fast_path_choice {
     bool template_cache;   // each table template read into steps once per run
     bool font_memo;        // font markup remembered per font
     bool simd;             // sixteen bytes at a time where the processor allows
+    bool direct_writer;    // the text path calls the MML writer's copy directly
 };
 // All of them, or none.
 constexpr fast_path_choice all_fast_paths(bool on)
 {
-    return {on, on, on, on, on};
+    return {on, on, on, on, on, on};
 }
 #if defined(PAXDOC_FAST_PATH_SWITCH)
 // The fuzz target's build chooses for each run.

@@ -16,6 +16,7 @@
 #include "lexer.h"
 #include "linebuf.h"
 #include "matcher.h"
+#include "mml_writer.h"
 #include "source.h"
 #include "writer.h"
 
@@ -24,6 +25,7 @@ namespace {
 // The fields of run.textrun.
 constexpr auto &as_is = run.textrun.copied_as_is;  // see copied_as_is
 constexpr auto &char_text = run.textrun.char_text;
+constexpr auto &char_special = run.textrun.char_special;
 constexpr auto &text_class = run.textrun.text_class;
 constexpr auto &text_start = run.textrun.text_start;
 constexpr auto &plain_punctuation = run.textrun.plain_punctuation;
@@ -166,6 +168,10 @@ void initialize_text_runs()
             text_class[c + 1] = TEXT_LONE;
     }
     for (int c = 0; c < 256; ++c) {
+        const literal_text &fixed = char_text[c];
+        const notation_piece piece = fixed.length ? notation_at(fixed.text, fixed.length) : notation_piece{};
+        char_special[c] = static_cast<short>(
+            fixed.length && piece.kind == notation_piece::SPECIAL && piece.length == fixed.length ? piece.code : -1);
         formula_stretch[c] = c == ' ' || text_class[c + 1] == TEXT_PUNCT;
         in_stretch[c] = formula_stretch[c] || text_class[c + 1] == TEXT_WORD;
     }
@@ -240,29 +246,47 @@ inline unsigned char run_class(int c, const unsigned char *in, const unsigned ch
     return kind;
 }
 
+// A run's text calls made straight to the writer, whichever it is; other
+// calls go to the writer that release() returns.
+struct writer_text_calls {
+    writer &w;
+
+    size_t source_text(int first, const unsigned char *in, const unsigned char *limit, const bool *text_bytes)
+    {
+        return w.source_text(first, in, limit, text_bytes);
+    }
+    void text(const char *s, size_t n) { w.text(s, n); }
+    writer &release() { return w; }
+    void resume() {}
+    void font_changed() {}
+};
+
 // A character of fixed text, as its template would write it.
-inline void write_fixed_text(const literal_text &fixed)
+inline void write_fixed_text(int c)
 {
-    if (fixed.length)
-        write_notation(fixed.text, fixed.length);
+    if (char_special[c] >= 0)
+        out().special(char_special[c]);
+    else if (char_text[c].length)
+        write_notation(char_text[c].text, char_text[c].length);
 }
 
 // A line feed, as its "%n" token would: the line feed is passed, then the
 // line ends.
-void pass_line_end()
+void pass_line_end(writer &w)
 {
     pass_line_feed();
-    out().line_end();
+    w.line_end();
 }
 
 // Words, blanks, plain punctuation and characters of fixed text outside
 // formulas: each stretch of words, blanks and plain punctuation goes to the
-// writer at once, a word keeping its first 255 characters.
-void copy_text_run(input_cursor &input)
+// writer at once, a word keeping its first 255 characters.  The text
+// calls go through `calls` (writer_text_calls, or the writer's own).
+template <class text_calls>
+void copy_text_run(input_cursor &input, text_calls &calls)
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;
-    writer &w = out();
     size_t length = 0;  // of the current word, which keeps 255 characters
     int c = lookahead();
     for (;;) {
@@ -277,13 +301,13 @@ void copy_text_run(input_cursor &input)
                 break;
             }
             if (c == '\t') {
-                w.text(" ", 1);
+                calls.text(" ", 1);
             } else {
                 // What the writer takes stops where a word reaches 255
                 // characters.
                 length += kind == TEXT_WORD;
                 const unsigned char *limit = in + std::min(255 - length, static_cast<size_t>(end - in));
-                const size_t n = w.source_text(c, in, limit, in_stretch);
+                const size_t n = calls.source_text(c, in, limit, in_stretch);
                 // Only where the limit stopped it can a word go on.
                 if (in + n == limit) {
                     size_t tail = 0;
@@ -296,12 +320,15 @@ void copy_text_run(input_cursor &input)
             break;
         case TEXT_LINE_END:
             length = 0;
-            pass_line_end();
+            pass_line_end(calls.release());
+            calls.resume();
             break;
         case TEXT_FIXED:
         case TEXT_LONE:
             length = 0;
-            write_fixed_text(char_text[c]);
+            calls.release();
+            write_fixed_text(c);
+            calls.resume();
             break;
         default:
             goto done;
@@ -309,18 +336,19 @@ void copy_text_run(input_cursor &input)
         c = next_input_byte(in, end, input);
     }
 done:
+    calls.release();
     input.finish(in, c);
 }
 
 // The same in formulas, where words that begin with a letter are set in
 // Times italic; or, while output is suppressed, only read.
-void convert_formula_run(input_cursor &input, const char *entry_family, int16_t entry_font)
+template <class text_calls>
+void convert_formula_run(input_cursor &input, text_calls &calls, const char *entry_family, int16_t entry_font)
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;
     const bool copying = !output_suppressed();
     const bool math = in_formula();
-    writer &w = out();
     int c = lookahead();
     for (;;) {
         if (is_word_char(c)) {
@@ -328,6 +356,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                 if (math && is_letter(c)) {
                     nextfont = static_cast<int16_t>(entry_font | 0x40);
                     nextfamily = TIMESFAMILY;
+                    calls.font_changed();
                 }
             } else {
                 suppression().text_after = true;
@@ -339,16 +368,17 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
                 ++word_end;
             size_t length = 1 + static_cast<size_t>(word_end - in);
             if (copying)
-                w.source_text(c, in, word_end, in_stretch);
+                calls.source_text(c, in, word_end, in_stretch);
             in = word_end;
             // The rest of a word the buffer ends in, or of a long one.
             for (c = next_input_byte(in, end, input); is_word_char(c); c = next_input_byte(in, end, input)) {
                 const char more = static_cast<char>(c);
                 if (length++ < 255 && copying)
-                    w.text(&more, 1);
+                    calls.text(&more, 1);
             }
             nextfamily = entry_family;
             nextfont = entry_font;
+            calls.font_changed();
             continue;
         }
         const unsigned char kind = run_class(c, in, end);
@@ -358,27 +388,30 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
             if (!copying) {
                 suppression().text_after |= kind == TEXT_PUNCT;
             } else if (c == '\t') {
-                w.text(" ", 1);
+                calls.text(" ", 1);
             } else {
                 // Blanks and punctuation up to the next word or token.
                 unsigned char *stop = in;
                 while (stop != end && formula_stretch[*stop])
                     ++stop;
-                w.source_text(c, in, stop, in_stretch);
+                calls.source_text(c, in, stop, in_stretch);
                 in = stop;
             }
             break;
         case TEXT_FIXED:
         case TEXT_LONE:
-            if (copying)
-                write_fixed_text(char_text[c]);
-            else
+            if (copying) {
+                calls.release();
+                write_fixed_text(c);
+                calls.resume();
+            } else
                 suppression().text_after = true;
             break;
         case TEXT_LINE_END:
             // The line ends even while output is suppressed, and the tag it
             // may register sets the font.
-            pass_line_end();
+            pass_line_end(calls.release());
+            calls.resume();
             entry_family = nextfamily;
             entry_font = nextfont;
             break;
@@ -388,6 +421,7 @@ void convert_formula_run(input_cursor &input, const char *entry_family, int16_t 
         c = next_input_byte(in, end, input);
     }
 done:
+    calls.release();
     input.finish(in, c);
 }
 
@@ -396,9 +430,18 @@ done:
 void convert_text()
 {
     input_cursor input;
-    const bool math = in_formula();
-    if (!math && !output_suppressed())
-        copy_text_run(input);
-    else
-        convert_formula_run(input, nextfamily, nextfont);
+    const bool text = !in_formula() && !output_suppressed();
+    if (fast_paths.direct_writer && run.out == &the_mml_writer && !output_suppressed()) {
+        mml_text_calls calls;
+        if (text)
+            copy_text_run(input, calls);
+        else
+            convert_formula_run(input, calls, nextfamily, nextfont);
+    } else {
+        writer_text_calls calls{out()};
+        if (text)
+            copy_text_run(input, calls);
+        else
+            convert_formula_run(input, calls, nextfamily, nextfont);
+    }
 }
