@@ -19,6 +19,7 @@
 
 #include "diag.h"
 #include "formats.h"
+#include "language.h"
 #include "lexer.h"
 #include "linebuf.h"
 #include "macro_expansion.h"
@@ -39,6 +40,7 @@ constexpr auto &files_being_read = run.procs.files_being_read;
 constexpr auto &arg_buffer = run.procs.arg_buffer;
 constexpr auto &class_name = run.procs.class_name;
 constexpr auto &class_line_read = run.procs.class_line_read;
+constexpr auto &letter_date = run.procs.letter_date;
 constexpr auto &rewritten_rows = run.procs.rewritten_rows;
 constexpr auto &rewritten_templates = run.procs.rewritten_templates;
 
@@ -74,6 +76,7 @@ proc_fn procedure_for(int letter)
                 {'A', AccentProc}, {'B', IndexProc},   {'C', CaptionProc}, {'D', DelimiterProc}, {'E', EnvProc},
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
+                {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -222,6 +225,8 @@ unsigned DocStyleProc(const char *)
             arg_buffer[n] = '\0';
             if (first && is(arg_buffer, "german"))
                 set_german();
+            if (first && extended_run())
+                note_language(arg_buffer);
         }
         if (lookahead() == ']')
             readch();
@@ -304,11 +309,135 @@ unsigned ListProc(const char *arg)
 unsigned CaptionProc(const char *arg)
 {
     out().caption(is(current_env()->name, "figure") || is(current_env()->name, "figure*"), in_appendix);
-    if (arg[0] == 'p')
+    if (arg[0] == 'p') {
         match_one_unit();
-    else
+        // A caption among a table's rows is a paragraph of its own: the rows
+        // after it keep the table's format.
+        if (current_env()->mode == TABLE_MODE)
+            GProc("%T");
+    } else
         read_index_entry();
     return MATCH_NOTHING;
+}
+
+// \multicolumn{n}{spec}{text}: the text, then the tabs of the columns it
+// spans past its first, so that the next cell starts in its own column.
+unsigned MulticolumnProc(const char *)
+{
+    // Unbraced, the count is one digit: \multicolumn3{c}{text}.
+    skip_white_space();
+    char digit[2] = {};
+    const char *count = digit;
+    if (lookahead() == '{') {
+        count = get_string_arg();
+    } else if (lookahead() != -1) {
+        digit[0] = static_cast<char>(lookahead());
+        readch();
+    }
+    const long columns = count ? strtol(count, nullptr, 10) : 1;
+    GProc("%x%p");
+    // No row has more columns than the table format has tab stops.
+    for (long i = 1; i < columns && i < 64; ++i)
+        GProc("%\b\\t");
+    return MATCH_NOTHING;
+}
+
+// ---- language and dates --------------------------------------------------------
+
+namespace {
+
+// The names of a comma-separated list up to `closer`, each noted as a
+// possible language; the closer is read.
+void note_language_list(int closer)
+{
+    while (lookahead() != closer && lookahead() != -1) {
+        skip_white_space();
+        size_t n = 0;
+        while (lookahead() != ',' && lookahead() != closer && lookahead() != -1 && !is_white(lookahead())) {
+            if (n < sizeof arg_buffer - 1)
+                arg_buffer[n++] = static_cast<char>(lookahead());
+            readch();
+        }
+        arg_buffer[n] = '\0';
+        note_language(arg_buffer);
+        skip_white_space();
+        if (lookahead() == ',')
+            readch();
+    }
+    if (lookahead() == closer)
+        readch();
+}
+
+}  // namespace
+
+// "p": \usepackage, whose options and packages may name the language; "s":
+// \selectlanguage; "c" and "e": a letter's label of copies or enclosures.
+// What follows the letter is then run as a template.
+unsigned LanguageProc(const char *arg)
+{
+    switch (arg[0]) {
+    case 'p':
+        skip_white_space();
+        if (lookahead() == '[') {
+            readch();
+            note_language_list(']');
+        }
+        skip_white_space();
+        if (lookahead() == '{') {
+            readch();
+            note_language_list('}');
+        }
+        break;
+    case 's':
+        if (const char *name = get_string_arg())
+            note_language(name);
+        break;
+    case 'c':
+        GProc(copies_label());
+        break;
+    case 'e':
+        GProc(enclosures_label());
+        break;
+    default:
+        return MATCH_NOTHING;
+    }
+    return run_row_template(arg + 1);
+}
+
+// "t": \today, the date in the document's language; "d": \date, which a
+// letter keeps for its opening; "o": the date paragraph of a letter's
+// opening, today's date where the letter has no \date.  What
+// follows the letter is then run as a template.
+unsigned DateProc(const char *arg)
+{
+    char date[96];
+    switch (arg[0]) {
+    case 't':
+        format_today(run_time(), date, sizeof date);
+        GProc(date);
+        break;
+    case 'd':
+        if (is(class_name.c_str(), "letter")) {
+            GProc("%-%D4%<FlushR><SpaceBefore 12pt>%p%n%D0%+");
+            letter_date = true;
+        } else {
+            GProc("%-%n%p%n%+");
+        }
+        break;
+    case 'o':
+        if (letter_date) {
+            GProc("%I4");
+        } else {
+            char stamp[160];
+            format_today(run_time(), date, sizeof date);
+            snprintf(stamp, sizeof stamp, "%%<FlushR><SpaceBefore 12pt> %%fI%s%%f0 ", date);
+            GProc(stamp);
+        }
+        break;
+    default:
+        return MATCH_NOTHING;
+    }
+    return run_row_template(arg + 1);
 }
 
 // ---- in-line constructs ----------------------------------------------------------

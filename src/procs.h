@@ -29,6 +29,9 @@ unsigned VSpaceProc(const char *arg);
 unsigned VerbProc(const char *arg);
 unsigned AppendixProc(const char *arg);
 unsigned DocStyleProc(const char *arg);
+unsigned LanguageProc(const char *arg);
+unsigned MulticolumnProc(const char *arg);
+unsigned DateProc(const char *arg);
 
 // Notes the source, open on `fp`, as being read: it is not included again.
 void note_source(FILE *fp);

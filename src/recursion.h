@@ -6,6 +6,8 @@
 #ifndef PAXDOC_RECURSION_H
 #define PAXDOC_RECURSION_H
 
+#include <ctime>
+
 #include "run_state.h"
 #include "tables.h"
 
@@ -35,6 +37,8 @@ unsigned GProc(const char *tmpl);
 // GProc for a template whose text stays as it is while the run lasts, as
 // those of the tables do: each is read once per run.
 unsigned run_row_template(const char *tmpl);
+// The time of the run, which dates write.
+struct tm run_time();
 // A paragraph in the format tagged `tag` begins; a tag without a format is
 // reported.
 void paragraph_tag(const char *tag);

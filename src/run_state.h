@@ -509,6 +509,21 @@ struct procs_state {
     std::deque<cmd_entry> rewritten_rows;
     std::deque<std::string> rewritten_templates;
     accent_index accents;
+    bool letter_date = false;       // -x: a letter's \date is held in buffer 4 for its opening
+};
+
+// ---- language --------------------------------------------------------------------
+
+// The languages whose dates and labels -x writes.
+enum document_language : unsigned char {
+    LANGUAGE_ENGLISH,
+    LANGUAGE_GERMAN,
+    LANGUAGE_FRENCH,
+};
+
+struct language_state {
+    // The language the class and package options or \selectlanguage named last.
+    document_language language = LANGUAGE_ENGLISH;
 };
 
 // ---- driver --------------------------------------------------------------------
@@ -602,6 +617,7 @@ struct run_state {
     template_state templ;
     matcher_state matcher;
     procs_state procs;
+    language_state language;
     driver_state driver;
     macro_state macros;
     writer *out = nullptr;  // the active writer (writer.h), set as a run begins

@@ -32,10 +32,12 @@ size_t slot_of(const char *tmpl)
     return static_cast<size_t>((reinterpret_cast<uintptr_t>(tmpl) * 0x9E3779B97F4A7C15u) >> 53);
 }
 
+}  // namespace
+
 // The date is taken from SOURCE_DATE_EPOCH when set, so output can be pinned;
 // a value that is no time that can be written is reported once, and the
 // current time is used.
-void format_date(char *out, size_t size)
+struct tm run_time()
 {
     time_t now;
     struct tm tmbuf;
@@ -56,7 +58,15 @@ void format_date(char *out, size_t size)
         now = time(nullptr);
         localtime_r(&now, &tmbuf);
     }
-    if (strftime(out, size, "%a %b %d %H:%M:%S %Y", &tmbuf) == 0)
+    return tmbuf;
+}
+
+namespace {
+
+void format_date(char *out, size_t size)
+{
+    const struct tm when = run_time();
+    if (strftime(out, size, "%a %b %d %H:%M:%S %Y", &when) == 0)
         out[0] = '\0';
 }
 
