@@ -780,6 +780,18 @@ struct mif_output final : writer, para_state {
             add_text(kind == REF_PAGE ? "[Pageref: " : "[Ref: ", kind == REF_PAGE ? 10 : 6);
     }
     void reference_end() override { literal_or_quiet("]", &writer::reference_end); }
+    // A label: a Cross-Ref marker in the paragraph it stands in, for a
+    // reference to find.
+    void label(const char *name, size_t n) override
+    {
+        if (output_suppressed() || marker_depth > 0 || n == 0)
+            return;
+        begin_content();
+        flush_text();
+        line += "  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `";
+        add_escaped(line, name, n);
+        line += "'>>\n";
+    }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
     void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }

@@ -160,6 +160,8 @@ struct mml_output final : writer {
     void footnote_end() override { appendchar(']'); }
     void reference_begin(reference_kind kind) override { appendstring(kind == REF_PAGE ? "[Pageref: " : "[Ref: "); }
     void reference_end() override { appendchar(']'); }
+    // A label leaves no mark in the markup.
+    void label(const char *, size_t) override {}
     void citation_begin() override { appendstring("cite{"); }
     void citation_end() override { appendchar('}'); }
     void graphic_begin() override { appendstring("[Graphics: "); }

@@ -187,6 +187,7 @@ struct record_output final : writer {
         content(kind == REF_PAGE ? "ref-begin page" : kind == REF_EQUATION ? "ref-begin equation" : "ref-begin number");
     }
     void reference_end() override { content("ref-end"); }
+    void label(const char *name, size_t n) override { content("label " + std::string(name, n)); }
     void citation_begin() override { content("cite-begin"); }
     void citation_end() override { content("cite-end"); }
     void graphic_begin() override { content("graphic-begin"); }

@@ -240,7 +240,7 @@ const cmd_entry commands[] = {
     {"\\nocite",       "% "},
     {"\\ref",          " %fT%=p%[r%p%]r%f0%@ "},
     {"\\pageref",      " %fT%=p%[g%p%]g%f0%@"},
-    {"\\label",        "%x"},
+    {"\\label",        "%[l%x"},
     {"\\footnote",     "%o %fT%=p%[f%p%]f%f0%@ "},
     {"\\footnotetext", "%o %fT%=p%[f%p%]f%f0%@ "},
     {"\\footnotemark", "%o"},

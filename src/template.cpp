@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diag.h"
@@ -98,9 +99,24 @@ inline void print_token(const char *entry_family, int16_t entry_font)
     nextfamily = entry_family;
 }
 
+// The name of the braced argument the input goes on with, read ahead
+// without reading it: empty unless the buffer holds all of it and it is
+// plain characters.
+std::string_view name_ahead()
+{
+    if (peek_char() != '{')
+        return {};
+    const std::string_view ahead = buffered_chars();
+    const size_t end = ahead.find_first_of("}{\\%\n");
+    if (end == std::string_view::npos || ahead[end] != '}')
+        return {};
+    return ahead.substr(0, end);
+}
+
 // "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
-// citation, 'G' an imported graphic, else a reference to a label: 'g' its
-// page, 'e' its equation number, 'r' its number.
+// citation, 'G' an imported graphic, 'l' a label (which has no end: its
+// name is read ahead), else a reference to a label: 'g' its page, 'e' its
+// equation number, 'r' its number.
 void construct_code(bool begins, int construct)
 {
     writer &w = out();
@@ -108,6 +124,11 @@ void construct_code(bool begins, int construct)
     case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
     case 'c': begins ? w.citation_begin() : w.citation_end(); break;
     case 'G': begins ? w.graphic_begin() : w.graphic_end(); break;
+    case 'l': {
+        const std::string_view name = name_ahead();
+        w.label(name.data(), name.size());
+        break;
+    }
     default:
         if (begins)
             w.reference_begin(construct == 'g' ? REF_PAGE : construct == 'e' ? REF_EQUATION : REF_NUMBER);

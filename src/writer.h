@@ -104,6 +104,10 @@ struct writer {
     // label's name as converted.
     virtual void reference_begin(reference_kind kind) = 0;
     virtual void reference_end() = 0;
+    // A label stands here, named `name` (`n` characters) as the source has
+    // it; the name is empty where the source's is more than plain
+    // characters.  The name is no text of the document.
+    virtual void label(const char *name, size_t n) = 0;
     // A citation of bibliography keys begins and ends; the text in between
     // is the keys as converted.
     virtual void citation_begin() = 0;
