@@ -598,7 +598,7 @@ const env_entry extended_environments[] = {
     {"alignedat",  "%o%x", "", nullptr, ' ', 'P', 3},
     {"equation*",  "%T", "%n", "<Equation>", ' ', 'P', 0},
     // Tables of today's packages, converted as tabular: the width and the
-    // column specification dropped
+    // column format dropped
     {"tabularx",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
     {"tabulary",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
     {"longtable",      "%o%x%T",   "%n", "<ETable>", ' ', 'P', 4},

@@ -386,7 +386,7 @@ bool define_environment(raw_reader &r)
     return true;
 }
 
-// True when the input's buffer holds the name, the argument specification
+// True when the input's buffer holds the name, the parameter list
 // and the begin code of an xparse environment whole, and that code starts
 // verbatim content.  Only then is the definition read: text read and given
 // back does not convert as it stood, its line ends no longer ending lines.

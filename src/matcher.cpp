@@ -324,7 +324,7 @@ void match_opt_arg()
     match_grouping(MATCH_CLOSE_BRACKET);
 }
 
-// A specification right after a package command, as a beamer overlay
+// A delimited piece right after a package command, as a beamer overlay
 // "<2->", a booktabs trim "(lr)" or an optional argument "[4]": dropped
 // unread when it closes on its own line (braces nest in it); otherwise it
 // is text, and what was read is read again.

@@ -153,7 +153,7 @@ std::string mif_string(const char *name)
 }
 
 // A font: family (its statement, "<Family Times>"), size, style flags.
-struct font_spec {
+struct font_setting {
     const char *family;
     int size;
     int font;
@@ -161,7 +161,7 @@ struct font_spec {
 
 // The properties of font `to` that differ from those of `from` (all of
 // them without one), each with a blank before it.
-void add_font_properties(std::string &s, const font_spec &to, const font_spec *from)
+void add_font_properties(std::string &s, const font_setting &to, const font_setting *from)
 {
     if (to.family && (!from || from->family != to.family)) {
         const char *name = to.family;
@@ -313,7 +313,7 @@ struct mif_output final : writer, para_state {
         std::string tag;
         std::string opening;
         bool font_known = false;
-        font_spec font = {};
+        font_setting font = {};
     } last_opened;
     std::string marker;    // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
@@ -424,7 +424,7 @@ struct mif_output final : writer, para_state {
         if (nextfamily != family || nextfont != font || nextsize != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
-            const font_spec written = {family, size, font};
+            const font_setting written = {family, size, font};
             family = nextfamily;
             font = nextfont;
             size = nextsize;

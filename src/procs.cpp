@@ -320,7 +320,7 @@ unsigned CaptionProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-// \multicolumn{n}{spec}{text}: the text, then the tabs of the columns it
+// \multicolumn{n}{format}{text}: the text, then the tabs of the columns it
 // spans past its first, so that the next cell starts in its own column.
 unsigned MulticolumnProc(const char *)
 {

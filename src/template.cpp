@@ -386,7 +386,8 @@ unsigned run_steps(const template_step *step)
             out().drop_line();
             break;
         case 'O':
-            // A specification right after the command: "<...>" or "(...)".
+            // A delimited piece right after the command, an overlay "<...>" or a
+            // trim "(...)".
             skip_delimited(step->second, step->second == '(' ? ')' : '>');
             break;
         case '{':
