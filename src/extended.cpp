@@ -20,8 +20,9 @@ const char DROP_TWO[] = "%x%x";
 const char SKIP_WHITE[] = "% ";
 // The argument in the fixed-width font.
 const char FIXED_ARG[] = "%ft%p%f0";
-// A command name in the fixed-width font: a backslash before the argument.
-const char FIXED_CMD[] = "%ft\\\\%p%f0";
+// A command name in the fixed-width font: a backslash before the argument,
+// read as it stands (names of expl3 hold '_' and ':'), "\\_" as '_'.
+const char FIXED_CMD[] = "%ft\\\\%f0%(V){e";
 // A placeholder of a package manual: the argument in italics, in angle brackets.
 const char META[] = "%fI\\<%p\\>%f0";
 // Math alphabets: the letters upright, not as variables.
@@ -122,9 +123,13 @@ const cmd_entry extended_commands[] = {
     {"\\autoref", REF},
     {"\\nameref", REF},
     {"\\eqref",   EQREF},
-    // Verbatim text in the running text
+    // Verbatim text in the running text, and the characters that begin it
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},
+    {"\\MakeShortVerb",     "%(K)"},
+    {"\\DefineShortVerb",   "%(K)"},
+    {"\\DeleteShortVerb",   "%(K)-"},
+    {"\\UndefineShortVerb", "%(K)-"},
     // Captions converted like the text around them
     {"\\caption", "%o%(C)p"},
     // Dates and letters, in the document's language
@@ -309,6 +314,7 @@ const cmd_entry extended_commands[] = {
     {"\\kern",         "% %x"},
     {"\\hskip",        "% %x"},
     // TeX's own commands and switches of a document's code
+    {"\\iffalse",      "%(Q)"},
     {"\\fi",           NOTHING},
     {"\\else",         NOTHING},
     {"\\relax",        NOTHING},
@@ -568,6 +574,7 @@ const cmd_entry extended_slash_chars[] = {
 
 const cmd_entry extended_untranslated = {"", "%U"};
 const cmd_entry extended_unmatched = {"", ""};
+const cmd_entry extended_short_verb = {"", "%(V)="};
 
 const env_entry extended_environments[] = {
     // amsmath displays, converted as eqnarray; the pieces inside a display

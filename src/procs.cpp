@@ -27,6 +27,7 @@
 #include "paths.h"
 #include "recursion.h"
 #include "source.h"
+#include "textrun.h"
 #include "writer.h"
 
 namespace {
@@ -77,6 +78,7 @@ proc_fn procedure_for(int letter)
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
                 {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
+                {'Q', FalseConditionalProc}, {'K', ShortVerbProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -249,6 +251,9 @@ unsigned DocStyleProc(const char *)
     }
     if (lookahead() == '}')
         readch();
+    // The classes of package manuals make '|' a short verbatim character.
+    if (first && extended_run() && (name == "ltxdoc" || name == "l3doc"))
+        make_short_verb('|', true);
     if (first && !*docstyle) {
         class_name = std::move(name);
         docstyle = class_name.c_str();
@@ -571,22 +576,36 @@ unsigned AccentProc(const char *arg)
 // argument instead, up to the brace that closes it, and nothing when no
 // brace follows, or "|" to read a braced argument or, as without it, one
 // between two equal characters; "-" to read it with output suppressed.
-// What follows in the argument is then run as a template.
+// "=" alone reads up to the character just read, which opened it (a short
+// verbatim character).  What follows in the argument is then run as a
+// template.
 unsigned VerbProc(const char *arg)
 {
     const line_number begin_line = current_line();
     const char *saved_family = nextfamily;
     const int16_t saved_font = nextfont;
+    const bool short_verb = arg[0] == '=';
+    arg += short_verb;
+    // A short verbatim character that its line does not close is the
+    // character it was: a column format's '|', say.
+    if (short_verb && (lookahead() == '\n' || lookahead() == -1 ||
+                       (lookahead() != token_text()[0] && !ahead_in_line(token_text()[0]))))
+        return run_row_template(row_before_short_verb(token_text()[0])->tmpl);
     const bool options = arg[0] == '[';
     arg += options;
     const bool braced_only = arg[0] == '{';
     const bool braced = braced_only || arg[0] == '|';
     arg += braced;
+    // "e" after "{": a backslash before a character other than a letter
+    // writes that character (a command name spelt "tl\_set:Nn"), and a
+    // command inside a blank.
+    const bool escapes = braced_only && arg[0] == 'e';
+    arg += escapes;
     const bool hidden = braced && arg[0] == '-';
     const char *after = arg + hidden;
     if (braced)
         skip_white_space();
-    const bool starred = lookahead() == '*' && !braced;
+    const bool starred = lookahead() == '*' && !braced && !short_verb;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
@@ -604,13 +623,14 @@ unsigned VerbProc(const char *arg)
     adjust_suppression(hidden);
     if (braced_only && lookahead() != '{') {
         // Not an argument to read as it stands: it converts as usual.
-    } else if (is_white(lookahead())) {
+    } else if (is_white(lookahead()) && !short_verb) {
         report<MSG_VERB_WHITE_SPACE>(suffix);
     } else {
         const bool paired = braced && lookahead() == '{';
-        const int delimiter = paired ? '}' : lookahead();
+        const int delimiter = short_verb ? static_cast<unsigned char>(token_text()[0]) : paired ? '}' : lookahead();
         int depth = 0;
-        readch();
+        if (!short_verb)
+            readch();
         nextfamily = COURIERFAMILY;
         nextfont = 0;
         for (;;) {
@@ -627,6 +647,25 @@ unsigned VerbProc(const char *arg)
             if (lookahead() == delimiter && depth == 0) {
                 readch();
                 break;
+            }
+            if (escapes && lookahead() == '\\') {
+                readch();
+                if (lookahead() == -1 || lookahead() == '\n') {
+                    out().source_char('\\');
+                } else if (is_letter(lookahead())) {
+                    // A command of the document's markup inside the name
+                    // (a separator such as "@") is no part of it: a blank
+                    // in its place keeps the pieces apart.
+                    while (is_letter(lookahead()))
+                        readch();
+                    while (lookahead() == ' ')
+                        readch();
+                    out().source_char(' ');
+                } else {
+                    out().source_char(lookahead());
+                    readch();
+                }
+                continue;
             }
             if (paired)
                 depth += lookahead() == '{' ? 1 : lookahead() == '}' ? -1 : 0;
@@ -721,6 +760,78 @@ unsigned DefProc(const char *)
     suppress_output();
     match_one_unit();
     resume_output();
+    return MATCH_NOTHING;
+}
+
+// Passes over what a false conditional holds, up to its \else or its \fi;
+// a conditional inside it is passed over with its own \fi, and a comment
+// as a whole.
+unsigned FalseConditionalProc(const char *)
+{
+    const line_number begin_line = current_line();
+    std::string name;
+    for (int depth = 0; lookahead() != -1;) {
+        const int c = lookahead();
+        readch();
+        if (c == '%') {
+            while (lookahead() != '\n' && lookahead() != -1)
+                readch();
+            continue;
+        }
+        if (c != '\\' || lookahead() == -1)
+            continue;
+        name.clear();
+        if (!is_letter(lookahead()))
+            readch();
+        while (is_letter(lookahead())) {
+            name += static_cast<char>(lookahead());
+            readch();
+        }
+        if (name == "fi" || (name == "else" && depth == 0)) {
+            if (depth-- == 0)
+                return MATCH_NOTHING;
+        } else if (name.compare(0, 2, "if") == 0 && name != "iff") {
+            ++depth;
+        }
+    }
+    set_current_line(begin_line);
+    report<MSG_UNCLOSED_AT_EOF>();
+    return MATCH_NOTHING;
+}
+
+// Makes the character named by the argument (\MakeShortVerb{\|}, or
+// \DefineShortVerb with options) a short verbatim character, or with "-"
+// what it was before.
+unsigned ShortVerbProc(const char *arg)
+{
+    const bool on = arg[0] != '-';
+    skip_white_space();
+    if (lookahead() == '*')
+        readch();
+    skip_white_space();
+    if (lookahead() == '[') {
+        suppress_output();
+        match_opt_arg();
+        resume_output();
+    }
+    skip_white_space();
+    const bool braced = lookahead() == '{';
+    if (braced)
+        readch();
+    if (lookahead() == '\\')
+        readch();
+    const int c = lookahead();
+    if (c == -1)
+        return MATCH_NOTHING;
+    readch();
+    // A character of more than one byte (UTF-8) is none that can be made one.
+    const bool one_byte = !braced || lookahead() == '}';
+    while (braced && lookahead() != '}' && lookahead() != '\n' && lookahead() != -1)
+        readch();
+    if (braced && lookahead() == '}')
+        readch();
+    if (one_byte)
+        make_short_verb(c, on);
     return MATCH_NOTHING;
 }
 

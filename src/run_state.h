@@ -148,6 +148,10 @@ struct lexer_state {
     const env_entry *math_env = nullptr;  // environments the matcher opens itself
     const env_entry *displaymath_env = nullptr;
     const env_entry *tabbing_env = nullptr;  // where accents \= \` \' are tab codes
+    // Under -x, the characters that begin and end a verbatim piece of text
+    // (\MakeShortVerb), and the rows they had before.
+    bool short_verb[256] = {};
+    const cmd_entry *row_before_short_verb[256] = {};
 };
 
 // ---- textrun -------------------------------------------------------------------
