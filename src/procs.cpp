@@ -780,10 +780,13 @@ unsigned FalseConditionalProc(const char *)
         }
         if (c != '\\' || lookahead() == -1)
             continue;
+        // "@" is a letter here: \@ifundefined is no conditional, \if@draft is.
         name.clear();
-        if (!is_letter(lookahead()))
+        if (!is_letter(lookahead()) && lookahead() != '@') {
             readch();
-        while (is_letter(lookahead())) {
+            continue;
+        }
+        while (is_letter(lookahead()) || lookahead() == '@') {
             name += static_cast<char>(lookahead());
             readch();
         }

@@ -401,6 +401,14 @@ unsigned run_steps(const template_step *step)
             if (!in_formula()) {
                 skip_delimited('<', '>');
                 skip_delimited('[', ']');
+                // Its braced arguments are pieces that LaTeX prints apart (a
+                // title and its text): a blank between them keeps their
+                // words apart.
+                for (bool first = true; lookahead() == '{' && brace_follows(); first = false) {
+                    if (!first)
+                        out().statement(" ", 1);
+                    match_one_unit();
+                }
             }
             break;
         case 'L':
