@@ -78,7 +78,7 @@ proc_fn procedure_for(int letter)
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
                 {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
-                {'Q', FalseConditionalProc}, {'K', ShortVerbProc},
+                {'Q', FalseConditionalProc}, {'K', ShortVerbProc}, {'W', DimensionProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -688,6 +688,98 @@ unsigned VerbProc(const char *arg)
     if (!*after)
         return MATCH_NOTHING;
     return GProc(after);
+}
+
+namespace {
+
+// Reads past `word` when it comes next, as far as the block being read
+// shows it (a keyword of TeX's: "width", "to", "plus").
+bool read_keyword(const char *word)
+{
+    const instream *const f = input_stream();
+    const size_t rest = strlen(word) - 1;
+    if (lookahead() != word[0] || static_cast<size_t>(f->end - f->pos) < rest || memcmp(f->pos, word + 1, rest) != 0)
+        return false;
+    for (size_t i = 0; i <= rest; ++i)
+        readch();
+    return true;
+}
+
+void skip_blanks()
+{
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+}
+
+// A dimension as TeX reads it: a signed number and its unit, or a
+// register such as \textwidth, a factor before it; glue adds its "plus"
+// and "minus" parts.  Nothing is read when no number or register follows.
+void skip_dimension(bool glue)
+{
+    skip_blanks();
+    while (lookahead() == '-' || lookahead() == '+' || lookahead() == ' ')
+        readch();
+    bool number = false;
+    while (is_digit(lookahead()) || lookahead() == '.' || lookahead() == ',') {
+        number = true;
+        readch();
+    }
+    skip_blanks();
+    if (lookahead() == '\\') {
+        // A register: its name, "@" a letter as in \z@.
+        readch();
+        while (is_letter(lookahead()) || lookahead() == '@')
+            readch();
+    } else if (number) {
+        static const char *const units[] = {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp",
+                                            "em", "ex", "mu", "px", "filll", "fill", "fil"};
+        if (read_keyword("true"))
+            skip_blanks();
+        for (const char *unit : units)
+            if (read_keyword(unit))
+                break;
+    } else {
+        return;
+    }
+    skip_blanks();
+    if (glue && read_keyword("plus"))
+        skip_dimension(false);
+    skip_blanks();
+    if (glue && read_keyword("minus"))
+        skip_dimension(false);
+}
+
+}  // namespace
+
+// Passes over what follows a command of TeX's that takes dimensions, and
+// runs the rest of the argument as a template: "=" a register's value
+// (\parindent=0pt, \unitlength1cm, \kern-2pt), "r" a rule's "width",
+// "height" and "depth", "b" a box's "to" or "spread".
+unsigned DimensionProc(const char *arg)
+{
+    const char kind = *arg ? *arg++ : '=';
+    skip_blanks();
+    if (kind == '=') {
+        if (lookahead() == '=')
+            readch();
+        skip_dimension(true);
+    } else if (kind == 'r') {
+        for (;;) {
+            skip_blanks();
+            if (!read_keyword("width") && !read_keyword("height") && !read_keyword("depth"))
+                break;
+            skip_dimension(false);
+        }
+    } else if (read_keyword("to") || read_keyword("spread")) {
+        skip_dimension(false);
+    }
+    // The blank after it ends it, as after a command's name: a line end too.
+    skip_blanks();
+    if (lookahead() == '\n')
+        readch();
+    if (!*arg)
+        return MATCH_NOTHING;
+    return GProc(arg);
 }
 
 unsigned VSpaceProc(const char *)

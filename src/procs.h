@@ -34,6 +34,7 @@ unsigned MulticolumnProc(const char *arg);
 unsigned DateProc(const char *arg);
 unsigned FalseConditionalProc(const char *arg);
 unsigned ShortVerbProc(const char *arg);
+unsigned DimensionProc(const char *arg);
 
 // Notes the source, open on `fp`, as being read: it is not included again.
 void note_source(FILE *fp);
