@@ -705,8 +705,16 @@ bool read_keyword(const char *word)
     return true;
 }
 
-void skip_blanks()
+// Blanks, and a line end, which TeX reads as a blank, when none has been
+// passed yet (`line_ended`): two would end the paragraph.
+void skip_blanks(bool &line_ended)
 {
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+    if (lookahead() == '\n' && !line_ended) {
+        line_ended = true;
+        readch();
+    }
     while (lookahead() == ' ' || lookahead() == '\t')
         readch();
 }
@@ -714,17 +722,21 @@ void skip_blanks()
 // A dimension as TeX reads it: a signed number and its unit, or a
 // register such as \textwidth, a factor before it; glue adds its "plus"
 // and "minus" parts.  Nothing is read when no number or register follows.
-void skip_dimension(bool glue)
+void skip_dimension(bool glue, bool &line_ended)
 {
-    skip_blanks();
+    skip_blanks(line_ended);
     while (lookahead() == '-' || lookahead() == '+' || lookahead() == ' ')
         readch();
+    skip_blanks(line_ended);
+    // A comma is a decimal point only between digits: "2,5cm", not "2, x".
+    const instream *const f = input_stream();
     bool number = false;
-    while (is_digit(lookahead()) || lookahead() == '.' || lookahead() == ',') {
+    while (is_digit(lookahead()) || lookahead() == '.' ||
+           (lookahead() == ',' && number && f->pos != f->end && is_digit(*f->pos))) {
         number = true;
         readch();
     }
-    skip_blanks();
+    skip_blanks(line_ended);
     if (lookahead() == '\\') {
         // A register: its name, "@" a letter as in \z@.
         readch();
@@ -734,19 +746,19 @@ void skip_dimension(bool glue)
         static const char *const units[] = {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp",
                                             "em", "ex", "mu", "px", "filll", "fill", "fil"};
         if (read_keyword("true"))
-            skip_blanks();
+            skip_blanks(line_ended);
         for (const char *unit : units)
             if (read_keyword(unit))
                 break;
     } else {
         return;
     }
-    skip_blanks();
+    skip_blanks(line_ended);
     if (glue && read_keyword("plus"))
-        skip_dimension(false);
-    skip_blanks();
+        skip_dimension(false, line_ended);
+    skip_blanks(line_ended);
     if (glue && read_keyword("minus"))
-        skip_dimension(false);
+        skip_dimension(false, line_ended);
 }
 
 }  // namespace
@@ -758,25 +770,24 @@ void skip_dimension(bool glue)
 unsigned DimensionProc(const char *arg)
 {
     const char kind = *arg ? *arg++ : '=';
-    skip_blanks();
+    bool line_ended = false;
+    skip_blanks(line_ended);
     if (kind == '=') {
         if (lookahead() == '=')
             readch();
-        skip_dimension(true);
+        skip_dimension(true, line_ended);
     } else if (kind == 'r') {
         for (;;) {
-            skip_blanks();
+            skip_blanks(line_ended);
             if (!read_keyword("width") && !read_keyword("height") && !read_keyword("depth"))
                 break;
-            skip_dimension(false);
+            skip_dimension(false, line_ended);
         }
     } else if (read_keyword("to") || read_keyword("spread")) {
-        skip_dimension(false);
+        skip_dimension(false, line_ended);
     }
-    // The blank after it ends it, as after a command's name: a line end too.
-    skip_blanks();
-    if (lookahead() == '\n')
-        readch();
+    // The blank after it ends it, as after a command's name.
+    skip_blanks(line_ended);
     if (!*arg)
         return MATCH_NOTHING;
     return GProc(arg);
