@@ -251,8 +251,9 @@ unsigned DocStyleProc(const char *)
     }
     if (lookahead() == '}')
         readch();
-    // The classes of package manuals make '|' a short verbatim character.
-    if (first && extended_run() && (name == "ltxdoc" || name == "l3doc"))
+    // The classes of package manuals and LaTeX's guides make '|' a short
+    // verbatim character.
+    if (first && extended_run() && (name == "ltxdoc" || name == "l3doc" || name == "ltxguide"))
         make_short_verb('|', true);
     if (first && !*docstyle) {
         class_name = std::move(name);
