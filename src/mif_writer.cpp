@@ -31,7 +31,7 @@ namespace {
 // The characters of FrameMaker's character set from 0x80 on, which is
 // Mac Roman but for some twenty codes (0xDB the currency sign, 0xF5 the
 // euro, 0xB0 the multiplication sign, ...); 0xFF has none.
-const unsigned short frame_roman[128] = {
+constexpr unsigned short frame_roman[128] = {
     0x00c4, 0x00c5, 0x00c7, 0x00c9, 0x00d1, 0x00d6, 0x00dc, 0x00e1,  // 0x80
     0x00e0, 0x00e2, 0x00e4, 0x00e3, 0x00e5, 0x00e7, 0x00e9, 0x00e8,  // 0x88
     0x00ea, 0x00eb, 0x00ed, 0x00ec, 0x00ee, 0x00ef, 0x00f1, 0x00f3,  // 0x90
@@ -51,7 +51,7 @@ const unsigned short frame_roman[128] = {
 };
 
 // The control codes of the character set that MIF names as Char statements.
-const struct {
+constexpr struct {
     int code;
     const char *name;
 } named_chars[] = {
@@ -435,6 +435,9 @@ struct mif_output final : writer, para_state {
     } font_statements[64];
     mif_buffer marker;     // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
+    // Index entries begun and not ended: one begun in another's text is
+    // dropped with its text, as the MML's marker text holds text only.
+    int entries_open = 0;
     mif_buffer kept;       // the text of a statement of the importer's markup
     signed char as_is_bytes_stand = -1;  // see blocks_stand; -1: not yet known
     // Footnotes: their text goes to a file of its own, written before the
@@ -601,7 +604,8 @@ struct mif_output final : writer, para_state {
     void add_text(const char *s, size_t n)
     {
         if (marker_depth > 0) {
-            marker.put_escaped(s, n);
+            if (entries_open <= 1)
+                marker.put_escaped(s, n);
             return;
         }
         // No line begins with a blank.
@@ -629,7 +633,7 @@ struct mif_output final : writer, para_state {
     void line_end() override
     {
         if (marker_depth > 0) {
-            if (!output_suppressed())
+            if (!output_suppressed() && entries_open <= 1)
                 marker.put_char(' ');
             return;
         }
@@ -862,6 +866,8 @@ struct mif_output final : writer, para_state {
             mml_writer().index_begin(mtype, emphasis);
             return;
         }
+        if (entries_open++ > 0)
+            return;
         begin_content();
         flush_text();
         line.put("  <Marker <MType ");
@@ -889,6 +895,8 @@ struct mif_output final : writer, para_state {
             mml_writer().index_link(kind);
             return;
         }
+        if (entries_open > 1)
+            return;
         switch (kind) {
         case 'a': marker.put("<Italic\\>see also<Default Para Font\\> "); break;
         case 'n': marker.put("<Italic\\> ("); break;
@@ -902,6 +910,8 @@ struct mif_output final : writer, para_state {
             mml_writer().index_end(kind);
             return;
         }
+        if (entries_open == 0 || --entries_open > 0)
+            return;
         if (kind == 'n')
             marker.put_char(')');
         line.put(marker.data(), marker.size);
