@@ -182,6 +182,7 @@ const cmd_entry extended_commands[] = {
     {"\\TOline",       "%p\\t%p\\t%p"},
     {"\\SI",           "%o%p %p"},
     {"\\glossary",     DROP_ONE},
+    {"\\DoNotIndex",   "%(V){e-"},
     {"\\glossarycmd",  DROP_ONE},
     // Algorithms: the keywords that algorithmic, algpseudocode and
     // pseudocode print, in bold, with the condition of a construct that

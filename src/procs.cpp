@@ -722,8 +722,10 @@ void skip_blanks(bool &line_ended)
 
 // A dimension as TeX reads it: a signed number and its unit, or a
 // register such as \textwidth, a factor before it; glue adds its "plus"
-// and "minus" parts.  Nothing is read when no number or register follows.
-void skip_dimension(bool glue, bool &line_ended)
+// and "minus" parts.  Nothing is read when no number follows, nor a
+// register after a keyword or "=" (`assigned`): a command after a length
+// used as a value is the text's.
+void skip_dimension(bool glue, bool assigned, bool &line_ended)
 {
     skip_blanks(line_ended);
     while (lookahead() == '-' || lookahead() == '+' || lookahead() == ' ')
@@ -738,7 +740,7 @@ void skip_dimension(bool glue, bool &line_ended)
         readch();
     }
     skip_blanks(line_ended);
-    if (lookahead() == '\\') {
+    if (lookahead() == '\\' && (number || assigned)) {
         // A register: its name, "@" a letter as in \z@.
         readch();
         while (is_letter(lookahead()) || lookahead() == '@')
@@ -756,10 +758,10 @@ void skip_dimension(bool glue, bool &line_ended)
     }
     skip_blanks(line_ended);
     if (glue && read_keyword("plus"))
-        skip_dimension(false, line_ended);
+        skip_dimension(false, true, line_ended);
     skip_blanks(line_ended);
     if (glue && read_keyword("minus"))
-        skip_dimension(false, line_ended);
+        skip_dimension(false, true, line_ended);
 }
 
 }  // namespace
@@ -774,18 +776,19 @@ unsigned DimensionProc(const char *arg)
     bool line_ended = false;
     skip_blanks(line_ended);
     if (kind == '=') {
-        if (lookahead() == '=')
+        const bool assigned = lookahead() == '=';
+        if (assigned)
             readch();
-        skip_dimension(true, line_ended);
+        skip_dimension(true, assigned, line_ended);
     } else if (kind == 'r') {
         for (;;) {
             skip_blanks(line_ended);
             if (!read_keyword("width") && !read_keyword("height") && !read_keyword("depth"))
                 break;
-            skip_dimension(false, line_ended);
+            skip_dimension(false, true, line_ended);
         }
     } else if (read_keyword("to") || read_keyword("spread")) {
-        skip_dimension(false, line_ended);
+        skip_dimension(false, true, line_ended);
     }
     // The blank after it ends it, as after a command's name.
     skip_blanks(line_ended);
@@ -869,13 +872,17 @@ unsigned DefProc(const char *)
 
 // Passes over what a false conditional holds, up to its \else or its \fi;
 // a conditional inside it is passed over with its own \fi, and a comment
-// as a whole.
+// as a whole.  A brace that closes the group the conditional is in ends it
+// too: there it is a name in an argument (\DoNotIndex{\iffalse}).
 unsigned FalseConditionalProc(const char *)
 {
     const line_number begin_line = current_line();
     std::string name;
-    for (int depth = 0; lookahead() != -1;) {
+    for (int depth = 0, braces = 0; lookahead() != -1;) {
         const int c = lookahead();
+        if (c == '}' && braces == 0)
+            return MATCH_NOTHING;
+        braces += c == '{' ? 1 : c == '}' ? -1 : 0;
         readch();
         if (c == '%') {
             while (lookahead() != '\n' && lookahead() != -1)
@@ -898,7 +905,11 @@ unsigned FalseConditionalProc(const char *)
             if (depth-- == 0)
                 return MATCH_NOTHING;
         } else if (name.compare(0, 2, "if") == 0 && name != "iff") {
-            ++depth;
+            // One followed by a braced argument is a macro that tests
+            // (\ifthenelse{...}, \ifentrytype{...}), no conditional of TeX's.
+            while (lookahead() == ' ' || lookahead() == '\t')
+                readch();
+            depth += lookahead() != '{';
         }
     }
     set_current_line(begin_line);

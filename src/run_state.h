@@ -475,6 +475,10 @@ struct matcher_state {
     int nesting = 0;                 // open constructs: groups, arguments, environments
     int nesting_limit = MAX_NESTING;  // how deep they may nest with the stack there is
     bool nesting_reported = false;   // the bound on them is reported once
+    // The nesting at which match_one_unit runs the token it read as one
+    // argument, or -1: such a token takes no arguments of its own beyond
+    // what its template reads.
+    int unit_nesting = -1;
     // Openers met at the deepest level and converted in place, by the
     // result code of their closer; their closers are then taken in place too.
     int flattened[LAST_RESULT_CODE + 1] = {};
