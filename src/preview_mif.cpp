@@ -575,6 +575,8 @@ std::string placed(preview_run &r, const std::string &html, int depth)
         if (at == std::string::npos)
             break;
         size_t end = html.find(HOLD_END, at);
+        if (end == std::string::npos)
+            break;
         out.append(html, from, at - from);
         char kind = html[at + 1];
         char *colon = nullptr;
@@ -1145,7 +1147,9 @@ void read_frame(preview_run &r, long line)
                  std::fmax(12, std::fmin(2000, rect[3])));
         html += b;
     }
-    html += " title=\"Frame " + std::to_string(id) + (type.empty() ? "" : ", " + type) + "\">";
+    html += " title=\"";
+    html_text(html, "Frame " + std::to_string(id) + (type.empty() ? "" : ", " + type), MAX_TITLE);
+    html += "\">";
     if (file.empty()) {
         html += "Frame (nothing imported)";
     } else {
