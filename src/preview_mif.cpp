@@ -21,7 +21,7 @@ namespace {
 constexpr size_t MAX_NAME = 256;           // longest statement name kept
 constexpr size_t MAX_KEPT = 64 * 1024;     // longest string or word kept
 constexpr long MAX_COLUMNS = 1024;         // columns of a table shown
-constexpr long MAX_ROWS = 100000;          // rows a cell straddles
+constexpr long MAX_STRADDLE = 100000;      // rows or columns a cell straddles at most
 constexpr int MAX_NESTING = 32;            // tables placed inside table cells
 constexpr size_t MAX_TITLE = 200;          // longest name shown in a title
 
@@ -36,7 +36,8 @@ constexpr char HOLD_START = '\x01', HOLD_END = '\x02';
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // A device-independent path as a path with slashes: <c\> a component,
-// <r\> the root, <u\> up a level, <v\> a volume and <h\> a host.
+// <r\> the root, <u\> up a level, <h\> a host; <v\> (a volume) shows its
+// name alone.
 std::string plain_path(const std::string &di)
 {
     std::string out;
@@ -51,8 +52,8 @@ std::string plain_path(const std::string &di)
                 out += out.empty() || out.back() == '/' ? "../" : "/../";
             else if (code == 'c' && !out.empty() && out.back() != '/')
                 out += '/';
-            else if (code == 'v' || code == 'h')
-                out += code == 'h' ? "//" : "";
+            else if (code == 'h')
+                out += "//";
             continue;
         }
         out += di[i++];
@@ -536,7 +537,7 @@ void read_xref_formats(preview_run &r, long line)
         }
         std::string name;
         read_fields(r, child, at, {{"XRefName", &name, false}});
-        r.mif.xref_formats[name] = true;
+        r.mif.xref_formats.insert(name);
     }
 }
 
@@ -627,7 +628,9 @@ std::string anchored_html(preview_run &r, char kind, long id, long line, int dep
         return "";
     }
     it->second.placed = true;
-    return placed(r, it->second.html, depth + 1);
+    std::string html;
+    html.swap(it->second.html);  // placed once: its text is needed no more
+    return placed(r, html, depth + 1);
 }
 
 // An anchor read in text: placed now in the flow, or held in what is
@@ -938,7 +941,7 @@ void read_cell(preview_run &r, long line, long room, long *columns, long *rows)
         if (child == "CellColumns" || child == "CellRows") {
             long n = number_value(r, child, at);
             if (n >= 1)
-                *(child == "CellColumns" ? columns : rows) = std::min(n, MAX_ROWS);
+                *(child == "CellColumns" ? columns : rows) = std::min(n, MAX_STRADDLE);
         } else if (child == "CellContent") {
             open_cell();
             read_content(r, child, at);

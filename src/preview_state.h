@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -218,7 +219,7 @@ struct mif_state {
     bool ended = false;                   // the end of the file inside a statement was reported
     std::unordered_map<std::string, size_t> pgf_tags;   // PgfCatalog tag to index into statements.pars
     std::unordered_map<std::string, mif_font> font_tags; // FontCatalog tag to its format
-    std::unordered_map<std::string, bool> xref_formats;  // XRefFormats names
+    std::unordered_set<std::string> xref_formats;        // XRefFormats names
     font_state par_font;                  // the font of the paragraph's format: <FTag `'> returns to it
     long par_format = -1;                 // the format the paragraph properties are, -1 after overrides
     int captures = 0;                     // tables, notes or frames being gathered in memory
