@@ -22,8 +22,9 @@ void close_span(preview_run &r)
     r.body.span_class = -1;
 }
 
-// Brings the open span to the current font.
-void match_font(preview_run &r)
+// Brings the open span to the current font; inline, for it stands in the
+// path of every character of text.
+inline void match_font(preview_run &r)
 {
     if (!r.css.font_dirty && (r.body.span_class >= 0 ? r.body.span_class : r.body.par_font_class) == r.css.font_class)
         return;
@@ -182,7 +183,8 @@ std::string marker_text_html(const std::string &name, long type, const std::stri
             piece += char(c);
             continue;
         }
-        mif_text_html(html, piece, true);
+        if (!piece.empty())
+            mif_text_html(html, piece, true);
         piece.clear();
         if (c == 1)
             html += " \xe2\x80\xba ";  // level separator
@@ -193,7 +195,10 @@ std::string marker_text_html(const std::string &name, long type, const std::stri
     }
     mif_text_html(html, piece, true);
     std::string out;
-    html_text(out, label);
+    if (utf8)
+        mif_text_html(out, label, true);
+    else
+        html_text(out, label);
     return out + html;
 }
 
