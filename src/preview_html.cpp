@@ -104,12 +104,16 @@ std::string lower(const std::string &s)
     return l;
 }
 
-bool mif_text_html(std::string &out, const std::string &s, bool utf8)
+bool mif_text_html(std::string &out, const std::string &s, bool utf8, bool symbol)
 {
     bool valid = true;
     size_t n = s.size();
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = (unsigned char)s[i];
+        if (symbol && c > 0x20 && (c < 0x80 || !utf8)) {
+            out += pages.symbol[c];
+            continue;
+        }
         if (c < 0x80) {
             switch (c) {
             case '<': out += "&lt;"; break;
@@ -133,7 +137,10 @@ bool mif_text_html(std::string &out, const std::string &s, bool utf8)
             cp = cp << 6 | ((unsigned char)s[i + k++] & 0x3f);
         bool good = len && k == len && c <= 0xf4 && !(len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp < 0xe000)))
                     && !(len == 4 && (cp < 0x10000 || cp > 0x10ffff));
-        if (good) {
+        if (good && symbol && cp < 0x100) {
+            out += pages.symbol[cp];
+            i += len - 1;
+        } else if (good) {
             out.append(s, i, len);
             i += len - 1;
         } else {

@@ -745,7 +745,8 @@ void read_string_statement(preview_run &r, long line)
 {
     std::string s = string_value(r, "String", line);
     std::string html;
-    if (!mif_text_html(html, s, r.mif.utf8))
+    current_font_class(r);  // finds whether the font is the Symbol font
+    if (!mif_text_html(html, s, r.mif.utf8, r.css.symbol))
         report(r, line, "a string that is not UTF-8 (a byte of no character shows as U+FFFD)");
     text(r, html);
 }
@@ -1269,6 +1270,8 @@ void read_mif(preview_run &r)
             }
         } else if (name == "TextFlow") {
             read_flow(r, at);
+        } else if (name == "Para") {
+            read_para(r, at);  // text outside a flow goes into a flow of its own
         } else {
             skip_rest(r, name, at, false);
         }

@@ -157,8 +157,10 @@ def main(argv):
     shown = paragraphs(argv[2])
     failed = differences(paragraphs(argv[1]), shown, 'the page as written', argv[2])
     if mif:
-        failed += differences(mif_paragraphs(argv[4], argv[5]), paragraphs(argv[2], ('flow', 'notes')),
-                              'the MIF checker\'s reading', argv[2])
+        # The checker gives a Symbol-font character by its code.
+        by_code = [(tag, re.sub(r'\[Symbol (..)\]', lambda m: chr(int(m.group(1), 16)), text))
+                   for tag, text in paragraphs(argv[2], ('flow', 'notes'))]
+        failed += differences(mif_paragraphs(argv[4], argv[5]), by_code, 'the MIF checker\'s reading', argv[2])
     elif len(argv) == 5:
         failed += differences(checked_paragraphs(argv[3], argv[4]), shown, 'the checker\'s reading', argv[2])
     if failed:
