@@ -152,7 +152,7 @@ def differences(expected, shown, reading, where):
 def main(argv):
     mif = len(argv) == 6 and argv[3] == '--mif'
     if len(argv) not in (3, 5) and not mif:
-        print(__doc__.strip().splitlines()[8].strip(), file=sys.stderr)
+        print(__doc__.strip().splitlines()[7].strip(), file=sys.stderr)
         return 2
     shown = paragraphs(argv[2])
     failed = differences(paragraphs(argv[1]), shown, 'the page as written', argv[2])
