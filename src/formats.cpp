@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "diag.h"
+#include "matcher.h"
+#include "writer.h"
 
 namespace {
 
@@ -277,4 +279,45 @@ void register_para(const para_format *para)
     nextfont = currentfont = chr->font;
     nextfamily = currentfamily = chr->family;
     nextsize = currentsize = chr->size;
+}
+
+namespace {
+
+// The paragraph ends, and the next begins in the environment's tag.
+void paragraph_ends(const char *tag, bool next_in_tag)
+{
+    out().paragraph_end();
+    if (!next_in_tag)
+        return;
+    if (const para_format *para = get_para_format(tag))
+        out().paragraph(para);
+}
+
+}  // namespace
+
+void end_line()
+{
+    const line_kind held = out().line_end();
+    if (held == LINE_APART)
+        return;
+    if (held == LINE_OWN) {
+        run.formats.blank_lines = 0;
+        out().paragraph_end();
+        return;
+    }
+    const env_entry *env = current_env();
+    if (held == LINE_TEXT) {
+        run.formats.blank_lines = 0;
+        if (env->blank_code == 'P')
+            paragraph_ends(env->paratag, true);
+        return;
+    }
+    if (run.formats.blank_lines++ == 0)
+        paragraph_ends(env->paratag, !paratag && env->blank_code == 'N');
+}
+
+void end_last_line()
+{
+    if (out().line_open())
+        end_line();
 }

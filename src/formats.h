@@ -30,6 +30,14 @@ const font_change &font_change_to_next();
 // and current font; reports a tag without a format.
 void register_tag(const char *tag);
 void register_para(const para_format *para);
+// A line of the source ends: the writer is told, and where the line ends
+// a paragraph, as the environment's blank-line code says, that the
+// paragraph ends and the next begins in the environment's tag ('N': the
+// first empty line of a run, where no paragraph is pending; 'P': every
+// line with text).
+void end_line();
+// The end of the input ends the writer's open line.
+void end_last_line();
 // The format rows of a tag, marked used; null (reported) when there is none.
 const para_format *get_para_format(const char *tag);
 const char_format *get_char_format(const para_format *para);

@@ -21,7 +21,6 @@ constexpr auto &outputbuf = run.line.outputbuf;
 constexpr auto &obpos = run.line.obpos;
 constexpr auto &overflow = run.line.overflow;
 constexpr auto &lastch = run.line.lastch;
-constexpr auto &nlcnt = run.line.nlcnt;
 constexpr auto &nul_in_line = run.line.nul_in_line;
 constexpr auto &marker_start = run.line.marker_start;
 constexpr auto &line_continued = run.line.line_continued;
@@ -315,7 +314,6 @@ bool break_line(size_t &pos)
         while (start < cut && is_white(static_cast<unsigned char>(outputbuf[start])))
             ++start;
         if (start < cut) {
-            nlcnt = 0;
             if (paratag) {
                 write_tag_line(paratag);
                 prevtag = paratag;
@@ -331,16 +329,16 @@ bool break_line(size_t &pos)
     return true;
 }
 
-void newline()
+line_kind newline()
 {
     if (marker_depth > 0) {
         // Within a marker's text a line end is a blank.
         if (discard_output <= 0)
             addchar(' ');
-        return;
+        return LINE_APART;
     }
     if (discard_output > 0 && obpos == 0 && !line_continued)
-        return;
+        return LINE_APART;
     // The buffer is written as a C string: it ends at its first NUL.  The
     // line feed that ends it takes the place of the terminator.
     size_t len = obpos;
@@ -350,6 +348,7 @@ void newline()
         nul_in_line = false;
     }
     outputbuf[len] = '\n';
+    line_kind held = LINE_APART;
     if (current_env()->mode == VERBATIM_MODE) {
         // The tag, or an empty line, before the line's first part.
         if (!line_continued)
@@ -361,16 +360,11 @@ void newline()
             ++start;
         if (start == len && line_continued) {
             // The line went out whole in its parts.
-            nlcnt = 0;
             lastch = 0;
-            if (current_env()->blank_code == 'P')
-                register_tag(current_env()->paratag);
+            held = LINE_TEXT;
         } else if (start == len) {
-            if (nlcnt == 0 && !paratag && current_env()->blank_code == 'N')
-                register_tag(current_env()->paratag);
-            ++nlcnt;
+            held = LINE_EMPTY;
         } else {
-            nlcnt = 0;
             if (paratag) {
                 write_tag_line(paratag);
                 prevtag = paratag;
@@ -378,8 +372,7 @@ void newline()
             }
             emit(outputbuf + start, len + 1 - start);
             lastch = 0;
-            if (current_env()->blank_code == 'P')
-                register_tag(current_env()->paratag);
+            held = LINE_TEXT;
         }
     }
     obpos = 0;
@@ -388,10 +381,10 @@ void newline()
         report<MSG_OUTPUT_OVERFLOW>();
         overflow = false;
     }
+    return held;
 }
 
-void flush_last_line()
+bool line_open()
 {
-    if (obpos > 0 || line_continued)
-        newline();
+    return obpos > 0 || line_continued;
 }

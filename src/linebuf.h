@@ -10,6 +10,7 @@
 #include "formats.h"
 #include "run_state.h"
 #include "tables.h"
+#include "writer.h"
 
 // Output operations do nothing while it is suppressed.
 inline bool output_suppressed()
@@ -134,8 +135,9 @@ void drop_line();
 // text has them.
 void copychar(int c);
 void backup_white_space();
-void newline();
-// Writes the line still in the buffer when the input ends.
-void flush_last_line();
+// Writes the line; returns what it held.
+line_kind newline();
+// Whether the line holds anything not yet written.
+bool line_open();
 
 #endif

@@ -419,7 +419,7 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             continue;
         }
         if (lookahead() == '\n')
-            out().line_end();
+            end_line();
         else if (lookahead() == ' ')
             write_notation("\\x11  ", 6);
         else

@@ -462,33 +462,35 @@ struct mif_output final : writer, para_state {
     }
 
     void paragraph(const para_format *para) override { register_para(para); }
-    void line_end() override
+    line_kind line_end() override
     {
         if (marker_depth > 0) {
             if (!output_suppressed())
                 marker += ' ';
-            return;
+            return LINE_APART;
         }
         if (output_suppressed())
-            return;
-        const env_entry *env = current_env();
+            return LINE_APART;
+        line_kind held = LINE_APART;
         if (matching_mode() == VERBATIM_MODE) {
             // Each line its own paragraph, empty ones kept.
             if (!line_content)
                 begin_content();
             close_para();
+            held = LINE_OWN;
         } else if (line_content) {
             emit_line();
             space_due = true;
-            if (env->blank_code == 'P')
-                register_tag(env->paratag);
+            held = LINE_TEXT;
         } else {
-            if (!new_para_due && !paratag && env->blank_code == 'N')
-                register_tag(env->paratag);
-            new_para_due = true;
+            held = LINE_EMPTY;
         }
         line_content = false;
+        return held;
     }
+    void paragraph_end() override { new_para_due = true; }
+    // The last line ends with the Para.
+    bool line_open() const override { return false; }
     void trim_white_space() override
     {
         if (output_suppressed())

@@ -78,10 +78,15 @@ constexpr special_escape_table special_escapes;
 
 struct mml_output final : writer {
     void paragraph(const para_format *para) override { register_para(para); }
-    void line_end() override { newline(); }
+    line_kind line_end() override { return newline(); }
+    // The importer ends a paragraph at an empty line, and the next tag
+    // goes before the next line with text.
+    void paragraph_end() override {}
+    bool line_open() const override { return ::line_open(); }
     void trim_white_space() override { backup_white_space(); }
     void drop_line() override { ::drop_line(); }
-    void finish() override { flush_last_line(); }
+    // The last line has ended as a line end.
+    void finish() override {}
     // A line goes where output goes when it ends.
     void output_moves() override {}
     void write_preamble(FILE *file, unsigned char all) override

@@ -277,7 +277,7 @@ unsigned AppendixProc(const char *)
 
 unsigned ItemProc(const char *arg)
 {
-    out().line_end();
+    end_line();
     run_row_template(arg);
     const char *kind = is(current_env()->name, "enumerate") ? "Enumerate>"
                        : is(current_env()->name, "itemize") ? "Bullet>"
@@ -635,7 +635,7 @@ unsigned VerbProc(const char *arg)
                 continue;
             }
             if (lookahead() == '\n')
-                out().line_end();
+                end_line();
             else if (lookahead() == ' ')
                 starred ? out().source_char('_') : write_notation("\\x11  ", 6);
             else

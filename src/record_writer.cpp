@@ -93,18 +93,30 @@ struct record_output final : writer {
             pending = para;
     }
     // An empty line shows, as it may end a paragraph.
-    void line_end() override
+    line_kind line_end() override
     {
         if (output_suppressed() || run.formats.marker_depth > 0)
-            return;
+            return LINE_APART;
         if (!text_run.empty())
             line_has_calls = true;
-        if (line_has_calls)
+        const bool held = line_has_calls;
+        if (held)
             line("line-end");
         else
             show("empty-line");
         line_has_calls = false;
+        return held ? LINE_TEXT : LINE_EMPTY;
     }
+    // Shown after the line end that makes it, which it leaves as it was.
+    void paragraph_end() override
+    {
+        if (output_suppressed())
+            return;
+        const bool had_calls = line_has_calls;
+        line("para-end");
+        line_has_calls = had_calls;
+    }
+    bool line_open() const override { return false; }
     void trim_white_space() override
     {
         if (!output_suppressed())

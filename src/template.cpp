@@ -271,12 +271,12 @@ unsigned run_steps(const template_step *step)
             out().hard_space();
             break;
         case STEP_PARA_TAG:
-            out().line_end();
+            end_line();
             used_mark(step->para) = 1;
             out().paragraph(step->para);
             break;
         case STEP_BAD_PARA_TAG:
-            out().line_end();
+            end_line();
             report<MSG_PARA_TAG_UNREGISTERED>(std::string(step->text, step->length).c_str());
             break;
         case STEP_SIZE_TAG:
@@ -379,7 +379,7 @@ unsigned run_steps(const template_step *step)
             insert_from_buffer(step->second - '0');
             break;
         case 'T':
-            out().line_end();
+            end_line();
             paragraph_tag(current_env()->paratag);
             break;
         case 'X':
@@ -433,7 +433,7 @@ unsigned run_steps(const template_step *step)
             }
             break;
         case 'n':
-            out().line_end();
+            end_line();
             break;
         case 'o':
             suppress_output();
@@ -497,7 +497,7 @@ inline bool run_quick_template(const char *tmpl, unsigned &result)
                 return true;
             }
             if (tmpl[1] == 'n') {
-                out().line_end();
+                end_line();
                 return true;
             }
         } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {

@@ -272,10 +272,10 @@ inline void write_fixed_text(int c)
 
 // A line feed, as its "%n" token would: the line feed is passed, then the
 // line ends.
-void pass_line_end(writer &w)
+void pass_line_end()
 {
     pass_line_feed();
-    w.line_end();
+    end_line();
 }
 
 // Words, blanks, plain punctuation and characters of fixed text outside
@@ -320,7 +320,8 @@ void copy_text_run(input_cursor &input, text_calls &calls)
             break;
         case TEXT_LINE_END:
             length = 0;
-            pass_line_end(calls.release());
+            calls.release();
+            pass_line_end();
             calls.resume();
             break;
         case TEXT_FIXED:
@@ -410,7 +411,8 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
         case TEXT_LINE_END:
             // The line ends even while output is suppressed, and the tag it
             // may register sets the font.
-            pass_line_end(calls.release());
+            calls.release();
+            pass_line_end();
             calls.resume();
             entry_family = nextfamily;
             entry_font = nextfont;
