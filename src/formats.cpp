@@ -12,14 +12,6 @@
 
 namespace {
 
-// The fields of run.formats that only this file uses.
-constexpr auto &font_changes = run.formats.font_changes;
-constexpr auto &unremembered = run.formats.unremembered;
-constexpr auto &recent = run.formats.recent;
-constexpr auto &last_para = run.formats.last_para;
-constexpr auto &last_row = run.formats.last_row;
-constexpr auto &last_row_used = run.formats.last_row_used;
-
 unsigned tag_hash(const char *tag)
 {
     unsigned h = 2166136261u;
@@ -67,7 +59,7 @@ const para_format *get_para_format(const char *tag)
         return nullptr;
     // The same tags come back again and again, mostly from the same
     // strings: the rows last found are kept by where their tag text was.
-    found_para &last = recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
+    found_para &last = run.formats.recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
     if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
         *last.used = 1;
         return last.row;
@@ -97,16 +89,16 @@ const char_format *get_char_format(const para_format *para)
 {
     if (!para)
         return nullptr;
-    if (para == last_para) {
-        *last_row_used = 1;
-        return last_row;
+    if (para == run.formats.last_para) {
+        *run.formats.last_row_used = 1;
+        return run.formats.last_row;
     }
     for (const char_format *c = chfmttable; c->tag; ++c)
         if (c->tag == para->char_tag) {
             used_mark(c) = 1;
-            last_para = para;
-            last_row = c;
-            last_row_used = &used_mark(c);
+            run.formats.last_para = para;
+            run.formats.last_row = c;
+            run.formats.last_row_used = &used_mark(c);
             return c;
         }
     report<MSG_CHAR_TAG_UNREGISTERED>(para->char_tag);
@@ -218,14 +210,14 @@ inline bool remembers_next_font(const font_change &memo)
 // the newest comes first.
 __attribute__((noinline)) const font_change &learn_font_change(font_change *pair)
 {
-    char markup[sizeof unremembered.markup];
+    char markup[sizeof run.formats.unremembered.markup];
     const char_format *best = font_change_markup(markup);
     if (best)
         used_mark(best) = 1;
     if (!best || !pair) {
-        unremembered.length = strlen(markup);
-        memcpy(unremembered.markup, markup, unremembered.length + 1);
-        return unremembered;
+        run.formats.unremembered.length = strlen(markup);
+        memcpy(run.formats.unremembered.markup, markup, run.formats.unremembered.length + 1);
+        return run.formats.unremembered;
     }
     pair[1] = pair[0];
     pair[0] = {nextfamily, nextfont, nextsize, best, &used_mark(best), strlen(markup), {}};
@@ -239,7 +231,7 @@ const font_change &font_change_to_next()
 {
     if (!fast_paths.font_memo)
         return learn_font_change(nullptr);
-    font_change *pair = &font_changes[font_slot(nextfamily, nextfont, nextsize) & ~1u];
+    font_change *pair = &run.formats.font_changes[font_slot(nextfamily, nextfont, nextsize) & ~1u];
     const font_change *found = remembers_next_font(pair[0])   ? &pair[0]
                                : remembers_next_font(pair[1]) ? &pair[1]
                                                               : nullptr;

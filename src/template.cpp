@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr auto &epoch_reported = run.templ.epoch_reported;
-
 // Where the cache's slot for a template is.
 size_t slot_of(const char *tmpl)
 {
@@ -50,9 +48,9 @@ struct tm run_time()
         const long long secs = strtoll(epoch, &endp, 10);
         now = static_cast<time_t>(secs);
         pinned = *endp == '\0' && errno == 0 && now == secs && gmtime_r(&now, &tmbuf);
-        if (!pinned && !epoch_reported) {
+        if (!pinned && !run.templ.epoch_reported) {
             report<MSG_UNUSABLE_EPOCH>(epoch);
-            epoch_reported = true;
+            run.templ.epoch_reported = true;
         }
     }
     if (!pinned) {
@@ -480,7 +478,6 @@ unsigned run_steps(const template_step *step)
     }
 }
 
-constexpr auto &templates = run.templ.templates;
 
 // The most frequent templates need neither: words and unknown characters,
 // line ends, the empty ones and the result codes of delimiters.
@@ -566,7 +563,7 @@ unsigned run_row_template(const char *tmpl)
         return result;
     if (!fast_paths.template_cache)
         return run_template_once(tmpl);
-    if (const template_step *steps = templates.find(tmpl))
+    if (const template_step *steps = run.templ.templates.find(tmpl))
         return run_steps(steps);
     return run_template_once(tmpl);
 }
