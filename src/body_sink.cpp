@@ -376,12 +376,12 @@ std::string partial_name_for(const std::string &base, unsigned attempt)
 // written as it is; null, with errno set, when it cannot be made.
 FILE *open_final_output()
 {
-    if (run.sink.output_stream || (output_place.dir < 0 && output_place.in_place < 0))
+    if (run.sink.output_stream || (output_place().dir < 0 && output_place().in_place < 0))
         return run.sink.output_stream;
-    if (output_place.in_place >= 0) {
-        run.sink.output_stream = fdopen(output_place.in_place, "w");
+    if (output_place().in_place >= 0) {
+        run.sink.output_stream = fdopen(output_place().in_place, "w");
         if (run.sink.output_stream)
-            output_place.in_place = -1;  // the stream has it now
+            output_place().in_place = -1;  // the stream has it now
         return run.sink.output_stream;
     }
     ending_signals_held held;
@@ -389,26 +389,26 @@ FILE *open_final_output()
 #ifdef O_TMPFILE
     // Unnamed, it is given its name through /proc when complete.
     if (access("/proc/self/fd", X_OK) == 0)
-        fd = openat(output_place.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        fd = openat(output_place().dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     run.sink.output_unnamed = fd >= 0;
 #endif
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const std::string name = partial_name_for(output_place.name, attempt);
+        const std::string name = partial_name_for(output_place().name, attempt);
         if (name.size() >= sizeof run.sink.partial_name) {
             errno = ENAMETOOLONG;
             break;
         }
-        fd = openat(output_place.dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = openat(output_place().dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             memcpy(run.sink.partial_name, name.c_str(), name.size() + 1);
-            run.sink.partial_dir = output_place.dir;
+            run.sink.partial_dir = output_place().dir;
         } else if (errno != EEXIST) {
             break;
         }
     }
     int err = errno;
     if (fd >= 0) {
-        fchmod(fd, output_place.mode);
+        fchmod(fd, output_place().mode);
         run.sink.output_stream = fdopen(fd, "w");
         if (!run.sink.output_stream) {
             err = errno;
@@ -424,7 +424,7 @@ FILE *open_final_output()
 // returns 0 or an errno.
 int name_final_output(int fd)
 {
-    if (output_place.dir < 0)
+    if (output_place().dir < 0)
         return 0;  // written as it is
     ending_signals_held held;
     int err = 0;
@@ -433,15 +433,15 @@ int name_final_output(int fd)
         char proc_path[64];
         snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = partial_name_for(output_place.name, attempt);
-            err = linkat(fd, "", output_place.dir, name.c_str(), AT_EMPTY_PATH) == 0 ||
-                          linkat(AT_FDCWD, proc_path, output_place.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+            const std::string name = partial_name_for(output_place().name, attempt);
+            err = linkat(fd, "", output_place().dir, name.c_str(), AT_EMPTY_PATH) == 0 ||
+                          linkat(AT_FDCWD, proc_path, output_place().dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                       ? 0
                       : errno;
             if (err != EEXIST) {
                 if (!err) {
                     memcpy(run.sink.partial_name, name.c_str(), name.size() + 1);
-                    run.sink.partial_dir = output_place.dir;
+                    run.sink.partial_dir = output_place().dir;
                 }
                 break;
             }
@@ -450,7 +450,8 @@ int name_final_output(int fd)
 #else
     (void)fd;
 #endif
-    if (!err && renameat(output_place.dir, run.sink.partial_name, output_place.dir, output_place.name.c_str()) != 0)
+    if (!err &&
+        renameat(output_place().dir, run.sink.partial_name, output_place().dir, output_place().name.c_str()) != 0)
         err = errno;
     forget_partial_name(err != 0);
     return err;
@@ -496,7 +497,7 @@ void open_output(const char *output, const struct stat &st, const char *name)
 
 void convert_body_from_here()
 {
-    write_body_in_background(run.sink.output_stream && output_place.dir >= 0 ? fileno(run.sink.output_stream) : -1);
+    write_body_in_background(run.sink.output_stream && output_place().dir >= 0 ? fileno(run.sink.output_stream) : -1);
 }
 
 void end_body(bool complete)

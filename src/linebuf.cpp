@@ -73,7 +73,7 @@ void addtext_by_chars(const char *text, size_t len)
 
 __attribute__((noinline)) void change_font()
 {
-    if (marker_depth > 0)
+    if (in_marker_text())
         return;
     const font_change &memo = font_change_to_next();
     // Short markup goes in as one block; the line has room past its end.
@@ -118,14 +118,14 @@ void append_text(const char *text)
 
 size_t begin_marker_text()
 {
-    if (marker_depth++ == 0)
+    if (enter_marker_text())
         run.line.marker_start = run.line.obpos;
     return run.line.obpos;
 }
 
 void drop_line()
 {
-    run.line.obpos = marker_depth > 0 ? run.line.marker_start : 0;
+    run.line.obpos = in_marker_text() ? run.line.marker_start : 0;
 }
 
 namespace {
@@ -163,7 +163,7 @@ void add_marker_char(int c)
 
 void end_marker_text(size_t start)
 {
-    --marker_depth;
+    leave_marker_text();
     if (start >= run.line.obpos)
         return;
     // Read the text as the importer would, dropping statements (nested
@@ -241,8 +241,8 @@ namespace {
 // line, goes before it.
 void emit_verbatim_lead()
 {
-    if (paratag)
-        emit(paratag, strlen(paratag));
+    if (const char *tag = pending_tag())
+        emit(tag, strlen(tag));
     else
         emit("\n", 1);
 }
@@ -288,7 +288,7 @@ size_t break_point(size_t len)
 bool break_line(size_t &pos)
 {
     // Marker text is rewritten from where it began, and a NUL ends the line.
-    if (marker_depth > 0 || run.line.nul_in_line)
+    if (in_marker_text() || run.line.nul_in_line)
         return false;
     const size_t cut = break_point(pos);
     if (cut == 0)
@@ -304,10 +304,9 @@ bool break_line(size_t &pos)
         while (start < cut && is_white(static_cast<unsigned char>(run.line.outputbuf[start])))
             ++start;
         if (start < cut) {
-            if (paratag) {
-                write_tag_line(paratag);
-                prevtag = paratag;
-                paratag = nullptr;
+            if (pending_tag()) {
+                write_tag_line(pending_tag());
+                pending_tag_written();
             }
             emit(run.line.outputbuf + start, cut - start);
             emit("\n", 1);
@@ -321,7 +320,7 @@ bool break_line(size_t &pos)
 
 line_kind newline()
 {
-    if (marker_depth > 0) {
+    if (in_marker_text()) {
         // Within a marker's text a line end is a blank.
         if (run.line.discard_output <= 0)
             addchar(' ');
@@ -355,10 +354,9 @@ line_kind newline()
         } else if (start == len) {
             held = LINE_EMPTY;
         } else {
-            if (paratag) {
-                write_tag_line(paratag);
-                prevtag = paratag;
-                paratag = nullptr;
+            if (pending_tag()) {
+                write_tag_line(pending_tag());
+                pending_tag_written();
             }
             emit(run.line.outputbuf + start, len + 1 - start);
             run.line.lastch = 0;

@@ -76,11 +76,6 @@ inline void addtext(const char *text, size_t len)
 // Adds the markup that brings the current font to the next font.
 void change_font();
 
-// Whether the next font differs from the one the line is in.
-inline bool next_font_differs()
-{
-    return nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize;
-}
 // Runs before anything is added to the line; nothing changed is the common case.
 inline void check_font_and_family()
 {

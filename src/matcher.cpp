@@ -166,16 +166,16 @@ void open_construct(unsigned opener)
 void match_grouping(int closer)
 {
     const line_number start_line = current_line();
-    const char *saved_family = nextfamily;
-    const int16_t saved_font = nextfont;
-    const int16_t saved_size = nextsize;
+    const char *saved_family = next_family();
+    const int16_t saved_font = next_font();
+    const int16_t saved_size = next_size();
     const bool deepest = ++run.matcher.nesting >= run.matcher.nesting_limit;
     const int macro_group = closer == MATCH_CLOSE_BRACE ? begin_macro_group() : 0;
     ++run.matcher.open.by_closer[closer];
     auto restore_font = [&] {
-        nextfamily = saved_family;
-        nextfont = saved_font;
-        nextsize = saved_size;
+        set_next_family(saved_family);
+        set_next_font(saved_font);
+        set_next_size(saved_size);
     };
     auto leave = [&] {
         if (deepest)
@@ -420,9 +420,9 @@ void handle_environment(const env_entry *env, int closer)
 {
     const env_entry *saved_env = run.matcher.curr_env;
     const int saved_mode = run.matcher.curr_matching_mode;
-    const char *saved_family = nextfamily;
-    const int16_t saved_font = nextfont;
-    const int16_t saved_size = nextsize;
+    const char *saved_family = next_family();
+    const int16_t saved_font = next_font();
+    const int16_t saved_size = next_size();
     const line_number begin_line = current_line();
     ++run.matcher.nesting;
     const int macro_group = begin_macro_group();
@@ -444,9 +444,9 @@ void handle_environment(const env_entry *env, int closer)
     if (run.matcher.own_end_seen && suppression().count != suppressed && strcmp(env->name, "document") == 0)
         suppression().by_end_document = true;
 
-    nextfamily = saved_family;
-    nextfont = saved_font;
-    nextsize = saved_size;
+    set_next_family(saved_family);
+    set_next_font(saved_font);
+    set_next_size(saved_size);
     if (env->paratag)
         paragraph_tag(saved_env->paratag);
     run.matcher.curr_matching_mode = saved_mode;

@@ -409,25 +409,24 @@ struct mif_output final : writer, para_state {
         if (in_note) {
             if (!in_para || new_para_due)
                 open_para("<Footnote>");
-        } else if (paratag) {
-            open_para(paratag);
-            prevtag = paratag;
-            paratag = nullptr;
+        } else if (pending_tag()) {
+            open_para(pending_tag());
+            pending_tag_written();
         } else if (!in_para || new_para_due) {
-            open_para(prevtag ? prevtag : tag ? tag : "<B1Text>");
+            open_para(last_tag() ? last_tag() : tag ? tag : "<B1Text>");
         }
         line_content = true;
         if (space_due) {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (nextfamily != family || nextfont != font || nextsize != size) {
+        if (next_family() != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = nextfamily;
-            font = nextfont;
-            size = nextsize;
+            family = next_family();
+            font = next_font();
+            size = next_size();
             line += "  <Font";
             add_font_properties(line, {family, size, font}, family_known ? &written : nullptr);
             line += ">\n";
@@ -438,7 +437,7 @@ struct mif_output final : writer, para_state {
     // Characters of the document, in a marker's text or in the flow.
     void add_text(const char *s, size_t n)
     {
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             add_escaped(marker, s, n);
             return;
         }
@@ -454,7 +453,7 @@ struct mif_output final : writer, para_state {
 
     void add_char_statement(const char *name)
     {
-        if (marker_depth > 0)
+        if (in_marker_text())
             return;
         begin_content();
         flush_text();
@@ -464,7 +463,7 @@ struct mif_output final : writer, para_state {
     void paragraph(const para_format *para) override { register_para(para); }
     line_kind line_end() override
     {
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             if (!output_suppressed())
                 marker += ' ';
             return LINE_APART;
@@ -511,7 +510,7 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed())
             return;
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             marker.clear();
             return;
         }
@@ -593,7 +592,7 @@ struct mif_output final : writer, para_state {
         }
         const char c = static_cast<char>(first);
         const size_t n = static_cast<size_t>(p - in);
-        if (plain && marker_depth == 0 && (line_content || c != ' ')) {
+        if (plain && !in_marker_text() && (line_content || c != ' ')) {
             // The common case: a run that needs no escape, and no blank
             // dropped at its start.
             begin_content();
@@ -686,12 +685,12 @@ struct mif_output final : writer, para_state {
     }
     void marker_text_begin() override
     {
-        ++marker_depth;
+        enter_marker_text();
         ++marker_parts;
     }
     void marker_text_end() override
     {
-        --marker_depth;
+        leave_marker_text();
         --marker_parts;
     }
     void index_link(int kind) override
@@ -727,7 +726,7 @@ struct mif_output final : writer, para_state {
             mml_writer().footnote_begin();
             return;
         }
-        if (note_depth++ > 0 || marker_depth > 0)
+        if (note_depth++ > 0 || in_marker_text())
             return;
         // A diversion may be inserted more than once, or never, and a note
         // has one anchor: in one, the note stays text, as in MML.
@@ -786,7 +785,7 @@ struct mif_output final : writer, para_state {
     // reference to find.
     void label(const char *name, size_t n) override
     {
-        if (output_suppressed() || marker_depth > 0 || n == 0)
+        if (output_suppressed() || in_marker_text() || n == 0)
             return;
         begin_content();
         flush_text();

@@ -535,16 +535,16 @@ unsigned AccentProc(const char *arg)
     if (fallback) {
         // The accent command as the source has it, in plain Times; the token
         // text is text, never read as template codes.
-        const char *family = nextfamily;
-        const int16_t font = nextfont;
-        nextfamily = TIMESFAMILY;
-        nextfont = 0;
+        const char *family = next_family();
+        const int16_t font = next_font();
+        set_next_family(TIMESFAMILY);
+        set_next_font(0);
         // Under -x the letter alone, as the character set lacks it accented.
         char command[TOKEN_BUFFER_SIZE + 8];
         snprintf(command, sizeof command, "\\%c{%s}", accent, token_text());
         out().literal_text(extended_run() ? token_text() : command);
-        nextfamily = family;
-        nextfont = font;
+        set_next_family(family);
+        set_next_font(font);
     }
     if (braced && !emptied && !is(get_x_token()->name, "}"))
         misuse = true;
@@ -562,8 +562,8 @@ unsigned AccentProc(const char *arg)
 unsigned VerbProc(const char *arg)
 {
     const line_number begin_line = current_line();
-    const char *saved_family = nextfamily;
-    const int16_t saved_font = nextfont;
+    const char *saved_family = next_family();
+    const int16_t saved_font = next_font();
     const bool options = arg[0] == '[';
     arg += options;
     const bool braced_only = arg[0] == '{';
@@ -598,8 +598,8 @@ unsigned VerbProc(const char *arg)
         const int delimiter = paired ? '}' : lookahead();
         int depth = 0;
         readch();
-        nextfamily = COURIERFAMILY;
-        nextfont = 0;
+        set_next_family(COURIERFAMILY);
+        set_next_font(0);
         for (;;) {
             // Between equal characters the construct ends with its line at
             // the latest; the line feed is then read as usual.
@@ -631,8 +631,8 @@ unsigned VerbProc(const char *arg)
         }
     }
     adjust_suppression(-static_cast<int>(hidden));
-    nextfamily = saved_family;
-    nextfont = saved_font;
+    set_next_family(saved_family);
+    set_next_font(saved_font);
     if (!*after)
         return MATCH_NOTHING;
     return GProc(after);

@@ -63,11 +63,10 @@ struct record_output final : writer {
             line(std::string("para ") + pending->tag);
             pending = nullptr;
         }
-        const auto &formats = run.formats;
-        if (formats.nextfamily != family || formats.nextfont != font || formats.nextsize != size) {
-            family = formats.nextfamily;
-            font = formats.nextfont;
-            size = formats.nextsize;
+        if (next_family() != family || next_font() != font || next_size() != size) {
+            family = next_family();
+            font = next_font();
+            size = next_size();
             std::string shown = "font " + family_name(family);
             static const struct {
                 int bit;
@@ -89,13 +88,13 @@ struct record_output final : writer {
     void paragraph(const para_format *para) override
     {
         register_para(para);
-        if (!output_suppressed() && run.formats.marker_depth == 0)
+        if (!output_suppressed() && !in_marker_text())
             pending = para;
     }
     // An empty line shows, as it may end a paragraph.
     line_kind line_end() override
     {
-        if (output_suppressed() || run.formats.marker_depth > 0)
+        if (output_suppressed() || in_marker_text())
             return LINE_APART;
         if (!text_run.empty())
             line_has_calls = true;
@@ -179,11 +178,11 @@ struct record_output final : writer {
     void marker_text_begin() override
     {
         content("marker-text-begin");
-        ++run.formats.marker_depth;
+        enter_marker_text();
     }
     void marker_text_end() override
     {
-        --run.formats.marker_depth;
+        leave_marker_text();
         content("marker-text-end");
     }
     void index_link(int kind) override

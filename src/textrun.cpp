@@ -342,8 +342,8 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
         if (is_word_char(c)) {
             if (copying) {
                 if (math && is_letter(c)) {
-                    nextfont = static_cast<int16_t>(entry_font | 0x40);
-                    nextfamily = TIMESFAMILY;
+                    set_next_font(static_cast<int16_t>(entry_font | 0x40));
+                    set_next_family(TIMESFAMILY);
                     calls.font_changed();
                 }
             } else {
@@ -364,8 +364,8 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
                 if (length++ < 255 && copying)
                     calls.text(&more, 1);
             }
-            nextfamily = entry_family;
-            nextfont = entry_font;
+            set_next_family(entry_family);
+            set_next_font(entry_font);
             calls.font_changed();
             continue;
         }
@@ -401,8 +401,8 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
             calls.release();
             pass_line_end();
             calls.resume();
-            entry_family = nextfamily;
-            entry_font = nextfont;
+            entry_family = next_family();
+            entry_font = next_font();
             break;
         default:
             goto done;
@@ -425,12 +425,12 @@ void convert_text()
         if (text)
             copy_text_run(input, calls);
         else
-            convert_formula_run(input, calls, nextfamily, nextfont);
+            convert_formula_run(input, calls, next_family(), next_font());
     } else {
         writer_text_calls calls{out()};
         if (text)
             copy_text_run(input, calls);
         else
-            convert_formula_run(input, calls, nextfamily, nextfont);
+            convert_formula_run(input, calls, next_family(), next_font());
     }
 }
