@@ -671,6 +671,12 @@ struct mif_output final : writer, para_state {
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
+    // A forced return, and the line feed that the MML has after it.
+    void line_break() override
+    {
+        special(0x09);
+        statement("\n", 1);
+    }
 
     void index_begin(int mtype, int emphasis) override
     {

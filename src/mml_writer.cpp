@@ -134,6 +134,8 @@ struct mml_output final : writer {
     void special(int code) override { append_raw(special_escapes.of[code & 0xff], 5); }
     void tab() override { append_raw("\\t", 2); }
     void hard_space() override { append_raw("\\x11 ", 5); }
+    // The forced return, and the line ends in the markup.
+    void line_break() override { append_raw("\\x09 \n", 6); }
 
     void index_begin(int mtype, int emphasis) override
     {

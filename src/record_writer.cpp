@@ -167,6 +167,7 @@ struct record_output final : writer {
     }
     void tab() override { content("tab"); }
     void hard_space() override { content("hard-space"); }
+    void line_break() override { content("line-break"); }
 
     void index_begin(int mtype, int emphasis) override
     {

@@ -326,7 +326,7 @@ unsigned run_steps(const template_step *step)
                 }
                 break;
             case 'H':
-                write_notation("\\x09 \n", 6);
+                out().line_break();
                 break;
             default:
                 break;

@@ -94,6 +94,8 @@ struct writer {
     virtual void tab() = 0;
     // A space that is no line break point.
     virtual void hard_space() = 0;
+    // The line breaks within the paragraph (a forced return, `\\`).
+    virtual void line_break() = 0;
 
     // ---- markers ---------------------------------------------------------------
     // An index entry in a marker of FrameMaker's marker type `mtype` begins;
