@@ -1,6 +1,7 @@
 // The format state: the next and the current font, the font matcher that
-// brings one to the other and its memo, the paragraph tags (register_tag),
-// and the used marks of the formats.
+// brings one to the other and its memo, the paragraph tags (register_tag)
+// and where a line's end ends a paragraph (end_line), and the used marks of
+// the formats.
 #include "formats.h"
 
 #include <cstdio>

@@ -4,8 +4,8 @@
 // knows its syntax.  Calls come in the order of the document.
 //
 // The font of text is the format state's next font when the text comes
-// (run.formats: family, style flags, size); a writer compares it with the
-// font it wrote last.  While output is suppressed (output_suppressed) calls
+// (next_family(), next_font(), next_size() in formats.h); a writer compares
+// it with the font it wrote last.  While output is suppressed (output_suppressed) calls
 // still come: a writer drops them, noting text for the report of text left
 // unconverted.
 #ifndef PAXDOC_WRITER_H
