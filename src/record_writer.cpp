@@ -62,6 +62,7 @@ struct record_output final : writer {
         if (pending) {
             line(std::string("para ") + pending->tag);
             pending = nullptr;
+            pending_tag_written();
         }
         if (next_family() != family || next_font() != font || next_size() != size) {
             family = next_family();
