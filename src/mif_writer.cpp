@@ -542,25 +542,24 @@ struct mif_output final : writer, para_state {
         if (in_note) {
             if (!in_para || new_para_due)
                 open_para("<Footnote>");
-        } else if (paratag) {
-            open_para(paratag);
-            prevtag = paratag;
-            paratag = nullptr;
+        } else if (pending_tag()) {
+            open_para(pending_tag());
+            pending_tag_written();
         } else if (!in_para || new_para_due) {
-            open_para(prevtag ? prevtag : tag ? tag : "<B1Text>");
+            open_para(last_tag() ? last_tag() : tag ? tag : "<B1Text>");
         }
         line_content = true;
         if (space_due) {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (nextfamily != family || nextfont != font || nextsize != size) {
+        if (next_family() != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = nextfamily;
-            font = nextfont;
-            size = nextsize;
+            family = next_family();
+            font = next_font();
+            size = next_size();
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
             family_known = true;
         }
@@ -603,7 +602,7 @@ struct mif_output final : writer, para_state {
     // Characters of the document, in a marker's text or in the flow.
     void add_text(const char *s, size_t n)
     {
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             if (entries_open <= 1)
                 marker.put_escaped(s, n);
             return;
@@ -620,7 +619,7 @@ struct mif_output final : writer, para_state {
 
     void add_char_statement(const char *name)
     {
-        if (marker_depth > 0)
+        if (in_marker_text())
             return;
         begin_content();
         flush_text();
@@ -630,33 +629,35 @@ struct mif_output final : writer, para_state {
     }
 
     void paragraph(const para_format *para) override { register_para(para); }
-    void line_end() override
+    line_kind line_end() override
     {
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             if (!output_suppressed() && entries_open <= 1)
                 marker.put_char(' ');
-            return;
+            return LINE_APART;
         }
         if (output_suppressed())
-            return;
-        const env_entry *env = current_env();
+            return LINE_APART;
+        line_kind held = LINE_APART;
         if (matching_mode() == VERBATIM_MODE) {
             // Each line its own paragraph, empty ones kept.
             if (!line_content)
                 begin_content();
             close_para();
+            held = LINE_OWN;
         } else if (line_content) {
             emit_line();
             space_due = true;
-            if (env->blank_code == 'P')
-                register_tag(env->paratag);
+            held = LINE_TEXT;
         } else {
-            if (!new_para_due && !paratag && env->blank_code == 'N')
-                register_tag(env->paratag);
-            new_para_due = true;
+            held = LINE_EMPTY;
         }
         line_content = false;
+        return held;
     }
+    void paragraph_end() override { new_para_due = true; }
+    // The last line ends with the Para.
+    bool line_open() const override { return false; }
     void trim_white_space() override
     {
         if (output_suppressed())
@@ -678,7 +679,7 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed())
             return;
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             marker.clear();
             return;
         }
@@ -750,7 +751,7 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return mml_writer().source_text(first, in, limit, text_bytes);
         const char c = static_cast<char>(first);
-        if (marker_depth > 0 || (!line_content && c == ' ')) {
+        if (in_marker_text() || (!line_content && c == ' ')) {
             // In a marker's text, or with blanks to drop at the line's
             // start: as any text.
             const unsigned char *p = in;
@@ -859,6 +860,12 @@ struct mif_output final : writer, para_state {
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
+    // A forced return, and the line feed that the MML has after it.
+    void line_break() override
+    {
+        special(0x09);
+        statement("\n", 1);
+    }
 
     void index_begin(int mtype, int emphasis) override
     {
@@ -881,12 +888,12 @@ struct mif_output final : writer, para_state {
     }
     void marker_text_begin() override
     {
-        ++marker_depth;
+        enter_marker_text();
         ++marker_parts;
     }
     void marker_text_end() override
     {
-        --marker_depth;
+        leave_marker_text();
         --marker_parts;
     }
     void index_link(int kind) override
@@ -927,7 +934,7 @@ struct mif_output final : writer, para_state {
             mml_writer().footnote_begin();
             return;
         }
-        if (note_depth++ > 0 || marker_depth > 0)
+        if (note_depth++ > 0 || in_marker_text())
             return;
         // A diversion may be inserted more than once, or never, and a note
         // has one anchor: in one, the note stays text, as in MML.
@@ -991,7 +998,7 @@ struct mif_output final : writer, para_state {
     // reference to find.
     void label(const char *name, size_t n) override
     {
-        if (output_suppressed() || marker_depth > 0 || n == 0)
+        if (output_suppressed() || in_marker_text() || n == 0)
             return;
         begin_content();
         flush_text();
