@@ -438,6 +438,7 @@ struct mif_output final : writer, para_state {
     // Index entries begun and not ended: one begun in another's text is
     // dropped with its text, as the MML's marker text holds text only.
     int entries_open = 0;
+    int marker_type = 0;  // of the open index entry
     mif_buffer kept;       // the text of a statement of the importer's markup
     signed char as_is_bytes_stand = -1;  // see blocks_stand; -1: not yet known
     // Footnotes: their text goes to a file of its own, written before the
@@ -870,9 +871,7 @@ struct mif_output final : writer, para_state {
             return;
         begin_content();
         flush_text();
-        line.put("  <Marker <MType ");
-        line.put_number(mtype);
-        line.put("> <MTypeName `Index'> <MText `");
+        marker_type = mtype;
         marker.clear();
         if (emphasis == 'b')
             marker.put("<Bold\\>");
@@ -914,6 +913,16 @@ struct mif_output final : writer, para_state {
             return;
         if (kind == 'n')
             marker.put_char(')');
+        // The marker goes in whole once its text is known: text of the
+        // flow that came between its parts, a paragraph's end among it,
+        // stays before it.
+        if (!in_para || string_start) {
+            begin_content();
+            flush_text();
+        }
+        line.put("  <Marker <MType ");
+        line.put_number(marker_type);
+        line.put("> <MTypeName `Index'> <MText `");
         line.put(marker.data(), marker.size);
         line.put("'>>\n");
         marker.clear();
