@@ -14,6 +14,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "body_sink.h"
 #include "diag.h"
@@ -953,7 +954,7 @@ struct mif_output final : writer, para_state {
         line.put("  <FNote ");
         line.put_number(id);
         line.put(">\n");
-        flow = static_cast<para_state &>(*this);
+        flow = std::move(static_cast<para_state &>(*this));  // the line moves, not copied
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
         mif_buffer opening;
@@ -984,7 +985,7 @@ struct mif_output final : writer, para_state {
         close_para();
         put("> # end of FNote\n", 17);
         in_note = false;
-        static_cast<para_state &>(*this) = flow;
+        static_cast<para_state &>(*this) = std::move(flow);
     }
 
     // References, citations and graphics as the MML has them, as text.
