@@ -75,7 +75,7 @@ __attribute__((noinline)) void change_font()
 {
     if (in_marker_text())
         return;
-    const font_change &memo = font_change_to_next();
+    const font_change &memo = mml_font_change();
     // Short markup goes in as one block; the line has room past its end.
     if (memo.length <= 32 && run.line.obpos + memo.length <= BUFSIZE) {
         memcpy(run.line.outputbuf + run.line.obpos, memo.markup, 32);

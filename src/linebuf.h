@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats.h"
+#include "mml_font.h"
 #include "run_state.h"
 #include "tables.h"
 #include "writer.h"
@@ -73,20 +74,20 @@ inline void addtext(const char *text, size_t len)
     }
 }
 
-// Adds the markup that brings the current font to the next font.
+// Adds the markup that brings the line's font to the next font.
 void change_font();
 
 // Runs before anything is added to the line; nothing changed is the common case.
 inline void check_font_and_family()
 {
-    if (next_font_differs())
+    if (mml_font_differs())
         change_font();
 }
 
 // The same for a line kept in a local position `pos`.
 inline void sync_font(size_t &pos)
 {
-    if (next_font_differs()) {
+    if (mml_font_differs()) {
         run.line.obpos = pos;
         change_font();
         pos = run.line.obpos;

@@ -1,6 +1,6 @@
 // The MML writer: the document as the importer's markup.  The line buffer
-// (linebuf) is its line, with the escaping and the blank rules; the format
-// state brings in the font markup.  What MML cannot hold (footnotes,
+// (linebuf) is its line, with the escaping and the blank rules; its font
+// (mml_font) brings in the font markup.  What MML cannot hold (footnotes,
 // references, citations) goes in as bracketed text.
 #include <algorithm>
 #include <charconv>
@@ -34,7 +34,11 @@ struct special_escape_table {
 constexpr special_escape_table special_escapes;
 
 struct mml_output final : writer {
-    void paragraph(const para_format *para) override { register_para(para); }
+    void paragraph(const para_format *para) override
+    {
+        if (register_para(para))
+            mml_font_is_next();
+    }
     line_kind line_end() override { return newline(); }
     // The importer ends a paragraph at an empty line, and the next tag
     // goes before the next line with text.

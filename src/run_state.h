@@ -297,17 +297,6 @@ struct diversion_state {
 
 // ---- formats -------------------------------------------------------------------
 
-// The markup that brings the current font to the next font.
-struct font_change {
-    const char *family;
-    int16_t font;
-    int16_t size;
-    const char_format *best;  // the row it starts from; null: nothing remembered
-    unsigned char *best_used;  // that row's used mark, where it is in the run state
-    size_t length;
-    char markup[160];
-};
-
 // The paragraph formats by tag text, the first row of a tag winning: an
 // open-addressing table that always keeps a slot empty, so that every probe
 // ends.
@@ -327,14 +316,10 @@ struct found_para {
 
 struct format_state {
     // The font that text added from now on is to be in: family, style
-    // flags, point size.  Templates and procedures change only this one.
+    // flags, point size.  Templates and procedures change it.
     const char *nextfamily = nullptr;
     int16_t nextfont = 0;
     int16_t nextsize = 0;
-    // The font that the line is in at its end.
-    const char *currentfamily = nullptr;
-    int16_t currentfont = 0;
-    int16_t currentsize = 0;
     const char *paratag = nullptr;  // the tag the next line written begins with, or null
     const char *prevtag = nullptr;  // the tag registered last
     int blank_lines = 0;            // empty lines since the last line with text
@@ -344,15 +329,35 @@ struct format_state {
     // The formats used, by row: only their definitions are written.
     unsigned char char_used[CHAR_FORMAT_ROWS] = {};
     unsigned char para_used[PARA_FORMAT_ROWS] = {};
-    // Markup remembered per next font where a format row fits, in pairs of
-    // slots; the markup worked out last where none fits.
-    font_change font_changes[1024] = {};
-    font_change unremembered = {};
     para_index paragraphs;        // the paragraph formats by tag
     found_para recent[16] = {};   // the rows found last, by their tag's address
     const para_format *last_para = nullptr;  // the paragraph format asked for last
     const char_format *last_row = nullptr;   // and its character format
     unsigned char *last_row_used = nullptr;  // whose used mark is here
+};
+
+// ---- mml_font ------------------------------------------------------------------
+
+// The markup that brings the MML line's font to a next font.
+struct font_change {
+    const char *family;
+    int16_t font;
+    int16_t size;
+    const char_format *best;  // the row it starts from; null: nothing remembered
+    unsigned char *best_used;  // that row's used mark, where it is in the run state
+    size_t length;
+    char markup[160];
+};
+
+struct mml_font_state {
+    // The font that the MML line is in at its end.
+    const char *family = nullptr;
+    int16_t font = 0;
+    int16_t size = 0;
+    // Markup remembered per next font where a format row fits, in pairs of
+    // slots; the markup worked out last where none fits.
+    font_change font_changes[1024] = {};
+    font_change unremembered = {};
 };
 
 // ---- linebuf -------------------------------------------------------------------
@@ -621,6 +626,7 @@ struct run_state {
     body_sink_state sink;
     diversion_state diversions;
     format_state formats;
+    mml_font_state mml_font;
     linebuf_state line;
     template_state templ;
     matcher_state matcher;

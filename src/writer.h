@@ -36,7 +36,8 @@ struct writer {
     // ---- paragraphs ------------------------------------------------------------
     // A paragraph in format `para` begins with the next text; a later call
     // before any text replaces it.  The format's font becomes the next
-    // font (register_para), whatever the writer.
+    // font (register_para), whatever the writer, and text in it needs no
+    // font of its own.
     virtual void paragraph(const para_format *para) = 0;
     // A line of the source ends; returns what it held.  Lines with text go
     // on the paragraph.
