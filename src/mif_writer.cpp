@@ -1021,6 +1021,22 @@ struct mif_output final : writer, para_state {
     void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }
     void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
 
+    // A float holds its place with a hard space, as in the MML.  A picture
+    // gets no frame yet: the two line feeds that stand around the MML's
+    // frame go in as text, as they did when its statement was dropped.
+    void frame_begin(frame_kind kind) override
+    {
+        if (output_suppressed()) {
+            mml_writer().frame_begin(kind);
+            return;
+        }
+        if (kind == FRAME_FIGURE || kind == FRAME_TABLE)
+            hard_space();
+        else if (kind == FRAME_PICTURE)
+            add_text("\n\n", 2);
+    }
+    void frame_end(frame_kind) override {}
+
     void literal_or_quiet(const char *s, void (writer::*call)())
     {
         if (output_suppressed())

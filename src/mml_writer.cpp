@@ -137,6 +137,19 @@ struct mml_output final : writer {
     void citation_end() override { appendchar('}'); }
     void graphic_begin() override { appendstring("[Graphics: "); }
     void graphic_end() override { appendchar(']'); }
+    // A float holds its place with space before it and a hard space; a
+    // picture is an empty frame, on lines of its own.  A margin note is
+    // its paragraphs where it stands.
+    void frame_begin(frame_kind kind) override
+    {
+        switch (kind) {
+        case FRAME_FIGURE:
+        case FRAME_TABLE: appendstring("<SpaceBefore 36pt>\\x11 "); break;
+        case FRAME_PICTURE: appendstring("\n<AFrame <BRect 0 0 6\" 1\">>\n"); break;
+        case FRAME_MARGIN_NOTE: break;
+        }
+    }
+    void frame_end(frame_kind) override {}
 };
 
 mml_output the_mml_output;

@@ -108,14 +108,7 @@ struct record_output final : writer {
         return held ? LINE_TEXT : LINE_EMPTY;
     }
     // Shown after the line end that makes it, which it leaves as it was.
-    void paragraph_end() override
-    {
-        if (output_suppressed())
-            return;
-        const bool had_calls = line_has_calls;
-        line("para-end");
-        line_has_calls = had_calls;
-    }
+    void paragraph_end() override { apart("para-end"); }
     bool line_open() const override { return false; }
     void trim_white_space() override
     {
@@ -205,6 +198,31 @@ struct record_output final : writer {
     void citation_end() override { content("cite-end"); }
     void graphic_begin() override { content("graphic-begin"); }
     void graphic_end() override { content("graphic-end"); }
+    // A float's or a picture's frame holds its place in the paragraph it
+    // stands in; a margin note's paragraphs stand in the text as they are,
+    // and a frame's end is no content of its own.
+    void frame_begin(frame_kind kind) override
+    {
+        if (kind != FRAME_MARGIN_NOTE)
+            content("frame-begin " + frame_name(kind));
+        else
+            apart("frame-begin " + frame_name(kind));
+    }
+    void frame_end(frame_kind kind) override { apart("frame-end " + frame_name(kind)); }
+    static std::string frame_name(frame_kind kind)
+    {
+        static const char *const names[] = {"figure", "table", "margin-note", "picture"};
+        return names[kind];
+    }
+    // Shown where it stands, as no content of the line it is on.
+    void apart(const std::string &call)
+    {
+        if (output_suppressed())
+            return;
+        const bool had_calls = line_has_calls || !text_run.empty();
+        line(call);
+        line_has_calls = had_calls;
+    }
 };
 
 record_output the_record_writer;

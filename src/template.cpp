@@ -113,7 +113,8 @@ std::string_view name_ahead()
 
 // "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
 // citation, 'G' an imported graphic, 'l' a label (which has no end: its
-// name is read ahead), else a reference to a label: 'g' its page, 'e' its
+// name is read ahead), a frame ('F' a figure, 'T' a table, 'M' a margin
+// note, 'P' a picture), else a reference to a label: 'g' its page, 'e' its
 // equation number, 'r' its number.
 void construct_code(bool begins, int construct)
 {
@@ -122,6 +123,17 @@ void construct_code(bool begins, int construct)
     case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
     case 'c': begins ? w.citation_begin() : w.citation_end(); break;
     case 'G': begins ? w.graphic_begin() : w.graphic_end(); break;
+    case 'F':
+    case 'T':
+    case 'M':
+    case 'P': {
+        const frame_kind kind = construct == 'F'   ? FRAME_FIGURE
+                                : construct == 'T' ? FRAME_TABLE
+                                : construct == 'M' ? FRAME_MARGIN_NOTE
+                                                   : FRAME_PICTURE;
+        begins ? w.frame_begin(kind) : w.frame_end(kind);
+        break;
+    }
     case 'l': {
         const std::string_view name = name_ahead();
         w.label(name.data(), name.size());

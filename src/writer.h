@@ -32,6 +32,14 @@ enum reference_kind : int {
     REF_EQUATION,  // its equation number, in parentheses (\eqref)
 };
 
+// What a frame holds, which the text anchors where it stands.
+enum frame_kind : int {
+    FRAME_FIGURE,       // a figure float (figure, figure*)
+    FRAME_TABLE,        // a table float (table, table*)
+    FRAME_MARGIN_NOTE,  // a note in the margin (\marginpar)
+    FRAME_PICTURE,      // a drawing (picture), whose content is dropped
+};
+
 struct writer {
     // ---- paragraphs ------------------------------------------------------------
     // A paragraph in format `para` begins with the next text; a later call
@@ -133,6 +141,10 @@ struct writer {
     // its file's name as the source has it.
     virtual void graphic_begin() = 0;
     virtual void graphic_end() = 0;
+    // A frame of kind `kind` begins and ends; what comes in between is its
+    // content (for a picture nothing: it is dropped), anchored here.
+    virtual void frame_begin(frame_kind kind) = 0;
+    virtual void frame_end(frame_kind kind) = 0;
     // A figure's or a table's caption begins; its text follows, up to the
     // next paragraph.
     virtual void caption(bool figure, bool appendix) = 0;
