@@ -147,6 +147,7 @@ bool register_para(const para_format *para)
     f.nextfont = chr->font;
     f.nextfamily = chr->family;
     f.nextsize = chr->size;
+    f.next_font_set = true;
     return true;
 }
 

@@ -11,7 +11,10 @@
 #include "tables.h"
 
 // The next font: the font that text added from now on is to be in, by
-// family, style flags and point size.  Templates and procedures change it.
+// family, style flags and point size.  Templates and procedures change it;
+// a change raises a flag, and the active writer takes the font when text
+// comes after one (take_next_font): a store for a change, where a call to
+// the writer for each would cost more.
 inline const char *next_family()
 {
     return run.formats.nextfamily;
@@ -27,14 +30,31 @@ inline int16_t next_size()
 inline void set_next_family(const char *family)
 {
     run.formats.nextfamily = family;
+    run.formats.next_font_set = true;
 }
 inline void set_next_font(int16_t font)
 {
     run.formats.nextfont = font;
+    run.formats.next_font_set = true;
 }
 inline void set_next_size(int16_t size)
 {
     run.formats.nextsize = size;
+    run.formats.next_font_set = true;
+}
+
+// Whether the next font has been set since the writer took it last.
+inline bool next_font_set()
+{
+    return run.formats.next_font_set;
+}
+// The next font, for the writer, which keeps it until the flag is raised
+// again.
+inline font_spec take_next_font()
+{
+    format_state &f = run.formats;
+    f.next_font_set = false;
+    return {f.nextfamily, f.nextfont, f.nextsize};
 }
 
 // The tag that the next paragraph begins with, registered and not yet

@@ -73,9 +73,15 @@ void addtext_by_chars(const char *text, size_t len)
 
 __attribute__((noinline)) void change_font()
 {
+    // A marker's text keeps the font as it is: the change waits for the
+    // text after it.
     if (in_marker_text())
         return;
-    const font_change &memo = mml_font_change();
+    const font_spec next = take_next_font();
+    // A change undone before text.
+    if (next == run.mml_font.line)
+        return;
+    const font_change &memo = mml_font_change(next);
     // Short markup goes in as one block; the line has room past its end.
     if (memo.length <= 32 && run.line.obpos + memo.length <= BUFSIZE) {
         memcpy(run.line.outputbuf + run.line.obpos, memo.markup, 32);

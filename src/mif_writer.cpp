@@ -416,6 +416,7 @@ struct para_state {
 };
 
 struct mif_output final : writer, para_state {
+    font_spec next = {nullptr, 0, 0};  // the next font, as taken last
     // The openings of the Paras' tags, with their fonts, worked out once
     // for each tag: a slot by where the tag lies, its characters deciding.
     struct para_opening {
@@ -555,13 +556,15 @@ struct mif_output final : writer, para_state {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (next_family() != family || next_font() != font || next_size() != size) {
+        if (next_font_set())
+            next = take_next_font();
+        if (next.family != family || next.style != font || next.size != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = next_family();
-            font = next_font();
-            size = next_size();
+            family = next.family;
+            font = next.style;
+            size = next.size;
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
             family_known = true;
         }

@@ -16,15 +16,15 @@ int bitcnt(int x)
     return n;
 }
 
-// Writes into `out` the markup that brings the line's font to the next
-// font and makes that the line's; returns the format row it starts from, if any.
-const char_format *font_change_markup(char *out)
+// Writes into `out` the markup that brings the line's font to `next` and
+// makes that the line's; returns the format row it starts from, if any.
+const char_format *font_change_markup(char *out, const font_spec &next)
 {
     mml_font_state &f = run.mml_font;
     const char_format *best = nullptr;
     int best_score = 0;
     for (const char_format *c = chfmttable; c->tag; ++c) {
-        int score = (c->family == next_family()) + (c->font == next_font()) + (c->size == next_size());
+        int score = (c->family == next.family) + (c->font == next.style) + (c->size == next.size);
         if (score > best_score) {
             best = c;
             best_score = score;
@@ -35,19 +35,19 @@ const char_format *font_change_markup(char *out)
     out[0] = '\0';
     if (best) {
         strcat(out, best->tag);
-        f.family = best->family;
-        f.font = best->font;
-        f.size = best->size;
+        f.line.family = best->family;
+        f.line.style = best->font;
+        f.line.size = best->size;
     }
-    if (next_family() != f.family) {
-        strcat(out, next_family());
-        f.family = next_family();
+    if (next.family != f.line.family) {
+        strcat(out, next.family);
+        f.line.family = next.family;
     }
-    if (next_font() != f.font) {
-        int d = (f.font ^ next_font()) & 0x7c;
-        if (bitcnt(next_font() & 0x7c) < bitcnt(d)) {
+    if (next.style != f.line.style) {
+        int d = (f.line.style ^ next.style) & 0x7c;
+        if (bitcnt(next.style & 0x7c) < bitcnt(d)) {
             strcat(out, "<Plain>");
-            d = next_font() & 0x7c;
+            d = next.style & 0x7c;
         }
         static const struct {
             int bit;
@@ -62,22 +62,22 @@ const char_format *font_change_markup(char *out)
         };
         for (const auto &s : styles)
             if (d & s.bit)
-                strcat(out, next_font() & s.bit ? s.on : s.off);
-        if ((next_font() ^ f.font) & 0x03) {
-            if (next_font() & 0x02)
+                strcat(out, next.style & s.bit ? s.on : s.off);
+        if ((next.style ^ f.line.style) & 0x03) {
+            if (next.style & 0x02)
                 strcat(out, "<Subscript>");
-            else if (next_font() & 0x01)
+            else if (next.style & 0x01)
                 strcat(out, "<Superscript>");
             else
                 strcat(out, "<Normal>");
         }
-        f.font = next_font();
+        f.line.style = next.style;
     }
-    if (next_size() != f.size) {
+    if (next.size != f.line.size) {
         char pts[24];
-        snprintf(pts, sizeof pts, "<pts %d>", next_size());
+        snprintf(pts, sizeof pts, "<pts %d>", next.size);
         strcat(out, pts);
-        f.size = next_size();
+        f.line.size = next.size;
     }
     return best;
 }
@@ -93,19 +93,19 @@ unsigned font_slot(const char *family, int16_t font, int16_t size)
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
 }
 
-inline bool remembers_next_font(const font_change &memo)
+inline bool remembers(const font_change &memo, const font_spec &next)
 {
-    return memo.best && memo.family == next_family() && memo.font == next_font() && memo.size == next_size();
+    return memo.best && memo.family == next.family && memo.font == next.style && memo.size == next.size;
 }
 
 // Works the markup out and remembers it in `pair` where a row fits (a null
 // `pair`: nowhere).  Fonts that fall on the same pair of slots take turns:
 // the newest comes first.
-__attribute__((noinline)) const font_change &learn_font_change(font_change *pair)
+__attribute__((noinline)) const font_change &learn_font_change(font_change *pair, const font_spec &next)
 {
     mml_font_state &f = run.mml_font;
     char markup[sizeof f.unremembered.markup];
-    const char_format *best = font_change_markup(markup);
+    const char_format *best = font_change_markup(markup, next);
     if (best)
         used_mark(best) = 1;
     if (!best || !pair) {
@@ -114,28 +114,26 @@ __attribute__((noinline)) const font_change &learn_font_change(font_change *pair
         return f.unremembered;
     }
     pair[1] = pair[0];
-    pair[0] = {next_family(), next_font(), next_size(), best, &used_mark(best), strlen(markup), {}};
+    pair[0] = {next.family, next.style, next.size, best, &used_mark(best), strlen(markup), {}};
     memcpy(pair[0].markup, markup, pair[0].length + 1);
     return pair[0];
 }
 
 }  // namespace
 
-const font_change &mml_font_change()
+const font_change &mml_font_change(const font_spec &next)
 {
     mml_font_state &f = run.mml_font;
     if (!fast_paths.font_memo)
-        return learn_font_change(nullptr);
-    font_change *pair = &f.font_changes[font_slot(next_family(), next_font(), next_size()) & ~1u];
-    const font_change *found = remembers_next_font(pair[0])   ? &pair[0]
-                               : remembers_next_font(pair[1]) ? &pair[1]
+        return learn_font_change(nullptr, next);
+    font_change *pair = &f.font_changes[font_slot(next.family, next.style, next.size) & ~1u];
+    const font_change *found = remembers(pair[0], next)   ? &pair[0]
+                               : remembers(pair[1], next) ? &pair[1]
                                                               : nullptr;
     if (!found)
-        return learn_font_change(pair);
+        return learn_font_change(pair, next);
     *found->best_used = 1;
-    f.family = next_family();
-    f.font = next_font();
-    f.size = next_size();
+    f.line = next;
     return *found;
 }
 

@@ -31,6 +31,7 @@ struct record_output final : writer {
     const char *family = nullptr;
     int font = -1;
     int size = -1;
+    font_spec next = {nullptr, 0, 0};  // the next font, as taken last
     const para_format *pending = nullptr;  // the paragraph that the next text begins
     bool line_has_calls = false;           // since the last line end shown
     // Text of calls in a row, shown as one: how text is cut into calls
@@ -64,10 +65,12 @@ struct record_output final : writer {
             pending = nullptr;
             pending_tag_written();
         }
-        if (next_family() != family || next_font() != font || next_size() != size) {
-            family = next_family();
-            font = next_font();
-            size = next_size();
+        if (next_font_set())
+            next = take_next_font();
+        if (next.family != family || next.style != font || next.size != size) {
+            family = next.family;
+            font = next.style;
+            size = next.size;
             std::string shown = "font " + family_name(family);
             static const struct {
                 int bit;

@@ -297,6 +297,17 @@ struct diversion_state {
 
 // ---- formats -------------------------------------------------------------------
 
+// A font: family, style flags, point size.
+struct font_spec {
+    const char *family;
+    int16_t style;
+    int16_t size;
+};
+inline bool operator==(const font_spec &a, const font_spec &b)
+{
+    return a.family == b.family && a.style == b.style && a.size == b.size;
+}
+
 // The paragraph formats by tag text, the first row of a tag winning: an
 // open-addressing table that always keeps a slot empty, so that every probe
 // ends.
@@ -320,6 +331,8 @@ struct format_state {
     const char *nextfamily = nullptr;
     int16_t nextfont = 0;
     int16_t nextsize = 0;
+    // Raised when the next font is set, lowered when the writer takes it.
+    bool next_font_set = false;
     const char *paratag = nullptr;  // the tag the next line written begins with, or null
     const char *prevtag = nullptr;  // the tag registered last
     int blank_lines = 0;            // empty lines since the last line with text
@@ -350,10 +363,9 @@ struct font_change {
 };
 
 struct mml_font_state {
-    // The font that the MML line is in at its end.
-    const char *family = nullptr;
-    int16_t font = 0;
-    int16_t size = 0;
+    // The font that the MML line is in at its end; when no change of the
+    // next font waits (next_font_set), it is the next font.
+    font_spec line = {nullptr, 0, 0};
     // Markup remembered per next font where a format row fits, in pairs of
     // slots; the markup worked out last where none fits.
     font_change font_changes[1024] = {};

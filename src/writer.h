@@ -3,9 +3,10 @@
 // active writer (run.out); each output format is a writer whose file alone
 // knows its syntax.  Calls come in the order of the document.
 //
-// The font of text is the format state's next font when the text comes
-// (next_family(), next_font(), next_size() in formats.h); a writer compares
-// it with the font it wrote last.  While output is suppressed (output_suppressed) calls
+// The font of text is the format state's next font when the text comes:
+// where it has been set since, a writer takes it (next_font_set() and
+// take_next_font() in formats.h) and compares it with the font it wrote
+// last.  While output is suppressed (output_suppressed) calls
 // still come: a writer drops them, noting text for the report of text left
 // unconverted.
 #ifndef PAXDOC_WRITER_H
