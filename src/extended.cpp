@@ -29,8 +29,6 @@ const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 // Bold letters upright: the character set has no blackboard or bold symbols.
 const char MATH_BOLD[] = "%fB%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
-const char REF[] = " %fT%=p%[r%p%]r%f0%@ ";
-const char EQREF[] = " %fT%=p%[e%p%]e%f0%@ ";
 // A beamer command shown on some slides only: every slide is printed, so its
 // text stays and the overlay goes.
 const char ON_SLIDES[] = "%O<%p";
@@ -116,17 +114,38 @@ const cmd_entry extended_commands[] = {
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
     {"\\adjustbox",       "%x%p"},
-    // Cross references
-    {"\\cref",    REF},
-    {"\\Cref",    REF},
-    {"\\autoref", REF},
-    {"\\nameref", REF},
-    {"\\eqref",   EQREF},
+    // References, citations and footnotes as LaTeX prints them; what the
+    // document numbers, counted as its class does
+    {"\\label",         "%(K)l"},
+    {"\\ref",           "%(Q)r"},
+    {"\\eqref",         "%(Q)e"},
+    {"\\pageref",       "%(Q)g"},
+    {"\\autoref",       "%(Q)a"},
+    {"\\cref",          "%(Q)c"},
+    {"\\Cref",          "%(Q)C"},
+    {"\\nameref",       "%(Q)n"},
+    {"\\cite",          "%(W)c"},
+    {"\\citep",         "%(W)p"},
+    {"\\citet",         "%(W)t"},
+    {"\\citeauthor",    "%(W)a"},
+    {"\\citeyear",      "%(W)y"},
+    {"\\bibitem",       "%(W)b"},
+    {"\\bibliography",  "%(W)B"},
+    {"\\footnote",      "%(Y)n"},
+    {"\\footnotemark",  "%(Y)m"},
+    {"\\footnotetext",  "%(Y)t"},
+    {"\\chapter",       "%(K)1%o%<M1Heading>%p%<B1Text>"},
+    {"\\section",       "%(K)2%o%<M2Heading>%p%<B1Text>"},
+    {"\\subsection",    "%(K)3%o%<M3Heading>%p%<B1Text>"},
+    {"\\subsubsection", "%(K)4%o%<M4Heading>%p%<B1Text>"},
+    {"\\appendix",      "%(K)A%(X)"},
+    {"\\nonumber",      "%(K)n"},
+    {"\\notag",         "%(K)n"},
     // Verbatim text in the running text
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},
     // Captions converted like the text around them
-    {"\\caption", "%o%(C)p"},
+    {"\\caption", "%(K)c%o%(C)p"},
     // Dates and letters, in the document's language
     {"\\usepackage",     "%(G)p"},
     {"\\selectlanguage", "%(G)s"},
@@ -298,7 +317,7 @@ const cmd_entry extended_commands[] = {
     {"\\ensuremath",   "%=m%p%@"},
     {"\\langle",       "%fS\\xe1 %f0"},
     {"\\rangle",       "%fS\\xf1 %f0"},
-    {"\\vref",         REF},
+    {"\\vref",         "%(Q)r"},
     {"\\definecolor",  "%o%x%x%x"},
     {"\\RequirePackage", "%o%x"},
     {"\\changes",      "%p %p %p"},
@@ -493,8 +512,6 @@ const cmd_entry extended_commands[] = {
     {"\\hphantom",     DROP_ONE},
     {"\\vphantom",     DROP_ONE},
     {"\\smash",        "%o%p"},
-    {"\\nonumber",     NOTHING},
-    {"\\notag",        NOTHING},
     {"\\limits",       NOTHING},
     {"\\nolimits",     NOTHING},
     {"\\displaystyle", NOTHING},
@@ -526,7 +543,7 @@ const cmd_entry extended_commands[] = {
     {"\\institute",    "%o%(E)<*institute>"},
     {"\\frametitle",   "%O<%o%<M3Heading>%p%T"},
     {"\\framesubtitle", "%O<%<M4Heading>%p%T"},
-    {"\\item",         "%O<%(I)%n"},
+    {"\\item",         "%O<%(K)i%(I)%n"},
     {"\\only",         "%O<%p%O<"},
     {"\\uncover",      ON_SLIDES},
     {"\\visible",      ON_SLIDES},
@@ -563,6 +580,8 @@ const cmd_entry extended_slash_chars[] = {
     {"\\/", ""},
     {"\\@", ""},
     {"\\|", "||"},
+    // A row of numbered equations is counted
+    {"\\\\", "%(K)r%*%o%n%&"},
     {nullptr, nullptr},
 };
 
@@ -570,17 +589,27 @@ const cmd_entry extended_untranslated = {"", "%U"};
 const cmd_entry extended_unmatched = {"", ""};
 
 const env_entry extended_environments[] = {
+    // What LaTeX numbers, counted where it begins; a label in it takes its
+    // number, and the number before comes back where it ends
+    {"equation",        "%(K)e%T",                                "%(K)E%n",          "<Equation>", ' ', 'P', 0},
+    {"eqnarray",        "%(K)e%T",                                "%(K)E%n",          "<Equation>", ' ', 'P', 3},
+    {"figure",          "%(K)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(K)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"figure*",         "%(K)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(K)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"table",           "%(K)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(K)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"table*",          "%(K)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(K)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"enumerate",       "%(K)B%T%(L)+",                           "%(K)b%(L)-",       "<LM1>",      'N', 'H', 2},
+    {"thebibliography", "%(W)h",                                  "%n",               "<B2Text>",   'N', 'H', 4},
     // amsmath displays, converted as eqnarray; the pieces inside a display
     // keep its paragraph
-    {"align",      "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"align",      "%(K)e%T", "%(K)E%n", "<Equation>", ' ', 'P', 3},
     {"align*",     "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"gather",     "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"gather",     "%(K)e%T", "%(K)E%n", "<Equation>", ' ', 'P', 3},
     {"gather*",    "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"multline",   "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"multline",   "%(K)e%T", "%(K)E%n", "<Equation>", ' ', 'P', 3},
     {"multline*",  "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"flalign",    "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"flalign",    "%(K)e%T", "%(K)E%n", "<Equation>", ' ', 'P', 3},
     {"flalign*",   "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"alignat",    "%x%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"alignat",    "%(K)e%x%T", "%(K)E%n", "<Equation>", ' ', 'P', 3},
     {"alignat*",   "%x%T", "%n", "<Equation>", ' ', 'P', 3},
     {"split",      "", "", nullptr, ' ', 'P', 3},
     {"aligned",    "%o", "", nullptr, ' ', 'P', 3},

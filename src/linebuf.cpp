@@ -395,3 +395,53 @@ void flush_last_line()
     if (obpos > 0 || line_continued)
         newline();
 }
+
+void hold_line(held_line &held)
+{
+    held.text.assign(outputbuf, obpos);
+    held.lastch = lastch;
+    held.nlcnt = nlcnt;
+    held.line_continued = line_continued;
+    held.nul_in_line = nul_in_line;
+    held.currentfamily = currentfamily;
+    held.currentfont = currentfont;
+    held.currentsize = currentsize;
+    held.nextfamily = nextfamily;
+    held.nextfont = nextfont;
+    held.nextsize = nextsize;
+    held.paratag = paratag;
+    held.prevtag = prevtag;
+    obpos = 0;
+    lastch = 0;
+    line_continued = false;
+    nul_in_line = false;
+}
+
+void resume_line(held_line &held)
+{
+    memcpy(outputbuf, held.text.data(), held.text.size());
+    obpos = held.text.size();
+    lastch = held.lastch;
+    nlcnt = held.nlcnt;
+    line_continued = held.line_continued;
+    nul_in_line = held.nul_in_line;
+    currentfamily = held.currentfamily;
+    currentfont = held.currentfont;
+    currentsize = held.currentsize;
+    nextfamily = held.nextfamily;
+    nextfont = held.nextfont;
+    nextsize = held.nextsize;
+    paratag = held.paratag;
+    prevtag = held.prevtag;
+    held.text.clear();
+}
+
+bool line_begins_paragraph()
+{
+    if (!paratag || line_continued)
+        return false;
+    for (size_t i = 0; i < obpos; ++i)
+        if (!is_white(static_cast<unsigned char>(outputbuf[i])))
+            return true;
+    return false;
+}

@@ -138,4 +138,11 @@ void newline();
 // Writes the line still in the buffer when the input ends.
 void flush_last_line();
 
+// -x: the line is set aside, empty, with its font and pending tag, and
+// comes back as it was (a note's text written in between goes elsewhere).
+void hold_line(held_line &held);
+void resume_line(held_line &held);
+// The line about to be written begins a paragraph of its own.
+bool line_begins_paragraph();
+
 #endif

@@ -26,6 +26,7 @@
 #include "matcher.h"
 #include "paths.h"
 #include "recursion.h"
+#include "references.h"
 #include "source.h"
 #include "writer.h"
 
@@ -77,6 +78,7 @@ proc_fn procedure_for(int letter)
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
                 {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
+                {'K', CountProc},  {'Q', ReferenceProc}, {'W', CitationProc}, {'Y', NoteProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -259,7 +261,8 @@ unsigned DocStyleProc(const char *)
 unsigned AppendixProc(const char *)
 {
     in_appendix = 1;
-    for (const cmd_entry *c = commands; c->name; ++c) {
+    for (const cmd_entry *table : {commands, extended_run() ? extended_commands : nullptr})
+    for (const cmd_entry *c = table; c && c->name; ++c) {
         // A row hidden by a later one of its name, or rewritten before, stays.
         if (lookup_cmd(c->name, strlen(c->name)) != c)
             continue;
@@ -895,5 +898,243 @@ unsigned ReadProc(const char *)
     set_input_stream(saved_f);
     set_current_line(saved_line + dropped_line_end);
     set_lookahead(' ');
+    return MATCH_NOTHING;
+}
+
+// ---- references, citations and footnotes (-x) ----------------------------------
+
+namespace {
+
+// The class numbers chapters.
+bool numbers_chapters()
+{
+    static const char *const with_chapters[] = {"report", "book", "scrreprt", "scrbook", "memoir", "amsbook"};
+    for (const char *name : with_chapters)
+        if (is(docstyle, name))
+            return true;
+    return strstr(docstyle, "thesis") != nullptr;
+}
+
+// An argument delimited by `open` and `close` as the source has it, groups
+// within kept; empty where none follows.
+std::string raw_arg(int open, int close)
+{
+    if (open == '{')
+        skip_blanks_before_argument();
+    else
+        skip_white_space();
+    if (lookahead() != open)
+        return {};
+    readch();
+    std::string text;
+    for (int depth = 0; lookahead() != -1; readch()) {
+        const int c = lookahead();
+        if (c == '\\') {
+            text += '\\';
+            readch();
+            if (lookahead() == -1)
+                break;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && depth > 0) {
+            --depth;
+        } else if (c == close && depth == 0) {
+            readch();
+            break;
+        }
+        // A name or a note is short: what a runaway argument holds past this is dropped.
+        if (text.size() < 4096)
+            text += static_cast<char>(lookahead());
+    }
+    return text;
+}
+
+// A heading's title, read ahead without reading it, where the input's
+// buffer holds it whole; its short form in brackets is passed over.
+std::string title_ahead()
+{
+    std::string ahead;
+    if (lookahead() != -1)
+        ahead += static_cast<char>(lookahead());
+    const std::string_view rest = buffered_chars();
+    ahead.append(rest.substr(0, 1024));
+    size_t i = ahead.find_first_not_of(" \t\n");
+    if (i != std::string::npos && ahead[i] == '[') {
+        i = ahead.find(']', i);
+        i = i == std::string::npos ? i : ahead.find_first_not_of(" \t\n", i + 1);
+    }
+    if (i == std::string::npos || ahead[i] != '{')
+        return {};
+    int depth = 0;
+    for (size_t j = i; j < ahead.size(); ++j) {
+        depth += ahead[j] == '{' ? 1 : ahead[j] == '}' ? -1 : 0;
+        if (depth == 0)
+            return ahead.substr(i + 1, j - i - 1);
+    }
+    return {};
+}
+
+// The environments whose rows are numbered equations.
+bool numbered_rows_env()
+{
+    static const char *const rows[] = {"align", "gather", "eqnarray", "flalign", "alignat", "xalignat"};
+    for (const char *name : rows)
+        if (is(current_env()->name, name))
+            return true;
+    return false;
+}
+
+// What follows is the \end of the environment, not another row.
+bool end_ahead()
+{
+    const std::string_view rest = buffered_chars();
+    size_t i = 0;
+    int c = lookahead();
+    while (c == ' ' || c == '\t' || c == '\n') {
+        if (i >= rest.size())
+            return false;
+        c = static_cast<unsigned char>(rest[i++]);
+    }
+    return c == '\\' && rest.substr(i, 3) == "end";
+}
+
+void write_pieces(const std::vector<printed_piece> &pieces)
+{
+    for (const printed_piece &piece : pieces) {
+        if (piece.target.empty())
+            out().text(piece.text.data(), piece.text.size());
+        else
+            out().cross_reference(piece.format, piece.target, piece.ahead, piece.text);
+    }
+}
+
+const char BIBITEM_PARA[] = "%<B1Text>";
+const char BIBITEM_TAB[] = "\\t% ";
+// The heading of an unnumbered section, or of a chapter in a class with them.
+const char BIBLIOGRAPHY_ARTICLE[] = "%x%<U2Heading>References%<B1Text>";
+const char BIBLIOGRAPHY_BOOK[] = "%x%<U1Heading>Bibliography%<B1Text>";
+const char NOTE_TEXT[] = "%=p%p%@";
+
+// A footnote's text, in the notes' font, between the calls that begin and
+// end it.
+void write_note(int number, bool marked)
+{
+    static const char_format *const note_font = get_char_format(get_para_format("<Footnote>"));
+    const char *const family = nextfamily;
+    const int16_t font = nextfont;
+    const int16_t size = nextsize;
+    out().note_begin(number, marked);
+    nextfamily = note_font->family;
+    nextfont = note_font->font;
+    nextsize = note_font->size;
+    run_row_template(NOTE_TEXT);
+    out().note_end();
+    nextfamily = family;
+    nextfont = font;
+    nextsize = size;
+}
+
+}  // namespace
+
+// "%(K)x...": x counts what the document numbers, then the rest of the
+// template runs; "%(K)l" is a label.
+unsigned CountProc(const char *arg)
+{
+    note_numbering_class(numbers_chapters());
+    const char code = arg[0];
+    switch (code) {
+    case '1': case '2': case '3': case '4': count_heading(code - '0', title_ahead()); break;
+    case 'A': count_appendix(); break;
+    case 'F': begin_float(true); break;
+    case 'T': begin_float(false); break;
+    case '/': end_float(); break;
+    case 'c': count_caption(); break;
+    case 'e': save_current_label(); count_equation(); break;
+    case 'E': restore_current_label(); break;
+    case 'r':
+        if (numbered_rows_env() && !end_ahead())
+            count_equation();
+        break;
+    case 'n': uncount_equation(); break;
+    case 'B': begin_enumerate(); break;
+    case 'b': end_enumerate(); break;
+    case 'i':
+        if (is(current_env()->name, "enumerate"))
+            count_item();
+        break;
+    case 'l': {
+        const std::string name = raw_arg('{', '}');
+        record_label(name);
+        out().label(name.data(), name.size());
+        return MATCH_NOTHING;
+    }
+    default: break;
+    }
+    return run_row_template(code ? arg + 1 : arg);
+}
+
+// "%(Q)x": a reference to the labels of the braced argument, x as for
+// printed_reference.
+unsigned ReferenceProc(const char *arg)
+{
+    note_numbering_class(numbers_chapters());
+    write_pieces(printed_reference(arg[0], raw_arg('{', '}')));
+    return MATCH_NOTHING;
+}
+
+// "%(W)x": a citation, x as for printed_citation; 'b' a bibliography
+// entry, 'h' the bibliography's heading, 'B' \bibliography, which reads
+// the bibliography made for the source.
+unsigned CitationProc(const char *arg)
+{
+    note_numbering_class(numbers_chapters());
+    switch (arg[0]) {
+    case 'b': {
+        const std::string optional = raw_arg('[', ']');
+        const std::string key = raw_arg('{', '}');
+        const std::string label = count_bibitem(key, optional);
+        run_row_template(BIBITEM_PARA);
+        const std::string target = citation_target(key);
+        out().label(target.data(), target.size());
+        const std::string shown = "[" + label + "]";
+        out().text(shown.data(), shown.size());
+        return run_row_template(BIBITEM_TAB);
+    }
+    case 'h':
+        begin_bibliography();
+        return run_row_template(numbers_chapters() ? BIBLIOGRAPHY_BOOK : BIBLIOGRAPHY_ARTICLE);
+    case 'B': {
+        raw_arg('{', '}');
+        // The \input of it reads it under the bounds of included files.
+        const std::string bbl = bibliography_file();
+        if (!bbl.empty() && bbl.find_first_of(" \t\n{}%\\") == std::string::npos)
+            push_text("\\input{" + bbl + "}");
+        return MATCH_NOTHING;
+    }
+    default: {
+        // With two optional notes, the first goes before the labels.
+        const std::string first = raw_arg('[', ']');
+        skip_white_space();
+        const bool two = lookahead() == '[';
+        const std::string second = raw_arg('[', ']');
+        const std::string keys = raw_arg('{', '}');
+        write_pieces(printed_citation(arg[0], keys, two ? first : std::string(), two ? second : first));
+        return MATCH_NOTHING;
+    }
+    }
+}
+
+// "%(Y)x": 'n' a footnote, its mark and its text; 'm' a mark alone
+// (\footnotemark); 't' a text alone (\footnotetext).
+unsigned NoteProc(const char *arg)
+{
+    note_numbering_class(numbers_chapters());
+    const std::string optional = raw_arg('[', ']');
+    const int given = optional.empty() ? 0 : atoi(optional.c_str());
+    switch (arg[0]) {
+    case 'm': write_note_mark(out(), given > 0 ? given : count_footnote()); break;
+    case 't': write_note(given > 0 ? given : current_footnote(), false); break;
+    default: write_note(given > 0 ? given : count_footnote(), true); break;
+    }
     return MATCH_NOTHING;
 }
