@@ -131,6 +131,7 @@ const cmd_entry extended_commands[] = {
     {"\\citeyear",      "%(W)y"},
     {"\\bibitem",       "%(W)b"},
     {"\\bibliography",  "%(W)B"},
+    {"\\bibliographystyle", DROP_ONE},
     {"\\footnote",      "%(Y)n"},
     {"\\footnotemark",  "%(Y)m"},
     {"\\footnotetext",  "%(Y)t"},

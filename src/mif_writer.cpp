@@ -814,10 +814,17 @@ struct mif_output final : writer, para_state {
         if (!marked.insert(target).second)
             return;
         promised.erase(target);
-        begin_content();
+        // A label right after a heading marks the heading, not the
+        // paragraph that comes next.
+        if (!(in_para && paratag && tag && strstr(tag, "Heading>")))
+            begin_content();
+        write_marker(target);
+    }
+    void write_marker(const std::string &target)
+    {
         flush_text();
         line += "  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `";
-        add_escaped(line, name, n);
+        add_escaped(line, target.data(), target.size());
         line += "'>>\n";
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
@@ -861,10 +868,10 @@ struct mif_output final : writer, para_state {
     {
         if (promised.empty() || in_note)
             return;
-        const std::set<std::string> targets = std::move(promised);
+        begin_content();
+        for (const std::string &target : promised)
+            write_marker(target);
         promised.clear();
-        for (const std::string &target : targets)
-            label(target.data(), target.size());
     }
     // A note as an FNote, which FrameMaker numbers itself; one that cannot
     // be (within a note or a marker's text, or in a diversion, which may be

@@ -200,7 +200,12 @@ struct mml_output final : writer {
         // A note within a note, or within a marker's text, stays where it is.
         if (notes.depth++ > 0 || run.formats.marker_depth > 0 || output_suppressed())
             return;
-        notes.mark_paragraph_due = line_begins_paragraph();
+        // A mark on the first line of the next paragraph: the notes before
+        // go out ahead of it.
+        const bool begins = line_begins_paragraph();
+        if (notes.waiting && !notes.mark_paragraph_due && begins)
+            insert_notes();
+        notes.mark_paragraph_due = begins;
         hold_line(notes.held);
         divert_to_buffer(NOTE_BUFFER, notes.waiting);
         notes.waiting = true;

@@ -20,7 +20,7 @@ namespace {
 
 // The .aux files of one run hold at most this much, and \@input nests at
 // most this deep.
-constexpr unsigned long long AUX_BOUND = 64ull << 20;
+constexpr unsigned long long AUX_BOUND = 16ull << 20;
 constexpr int AUX_DEPTH = 64;
 // A title kept for \nameref is at most this long.
 constexpr size_t TITLE_BOUND = 256;
