@@ -1014,6 +1014,7 @@ const char BIBITEM_TAB[] = "\\t% ";
 const char BIBLIOGRAPHY_ARTICLE[] = "%x%<U2Heading>References%<B1Text>";
 const char BIBLIOGRAPHY_BOOK[] = "%x%<U1Heading>Bibliography%<B1Text>";
 const char NOTE_TEXT[] = "%=p%p%@";
+const char THEOREM_PARAGRAPH[] = "%T";
 
 // A footnote's text, in the notes' font, between the calls that begin and
 // end it.
@@ -1035,6 +1036,42 @@ void write_note(int number, bool marked)
 }
 
 }  // namespace
+
+// \newtheorem{name}[shared]{Title}[within] (starred: unnumbered): the
+// environment is defined as a macro one whose beginning is "%(K)h".
+void define_theorem_environment(bool unnumbered)
+{
+    const std::string name = raw_arg('{', '}');
+    const std::string shared = unnumbered ? "*" : raw_arg('[', ']');
+    const std::string title = raw_arg('{', '}');
+    const std::string within = unnumbered ? std::string() : raw_arg('[', ']');
+    if (name.empty() || name.find_first_of("{}\\#%") != std::string::npos)
+        return;
+    define_theorem(name, title, shared, within);
+    push_text("\\newenvironment{" + name + "}[1][]{\\PaxdocTheorem{" + name + "}{#1}}{\\PaxdocEndTheorem}");
+}
+
+// A theorem-like environment begins: a paragraph led by its heading in
+// bold, "Theorem 1.2 (Note).", whose number a label in it takes.
+void begin_theorem()
+{
+    const std::string name = raw_arg('{', '}');
+    const std::string note = raw_arg('{', '}');
+    save_current_label();
+    const std::string head = count_theorem(name);
+    run_row_template(THEOREM_PARAGRAPH);
+    const int16_t font = nextfont;
+    nextfont = static_cast<int16_t>(nextfont | 0x20);
+    out().text(head.data(), head.size());
+    if (!note.empty()) {
+        out().text(" (", 2);
+        push_text("{" + note + "}");
+        match_one_unit();
+        out().text(")", 1);
+    }
+    out().text(". ", 2);
+    nextfont = font;
+}
 
 // "%(K)x...": x counts what the document numbers, then the rest of the
 // template runs; "%(K)l" is a label.
@@ -1068,6 +1105,14 @@ unsigned CountProc(const char *arg)
         out().label(name.data(), name.size());
         return MATCH_NOTHING;
     }
+    case 't':
+    case 'u':
+        define_theorem_environment(code == 'u');
+        return MATCH_NOTHING;
+    case 'h':
+        begin_theorem();
+        return MATCH_NOTHING;
+    case 'H': restore_current_label(); break;
     default: break;
     }
     return run_row_template(code ? arg + 1 : arg);

@@ -297,11 +297,12 @@ std::string within_chapter(const numbering &c, int n)
     return run.references.chapters && c.chapter > 0 ? chapter_text(c) + "." + std::to_string(n) : std::to_string(n);
 }
 
-void set_current(numbering &c, std::string number, label_kind kind, std::string title = {})
+void set_current(numbering &c, std::string number, label_kind kind, std::string title = {}, std::string name = {})
 {
     c.current = std::move(number);
     c.current_kind = kind;
     c.current_title = std::move(title);
+    c.current_name = std::move(name);
 }
 
 void heading(numbering &c, int level, const std::string &title)
@@ -346,7 +347,47 @@ void heading(numbering &c, int level, const std::string &title)
         if (level >= 4)
             number += "." + std::to_string(c.subsubsection);
     }
+    c.heading_numbers[level] = number;
+    for (int deeper = level + 1; deeper < 5; ++deeper)
+        c.heading_numbers[deeper].clear();
+    // Theorem-like counters within this heading or one below start again.
+    for (const auto &kind : run.references.theorem_kinds)
+        if (kind.second.within >= level)
+            c.theorems[kind.second.counter] = 0;
     set_current(c, number, kind, title.substr(0, TITLE_BOUND));
+}
+
+// The heading level a counter's name stands for, as \newtheorem's last
+// argument names it.
+int heading_level(const std::string &counter)
+{
+    static const char *const levels[] = {"chapter", "section", "subsection", "subsubsection"};
+    for (int level = 1; level <= 4; ++level)
+        if (counter == levels[level - 1])
+            return level;
+    return 0;
+}
+
+std::string theorem(numbering &c, const std::string &name)
+{
+    const auto &kinds = run.references.theorem_kinds;
+    const auto found = kinds.find(name);
+    if (found == kinds.end())
+        return {};
+    const theorem_kind &kind = found->second;
+    if (kind.counter.empty()) {
+        set_current(c, {}, KIND_THEOREM, {}, kind.title);
+        return kind.title;
+    }
+    const int n = ++c.theorems[kind.counter];
+    // A counter shared with another counts within that one's heading.
+    const auto owner = kinds.find(kind.counter);
+    const int within = owner == kinds.end() ? kind.within : owner->second.within;
+    std::string number = std::to_string(n);
+    if (within > 0 && !c.heading_numbers[within].empty())
+        number = c.heading_numbers[within] + "." + number;
+    set_current(c, number, KIND_THEOREM, {}, kind.title);
+    return kind.title + " " + number;
 }
 
 void appendix(numbering &c)
@@ -404,7 +445,7 @@ void item(numbering &c)
 void save(numbering &c)
 {
     if (c.saved.size() < 10000)
-        c.saved.push_back({c.current, c.current_kind, c.current_title});
+        c.saved.push_back({c.current, c.current_kind, c.current_title, c.current_name});
 }
 
 void restore(numbering &c)
@@ -414,6 +455,7 @@ void restore(numbering &c)
     c.current = std::move(c.saved.back().number);
     c.current_kind = c.saved.back().kind;
     c.current_title = std::move(c.saved.back().title);
+    c.current_name = std::move(c.saved.back().name);
     c.saved.pop_back();
 }
 
@@ -536,7 +578,19 @@ struct look_ahead_reader {
                 heading(count, level, plain_text(title));
                 return;
             }
-        if (cmd == "appendix") {
+        if (cmd == "newtheorem") {
+            // The conversion defines it too, where it meets it: the first wins.
+            const bool starred = c == '*';
+            if (starred)
+                next();
+            std::string name, shared, title, within;
+            group('{', '}', name);
+            group('[', ']', shared);
+            group('{', '}', title);
+            group('[', ']', within);
+            if (!run.references.theorem_kinds.count(name))
+                define_theorem(name, plain_text(title), starred ? "*" : shared, within);
+        } else if (cmd == "appendix") {
             appendix(count);
         } else if (cmd == "begin") {
             std::string env;
@@ -548,6 +602,12 @@ struct look_ahead_reader {
             }
             if (env == "thebibliography")
                 count.bibitem = 0;
+            if (run.references.theorem_kinds.count(env)) {
+                save(count);
+                envs.push_back(env);
+                theorem(count, env);
+                return;
+            }
             const bool rows = numbered_rows(env), once = numbered_once(env);
             if (rows || once || env == "figure" || env == "figure*" || env == "table" || env == "table*" ||
                 env == "enumerate") {
@@ -588,6 +648,7 @@ struct look_ahead_reader {
                     value.number = count.current;
                     value.kind = count.current_kind;
                     value.title = count.current_title;
+                    value.name = count.current_name;
                 }
             }
         } else if (cmd == "bibitem") {
@@ -751,7 +812,22 @@ const kind_names names_of[] = {
     {"Equation", "eq.", "eqs.", "Equation", "Equations"},                  // KIND_EQUATION
     {"item", "item", "items", "Item", "Items"},                            // KIND_ITEM
     {"footnote", "footnote", "footnotes", "Footnote", "Footnotes"},        // KIND_FOOTNOTE
+    {"", "", "", "", ""},                                                  // KIND_THEOREM: its own heading
 };
+
+// What \autoref (form 'a'), \cref ('c') and \Cref ('C') call what `value`
+// marks, one or more.
+std::string kind_name(const label_value &value, int form, bool plural)
+{
+    if (value.kind == KIND_THEOREM) {
+        std::string name = value.name;
+        if (form == 'c' && !name.empty())
+            name[0] = static_cast<char>(tolower(static_cast<unsigned char>(name[0])));
+        return plural && !name.empty() ? name + "s" : name;
+    }
+    const kind_names &n = names_of[value.kind];
+    return form == 'a' ? n.autoref : form == 'C' ? (plural ? n.Crefs : n.Cref) : (plural ? n.crefs : n.cref);
+}
 
 printed_piece text_piece(std::string text)
 {
@@ -873,6 +949,25 @@ void restore_current_label()
     restore(run.references.numbers);
 }
 
+void define_theorem(const std::string &name, const std::string &title, const std::string &shared,
+                    const std::string &within)
+{
+    auto &kinds = run.references.theorem_kinds;
+    if (name.empty() || kinds.size() >= 1000)
+        return;
+    theorem_kind kind;
+    kind.title = title;
+    // "*": amsthm's starred form, which counts nothing.
+    kind.counter = shared == "*" ? std::string() : shared.empty() ? name : shared;
+    kind.within = heading_level(within);
+    kinds[name] = std::move(kind);
+}
+
+std::string count_theorem(const std::string &name)
+{
+    return theorem(run.references.numbers, name);
+}
+
 void record_label(const std::string &name)
 {
     auto &refs = run.references;
@@ -881,11 +976,14 @@ void record_label(const std::string &name)
     if (!refs.aux_found || value.number.empty()) {
         value.number = refs.numbers.current;
         value.kind = refs.numbers.current_kind;
+        value.name = refs.numbers.current_name;
         if (value.title.empty())
             value.title = refs.numbers.current_title;
     }
-    if (value.kind == KIND_NONE)
+    if (value.kind == KIND_NONE) {
         value.kind = refs.numbers.current_kind;
+        value.name = refs.numbers.current_name;
+    }
     value.met = true;
 }
 
@@ -939,8 +1037,8 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'a': {
         printed_piece number = label_piece(names, XREF_NUMBER, false);
         const label_value *value = number.target.empty() ? nullptr : find_label(names);
-        if (value && value->kind != KIND_NONE)
-            pieces.push_back(text_piece(std::string(names_of[value->kind].autoref) + " "));
+        if (value && !kind_name(*value, 'a', false).empty())
+            pieces.push_back(text_piece(kind_name(*value, 'a', false) + " "));
         pieces.push_back(std::move(number));
         break;
     }
@@ -948,26 +1046,25 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'C': {
         // One name for labels of kinds of one name, in the plural for more than one.
         const std::vector<std::string> labels = split_list(names);
-        const char *first_name = nullptr;
+        std::string first_name;
         bool one_kind = true;
         for (size_t i = 0; i < labels.size(); ++i) {
             const label_value *value = find_label(labels[i]);
-            const char *name = names_of[value ? value->kind : static_cast<unsigned char>(KIND_NONE)].cref;
+            const std::string name = value ? kind_name(*value, 'c', false) : std::string();
             if (i == 0)
                 first_name = name;
-            one_kind &= strcmp(name, first_name) == 0;
+            one_kind &= name == first_name;
         }
         for (size_t i = 0; i < labels.size(); ++i) {
             const label_value *value = find_label(labels[i]);
             const unsigned char k = value ? value->kind : static_cast<unsigned char>(KIND_NONE);
             if (i > 0)
                 pieces.push_back(text_piece(i + 1 == labels.size() ? " and " : ", "));
-            if (k != KIND_NONE && (i == 0 || !one_kind)) {
-                const kind_names &n = names_of[k];
-                const bool plural = one_kind && labels.size() > 1;
-                pieces.push_back(text_piece(std::string(form == 'C' && i == 0 ? (plural ? n.Crefs : n.Cref)
-                                                                                : (plural ? n.crefs : n.cref)) +
-                                            " "));
+            if (value && (i == 0 || !one_kind)) {
+                const std::string name = kind_name(*value, form == 'C' && i == 0 ? 'C' : 'c',
+                                                   one_kind && labels.size() > 1);
+                if (!name.empty())
+                    pieces.push_back(text_piece(name + " "));
             }
             pieces.push_back(label_piece(labels[i], k == KIND_EQUATION ? XREF_EQUATION : XREF_NUMBER,
                                          k == KIND_EQUATION));

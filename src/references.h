@@ -25,6 +25,7 @@ enum label_kind : unsigned char {
     KIND_EQUATION,
     KIND_ITEM,
     KIND_FOOTNOTE,
+    KIND_THEOREM,  // a theorem-like environment, named by its heading
 };
 
 // Reads the .aux beside the source named `source` (null: standard input,
@@ -52,6 +53,15 @@ void count_item();
 // An environment begins and ends: the label's value comes back at its end.
 void save_current_label();
 void restore_current_label();
+// \newtheorem{name}[shared]{title}[within]: an environment `name` whose
+// heading is `title`, numbered on its own counter or that of the
+// environment `shared`, within the numbers of the heading `within`
+// (section, chapter...).
+void define_theorem(const std::string &name, const std::string &title, const std::string &shared,
+                    const std::string &within);
+// An environment \newtheorem defined begins (it ends as any does); returns
+// the heading it prints, "Theorem 1.2", or empty where `name` is none.
+std::string count_theorem(const std::string &name);
 // A \label: the value it takes now.
 void record_label(const std::string &name);
 // A bibliography entry with key `key`, and its optional label (empty: none);

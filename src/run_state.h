@@ -639,17 +639,21 @@ struct numbering {
     int enumerate_depth = 0;    // enumerate environments open
     int bibitem = 0;            // entries of the bibliography so far
     bool appendix = false;      // \appendix was met
+    std::string heading_numbers[5];  // of the heading at each level open, 1 a chapter
+    std::unordered_map<std::string, int> theorems;  // theorem-like counters by name
     // What a label takes: the number of the innermost numbered thing open,
     // its kind (what \autoref names it) and its title, where known.
     std::string current;
     unsigned char current_kind = 0;
     std::string current_title;
+    std::string current_name;  // of a theorem-like kind: its heading ("Lemma")
     // The current label's value saved where an environment began, restored
     // where it ends, as LaTeX's groups restore it.
     struct saved_current {
         std::string number;
         unsigned char kind;
         std::string title;
+        std::string name;
     };
     std::vector<saved_current> saved;
 };
@@ -660,6 +664,7 @@ struct label_value {
     std::string page;   // empty unless the .aux gives it
     std::string title;  // of a heading or caption, where known
     unsigned char kind = 0;
+    std::string name;   // of a theorem-like kind: its heading
     bool met = false;   // its \label was converted
 };
 
@@ -670,6 +675,14 @@ struct citation_value {
     std::string year;
     bool entry_met = false;    // its \bibitem was converted
     bool entry_ahead = false;  // the look ahead met its \bibitem
+};
+
+// What \newtheorem defined: the heading, the counter it counts on (its own
+// or a shared one), the heading level its numbers count within (0: none).
+struct theorem_kind {
+    std::string title;
+    std::string counter;
+    int within = 0;
 };
 
 struct references_state {
@@ -685,6 +698,7 @@ struct references_state {
     bool pages_reported = false;  // \pageref without an .aux, reported once
     int footnote = 0;  // footnotes so far
     std::string floats;  // the figures ('f') and tables ('t') open, the innermost last
+    std::unordered_map<std::string, theorem_kind> theorem_kinds;  // by environment name
     unsigned long long aux_bytes = 0;  // read from .aux files in this run
 };
 
