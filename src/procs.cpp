@@ -1123,7 +1123,10 @@ unsigned CountProc(const char *arg)
 unsigned ReferenceProc(const char *arg)
 {
     note_numbering_class(numbers_chapters());
-    write_pieces(printed_reference(arg[0], raw_arg('{', '}')));
+    // Without its argument it names nothing, as in a command's name shown.
+    skip_blanks_before_argument();
+    if (lookahead() == '{')
+        write_pieces(printed_reference(arg[0], raw_arg('{', '}')));
     return MATCH_NOTHING;
 }
 

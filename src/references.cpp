@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,8 +41,12 @@ std::string plain_text(const std::string &tex)
             while (j < tex.size() && ((tex[j] >= 'a' && tex[j] <= 'z') || (tex[j] >= 'A' && tex[j] <= 'Z') || tex[j] == '@'))
                 ++j;
             if (j == i + 1 && j < tex.size()) {
-                // A control symbol: "\ " and "\," are spaces, "\%" its character.
-                text += strchr(" ,;:!/@", tex[j]) ? (tex[j] == '/' || tex[j] == '@' ? "" : " ") : std::string(1, tex[j]);
+                // A control symbol: "\ " and "\," are spaces, "\/" and "\@"
+                // nothing, "\%" its character.
+                if (strchr(" ,;:", tex[j]))
+                    text += ' ';
+                else if (!strchr("/@!", tex[j]))
+                    text += tex[j];
                 i = j;
                 continue;
             }
