@@ -949,8 +949,8 @@ std::string raw_arg(int open, int close)
     return text;
 }
 
-// A heading's title, read ahead without reading it, where the input's
-// buffer holds it whole; its short form in brackets is passed over.
+// A heading's or caption's title, read ahead without reading it, where the
+// input's buffer holds it whole; its short form in brackets is passed over.
 std::string title_ahead()
 {
     std::string ahead;
@@ -1085,7 +1085,7 @@ unsigned CountProc(const char *arg)
     case 'F': begin_float(true); break;
     case 'T': begin_float(false); break;
     case '/': end_float(); break;
-    case 'c': count_caption(); break;
+    case 'c': count_caption(title_ahead()); break;
     case 'e': save_current_label(); count_equation(); break;
     case 'E': restore_current_label(); break;
     case 'r':

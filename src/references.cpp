@@ -404,11 +404,11 @@ void appendix(numbering &c)
         c.section = 0;
 }
 
-void caption(numbering &c, bool figure)
+void caption(numbering &c, bool figure, const std::string &title)
 {
     int &n = figure ? c.figure : c.table;
     ++n;
-    set_current(c, within_chapter(c, n), figure ? KIND_FIGURE : KIND_TABLE);
+    set_current(c, within_chapter(c, n), figure ? KIND_FIGURE : KIND_TABLE, title.substr(0, TITLE_BOUND));
 }
 
 void equation(numbering &c)
@@ -642,7 +642,10 @@ struct look_ahead_reader {
         } else if (cmd == "caption") {
             for (auto e = envs.rbegin(); e != envs.rend(); ++e)
                 if (e->compare(0, 6, "figure") == 0 || e->compare(0, 5, "table") == 0) {
-                    caption(count, (*e)[0] == 'f');
+                    std::string skipped, title;
+                    group('[', ']', skipped);
+                    group('{', '}', title);
+                    caption(count, (*e)[0] == 'f', plain_text(title));
                     return;
                 }
         } else if (cmd == "label") {
@@ -911,10 +914,10 @@ void end_float()
         run.references.floats.pop_back();
 }
 
-void count_caption()
+void count_caption(const std::string &title)
 {
     if (!run.references.floats.empty())
-        caption(run.references.numbers, run.references.floats.back() == 'f');
+        caption(run.references.numbers, run.references.floats.back() == 'f', plain_text(title));
 }
 
 void count_equation()

@@ -42,8 +42,9 @@ void count_appendix();
 // A figure (else a table) begins; it ends.
 void begin_float(bool figure);
 void end_float();
-// A caption, of the innermost figure or table open.
-void count_caption();
+// A caption, of the innermost figure or table open; `title` as the source
+// has it.
+void count_caption(const std::string &title);
 void count_equation();
 // \nonumber, \notag: the row being counted gets no number.
 void uncount_equation();
