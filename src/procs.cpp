@@ -974,16 +974,6 @@ std::string title_ahead()
     return {};
 }
 
-// The environments whose rows are numbered equations.
-bool numbered_rows_env()
-{
-    static const char *const rows[] = {"align", "gather", "eqnarray", "flalign", "alignat", "xalignat"};
-    for (const char *name : rows)
-        if (is(current_env()->name, name))
-            return true;
-    return false;
-}
-
 // What follows is the \end of the environment, not another row.
 bool end_ahead()
 {
@@ -1089,7 +1079,7 @@ unsigned CountProc(const char *arg)
     case 'e': save_current_label(); count_equation(); break;
     case 'E': restore_current_label(); break;
     case 'r':
-        if (numbered_rows_env() && !end_ahead())
+        if (numbered_rows(current_env()->name) && !end_ahead())
             count_equation();
         break;
     case 'n': uncount_equation(); break;

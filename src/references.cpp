@@ -472,16 +472,7 @@ std::string bibitem(numbering &c, const std::string &optional)
 
 // ---- the look ahead --------------------------------------------------------------
 
-// The environments whose rows are numbered equations, and those numbered once.
-bool numbered_rows(const std::string &env)
-{
-    static const char *const rows[] = {"align", "gather", "eqnarray", "flalign", "alignat", "xalignat"};
-    for (const char *r : rows)
-        if (env == r)
-            return true;
-    return false;
-}
-
+// The environments numbered once.
 bool numbered_once(const std::string &env)
 {
     return env == "equation" || env == "multline";
@@ -873,6 +864,15 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
 }  // namespace
 
 // ---- the calls ---------------------------------------------------------------------
+
+bool numbered_rows(const std::string &env)
+{
+    static const char *const rows[] = {"align", "gather", "eqnarray", "flalign", "alignat", "xalignat"};
+    for (const char *r : rows)
+        if (env == r)
+            return true;
+    return false;
+}
 
 void begin_references(const char *source)
 {

@@ -46,6 +46,8 @@ void end_float();
 // has it.
 void count_caption(const std::string &title);
 void count_equation();
+// The environment numbers each of its rows (align, gather ...).
+bool numbered_rows(const std::string &env);
 // \nonumber, \notag: the row being counted gets no number.
 void uncount_equation();
 void begin_enumerate();
