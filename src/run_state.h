@@ -333,6 +333,7 @@ struct format_state {
     int16_t currentsize = 0;
     const char *paratag = nullptr;  // the tag the next line written begins with, or null
     const char *prevtag = nullptr;  // the tag registered last
+    int blank_lines = 0;            // empty lines since the last line with text
     // Above 0 while the text of an index marker goes into the line: it holds
     // text only, so no paragraph tag is registered and the font stays as it is.
     int marker_depth = 0;
@@ -372,7 +373,6 @@ struct linebuf_state {
     size_t obpos = 0;               // its length
     bool overflow = false;          // characters were lost since the last line
     int lastch = 0;                 // the last text character copied, 0 after markup
-    int nlcnt = 0;                  // blank lines written since the last line of text
     bool nul_in_line = false;       // a NUL byte may be in the line, which ends there
     size_t marker_start = 0;        // where the outermost marker's text began in the line
     std::vector<size_t> marker_starts;  // where each marker text open began, the innermost last
@@ -385,11 +385,13 @@ struct linebuf_state {
 // note's mark is set aside, with its font and tag, while the note's text
 // goes into a buffer of its own, which goes out before the next paragraph.
 struct held_line {
+    // The line's own (linebuf)
     std::string text;  // the line's bytes
     int lastch = 0;
-    int nlcnt = 0;
     bool line_continued = false;
     bool nul_in_line = false;
+    // The format state's (formats)
+    int blank_lines = 0;
     const char *currentfamily = nullptr;
     int16_t currentfont = 0;
     int16_t currentsize = 0;
