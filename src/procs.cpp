@@ -1055,8 +1055,10 @@ void begin_theorem()
 // template runs; "%(K)l" is a label.
 unsigned CountProc(const char *arg)
 {
-    note_numbering_class(numbers_chapters());
     const char code = arg[0];
+    // What counts within chapters asks the class first.
+    if (strchr("1234Ace", code) || (code == 'r' && numbered_rows(current_env()->name)))
+        note_numbering_class(numbers_chapters());
     switch (code) {
     case '1': case '2': case '3': case '4': count_heading(code - '0', title_ahead()); break;
     case 'A': count_appendix(); break;

@@ -571,7 +571,7 @@ struct look_ahead_reader {
                 std::string skipped, title;
                 group('[', ']', skipped);
                 group('{', '}', title);
-                heading(count, level, plain_text(title));
+                heading(count, level, title);
                 return;
             }
         if (cmd == "newtheorem") {
@@ -604,7 +604,7 @@ struct look_ahead_reader {
                 theorem(count, env);
                 return;
             }
-            const bool rows = numbered_rows(env), once = numbered_once(env);
+            const bool rows = numbered_rows(env.c_str()), once = numbered_once(env);
             if (rows || once || env == "figure" || env == "figure*" || env == "table" || env == "table*" ||
                 env == "enumerate") {
                 save(count);
@@ -624,7 +624,7 @@ struct look_ahead_reader {
             envs.pop_back();
         } else if (cmd == "\\") {
             // The next row is numbered when something other than the end follows.
-            row_pending = !envs.empty() && numbered_rows(envs.back());
+            row_pending = !envs.empty() && numbered_rows(envs.back().c_str());
         } else if (cmd == "nonumber" || cmd == "notag") {
             uncount(count);
         } else if (cmd == "item") {
@@ -636,7 +636,7 @@ struct look_ahead_reader {
                     std::string skipped, title;
                     group('[', ']', skipped);
                     group('{', '}', title);
-                    caption(count, (*e)[0] == 'f', plain_text(title));
+                    caption(count, (*e)[0] == 'f', title);
                     return;
                 }
         } else if (cmd == "label") {
@@ -852,7 +852,7 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
             report<MSG_NO_PAGE_NUMBERS>();
         }
     } else if (format == XREF_TITLE && !value->title.empty()) {
-        text = value->title;
+        text = plain_text(value->title);
     } else if (format == XREF_TITLE) {
         format = XREF_NUMBER;
     }
@@ -865,11 +865,11 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
 
 // ---- the calls ---------------------------------------------------------------------
 
-bool numbered_rows(const std::string &env)
+bool numbered_rows(const char *env)
 {
     static const char *const rows[] = {"align", "gather", "eqnarray", "flalign", "alignat", "xalignat"};
     for (const char *r : rows)
-        if (env == r)
+        if (strcmp(env, r) == 0)
             return true;
     return false;
 }
@@ -891,7 +891,7 @@ void note_numbering_class(bool chapters)
 
 void count_heading(int level, const std::string &title)
 {
-    heading(run.references.numbers, level, plain_text(title));
+    heading(run.references.numbers, level, title);
     if (level == 1 && run.references.chapters)
         run.references.footnote = 0;
 }
@@ -917,7 +917,7 @@ void end_float()
 void count_caption(const std::string &title)
 {
     if (!run.references.floats.empty())
-        caption(run.references.numbers, run.references.floats.back() == 'f', plain_text(title));
+        caption(run.references.numbers, run.references.floats.back() == 'f', title);
 }
 
 void count_equation()

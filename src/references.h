@@ -47,7 +47,7 @@ void end_float();
 void count_caption(const std::string &title);
 void count_equation();
 // The environment numbers each of its rows (align, gather ...).
-bool numbered_rows(const std::string &env);
+bool numbered_rows(const char *env);
 // \nonumber, \notag: the row being counted gets no number.
 void uncount_equation();
 void begin_enumerate();

@@ -644,7 +644,8 @@ struct numbering {
     std::string heading_numbers[5];  // of the heading at each level open, 1 a chapter
     std::unordered_map<std::string, int> theorems;  // theorem-like counters by name
     // What a label takes: the number of the innermost numbered thing open,
-    // its kind (what \autoref names it) and its title, where known.
+    // its kind (what \autoref names it) and its title, where known, as the
+    // source has it.
     std::string current;
     unsigned char current_kind = 0;
     std::string current_title;
@@ -664,7 +665,7 @@ struct numbering {
 struct label_value {
     std::string number;
     std::string page;   // empty unless the .aux gives it
-    std::string title;  // of a heading or caption, where known
+    std::string title;  // of a heading or caption, where known, as the source has it
     unsigned char kind = 0;
     std::string name;   // of a theorem-like kind: its heading
     bool met = false;   // its \label was converted
