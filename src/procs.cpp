@@ -917,6 +917,14 @@ std::string raw_arg(int open, int close)
     std::string text;
     for (int depth = 0; lookahead() != -1; readch()) {
         const int c = lookahead();
+        // An argument ends with its paragraph, as TeX ends a runaway one;
+        // the empty line stays to end the paragraph.
+        if (c == '\n') {
+            const std::string_view rest = buffered_chars();
+            const size_t next = rest.find_first_not_of(" \t");
+            if (next != std::string_view::npos && rest[next] == '\n')
+                break;
+        }
         if (c == '\\') {
             text += '\\';
             readch();
@@ -976,13 +984,45 @@ bool end_ahead()
     return c == '\\' && rest.substr(i, 3) == "end";
 }
 
+bool plain_ascii(const std::string &text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Text taken from the source as it stands: plain characters go to the
+// writer; one with other characters is converted as the source's text
+// is, in the input's encoding, what TeX gives meaning to taken as blanks.
+void write_source_text(const std::string &text)
+{
+    if (plain_ascii(text)) {
+        out().text(text.data(), text.size());
+        return;
+    }
+    std::string group = "{";
+    for (const char c : text)
+        group += strchr("#$%&_^~{}\\", c) ? ' ' : c;
+    push_text(group + "}");
+    match_one_unit();
+}
+
+// A name of the source that marks a place: plain characters only, so
+// that every output can hold it as it stands.
+void write_label(const std::string &name)
+{
+    if (plain_ascii(name))
+        out().label(name.data(), name.size());
+}
+
 void write_pieces(const std::vector<printed_piece> &pieces)
 {
     for (const printed_piece &piece : pieces) {
-        if (piece.target.empty())
-            out().text(piece.text.data(), piece.text.size());
-        else
+        if (!piece.target.empty() && plain_ascii(piece.target) && plain_ascii(piece.text))
             out().cross_reference(piece.format, piece.target, piece.ahead, piece.text);
+        else
+            write_source_text(piece.text);
     }
 }
 
@@ -1082,7 +1122,7 @@ unsigned CountProc(const char *arg)
     case 'l': {
         const std::string name = raw_arg('{', '}');
         record_label(name);
-        out().label(name.data(), name.size());
+        write_label(name);
         return MATCH_NOTHING;
     }
     case 't':
@@ -1123,7 +1163,7 @@ unsigned CitationProc(const char *arg)
         const std::string label = count_bibitem(key, optional);
         run_row_template(BIBITEM_PARA);
         const std::string target = citation_target(key);
-        out().label(target.data(), target.size());
+        write_label(target);
         const std::string shown = "[" + label + "]";
         out().text(shown.data(), shown.size());
         return run_row_template(BIBITEM_TAB);

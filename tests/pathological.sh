@@ -110,6 +110,8 @@ gen_aux_self()       { printf '\\@input{doc.aux}\\newlabel{a}{{7}{1}}\n' >doc.au
 gen_aux_chain()      { for i in $(seq 0 80); do printf '\\@input{c%d.aux}\\newlabel{c%d}{{%d}{1}}\n' $((i + 1)) "$i" "$i" >"c$i.aux"; done; printf '\\@input{c0.aux}\n' >doc.aux; printf '\\ref{c3} needle\n' >doc.tex; }
 gen_aux_binary()     { head -c 200000 /dev/urandom >doc.aux; printf '\\ref{a} needle\n' >doc.tex; }
 gen_aux_truncated()  { printf '\\newlabel{a}{{1}{1}}\n\\newlabel{b}{{2}' >doc.aux; printf '\\ref{a} needle \\ref{b}\n' >doc.tex; }
+gen_x_open_ref()     { rep 'x ' "$(big 1000000)" $'\n\nneedle\n'; sed -i '1s/^/\\ref{/' doc.tex; }
+gen_x_open_cite()    { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\cite[/' doc.tex; }
 # -x: UTF-8 sources and the vocabulary of today's LaTeX.
 gen_x_random_bytes() { gen_random_bytes; }
 gen_x_nul_bytes()    { gen_nul_bytes; }
@@ -223,6 +225,8 @@ cases=(
   "aux_chain          |0|file -x|c64.aux not read: .aux files that include one another, or nest too deep|3 needle"
   "aux_binary         |0|file -x|doc.aux not read: it is not a text file; its labels are left out|?? needle"
   "aux_truncated      |0|file -x|doc.aux ends within an entry; the entries from there on are left out|1 needle"
+  "x_open_ref         |0|file -x|reference to undefined label x x x|needle"
+  "x_open_cite        |0|file -x|-|-"
   "input_missing      |0|file|Unable to find file: nothere.tex|-"
   "input_dir          |0|file|Unable to find file: sub.tex|-"
   "input_self         |0|file|doc.tex not read: it is already being read|x"
