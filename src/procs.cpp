@@ -65,7 +65,7 @@ proc_fn procedure_for(int letter)
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
                 {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
-                {'K', CountProc},  {'Q', ReferenceProc}, {'W', CitationProc}, {'Y', NoteProc},
+                {'H', CountProc},  {'J', ReferenceProc}, {'P', CitationProc}, {'Y', NoteProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -1056,7 +1056,7 @@ void write_note(int number, bool marked)
 }  // namespace
 
 // \newtheorem{name}[shared]{Title}[within] (starred: unnumbered): the
-// environment is defined as a macro one whose beginning is "%(K)h".
+// environment is defined as a macro one whose beginning is "%(H)h".
 void define_theorem_environment(bool unnumbered)
 {
     const std::string name = raw_arg('{', '}');
@@ -1091,8 +1091,8 @@ void begin_theorem()
     set_next_font(font);
 }
 
-// "%(K)x...": x counts what the document numbers, then the rest of the
-// template runs; "%(K)l" is a label.
+// "%(H)x...": x counts what the document numbers, then the rest of the
+// template runs; "%(H)l" is a label.
 unsigned CountProc(const char *arg)
 {
     const char code = arg[0];
@@ -1138,7 +1138,7 @@ unsigned CountProc(const char *arg)
     return run_row_template(code ? arg + 1 : arg);
 }
 
-// "%(Q)x": a reference to the labels of the braced argument, x as for
+// "%(J)x": a reference to the labels of the braced argument, x as for
 // printed_reference.
 unsigned ReferenceProc(const char *arg)
 {
@@ -1150,7 +1150,7 @@ unsigned ReferenceProc(const char *arg)
     return MATCH_NOTHING;
 }
 
-// "%(W)x": a citation, x as for printed_citation; 'b' a bibliography
+// "%(P)x": a citation, x as for printed_citation; 'b' a bibliography
 // entry, 'h' the bibliography's heading, 'B' \bibliography, which reads
 // the bibliography made for the source.
 unsigned CitationProc(const char *arg)
