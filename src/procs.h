@@ -32,6 +32,9 @@ unsigned DocStyleProc(const char *arg);
 unsigned LanguageProc(const char *arg);
 unsigned MulticolumnProc(const char *arg);
 unsigned DateProc(const char *arg);
+unsigned FalseConditionalProc(const char *arg);
+unsigned ShortVerbProc(const char *arg);
+unsigned DimensionProc(const char *arg);
 // -x: what the document numbers, references, citations and footnotes.
 unsigned CountProc(const char *arg);
 unsigned ReferenceProc(const char *arg);
