@@ -71,16 +71,11 @@ void addtext_by_chars(const char *text, size_t len)
         addchar(text[i]);
 }
 
-__attribute__((noinline)) void change_font()
+namespace {
+
+// Adds the markup that brings the line's font to `next`, which it is not in.
+__attribute__((noinline)) void add_font_markup(const font_spec &next)
 {
-    // A marker's text keeps the font as it is: the change waits for the
-    // text after it.
-    if (in_marker_text())
-        return;
-    const font_spec next = take_next_font();
-    // A change undone before text.
-    if (next == run.mml_font.line)
-        return;
     const font_change &memo = mml_font_change(next);
     // Short markup goes in as one block; the line has room past its end.
     if (memo.length <= 32 && run.line.obpos + memo.length <= BUFSIZE) {
@@ -90,6 +85,21 @@ __attribute__((noinline)) void change_font()
         addtext(memo.markup, memo.length);
     }
     run.line.lastch = 0;
+}
+
+}  // namespace
+
+// Kept apart from the markup, so that a change undone before text, a
+// frequent one, costs little.
+__attribute__((noinline)) void change_font()
+{
+    // A marker's text keeps the font as it is: the change waits for the
+    // text after it.
+    if (in_marker_text())
+        return;
+    const font_spec next = take_next_font();
+    if (!(next == run.mml_font.line))
+        add_font_markup(next);
 }
 
 void appendchar(int c)
