@@ -797,6 +797,30 @@ struct mif_output final : writer, para_state {
     void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }
     void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
 
+    // Tables: rows as paragraphs, cells separated by tabs, as in MML.
+    void table_begin(const table_format &) override {}
+    void table_end() override {}
+    void row_begin() override {}
+    void row_end() override {}
+    void cell_begin(int column) override
+    {
+        if (column > 0)
+            tab_stop();
+    }
+    void cell_end() override {}
+    void cell_columns(int n) override
+    {
+        for (int i = 1; i < n && i < 64; ++i)
+            tab_stop();
+    }
+    void cell_rows(int) override {}
+    void heading_end(bool) override {}
+    void tab_stop()
+    {
+        trim_white_space();
+        tab();
+    }
+
     void literal_or_quiet(const char *s, void (writer::*call)())
     {
         if (output_suppressed())

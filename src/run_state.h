@@ -481,6 +481,20 @@ struct matcher_state {
     bool own_end_seen = false;   // the innermost environment's content ended at its own \end
 };
 
+// ---- table structure -----------------------------------------------------------
+
+// A table environment being converted.
+struct open_table {
+    int depth;       // of the constructs where its cells' text is converted
+    int column;      // where the cell being converted begins
+    int rows;        // rows ended so far
+    bool headed;     // a heading has ended
+};
+
+struct table_structure_state {
+    std::vector<open_table> open;  // innermost last
+};
+
 // ---- procs ---------------------------------------------------------------------
 
 // The rows of accent_tab by letter and accent, the first row of a pair
@@ -616,6 +630,7 @@ struct run_state {
     linebuf_state line;
     template_state templ;
     matcher_state matcher;
+    table_structure_state table_structure;
     procs_state procs;
     language_state language;
     driver_state driver;
