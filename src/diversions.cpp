@@ -23,6 +23,8 @@ constexpr auto &segments = run.diversions.segments;
 constexpr auto &diversion = run.diversions.diversion;
 constexpr auto &last_segment = run.diversions.last_segment;
 constexpr auto &held_bytes = run.diversions.held_bytes;
+constexpr auto &fillings = run.diversions.fillings;
+constexpr auto &inserted_filling = run.diversions.inserted_filling;
 constexpr auto &tempfile = run.diversions.tempfile;
 constexpr auto &savedOF = run.diversions.savedOF;
 constexpr auto &currbuffptr = run.diversions.currbuffptr;
@@ -131,12 +133,14 @@ void divert_to_buffer(int n, bool append)
     if (!diversion[n]) {
         seg = diversion[n] = last_segment[n] = new_segment(diversion_file_size(), n, true);
         held_bytes[n] = 0;
+        ++fillings[n];
     } else if (append) {
         seg = last_segment[n]->next = new_segment(diversion_file_size(), n, true);
         last_segment[n] = seg;
     } else {
         seg = diversion[n];
         restart_segment(seg);
+        ++fillings[n];
     }
     currbuffptr = seg;
 }
@@ -149,6 +153,7 @@ void insert_from_buffer(int n)
     }
     if (!tempfile)
         return;
+    inserted_filling[n] = fillings[n];
     out().output_moves();
     close_current_segment();
     // A buffer inserted into its own diversion, or buffers inserted into one
@@ -192,6 +197,25 @@ void insert_from_buffer(int n)
 bool output_diverted()
 {
     return tempfile && output_file() == tempfile;
+}
+
+unsigned long buffer_filling(int n)
+{
+    return fillings[n];
+}
+
+filling_fate fate_of_filling(int n, unsigned long filling)
+{
+    if (inserted_filling[n] == filling)
+        return FILLING_PLACED;
+    return fillings[n] == filling ? FILLING_HELD : FILLING_LOST;
+}
+
+int output_buffer()
+{
+    if (!output_diverted())
+        return 0;
+    return divlevel == 1 && currbuffptr ? currbuffptr->buffer : -1;
 }
 
 void close_tempfile()

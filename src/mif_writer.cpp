@@ -5,12 +5,16 @@
 // source a part of its paragraph's line.  Paragraphs begin where the MML
 // would write a tag line or an empty line: at a pending tag, and after an
 // empty line.  Footnotes' text is gathered in a file of its own and goes
-// before the flow's paragraphs.  While output is suppressed the calls go
+// before the flow's paragraphs; tables' Tbls likewise, row by row, before
+// the page.  While output is suppressed the calls go
 // to the MML writer, which notes the text left unconverted as for MML.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "body_sink.h"
 #include "diag.h"
@@ -307,6 +311,68 @@ struct para_state {
     std::string line;      // the current line's statements, not yet emitted
 };
 
+// Writes what was gathered in `gathered` as the statement `name` holds,
+// and closes it.
+void write_gathered(FILE *file, FILE *&gathered, const char *name)
+{
+    if (!gathered)
+        return;
+    fprintf(file, "<%s\n", name);
+    rewind(gathered);
+    char block[1 << 16];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, gathered)) > 0)
+        fwrite(block, 1, got, file);
+    fprintf(file, "> # end of %s\n", name);
+    fclose(gathered);
+    gathered = nullptr;
+}
+
+// A cell of a table: the paragraphs written in it and the notes of their
+// footnotes, and what it spans.
+struct table_cell {
+    int columns = 1;
+    int rows = 1;
+    bool title = false;  // a caption: the table's title, not a cell
+    std::string notes;
+    std::string paras;
+};
+
+// Rows of a table's beginning are held until it is known whether they are
+// its heading; at most this many.
+constexpr size_t HELD_HEADING_ROWS = 16;
+
+// The width of the page's text, in points, that columns without a width
+// of their own share.
+constexpr float TEXT_WIDTH = 468;
+
+// The buffer of the floats, inserted once where the float ends: a table
+// anchored there is anchored once.
+constexpr int FLOAT_BUFFER = 9;
+
+// The table being written as a Tbl.  Its rows go out to the tables' file
+// as soon as they can: held while they may be its heading, or while a cell
+// above spans rows into them.
+struct table_being_written {
+    bool open = false;
+    bool in_cell = false;
+    int id = 0;
+    table_format format;
+    int columns = 0;        // of the Tbl, once its header is written; 0 before
+    const char *cell_tag = nullptr;  // of empty cells' paragraphs
+    std::vector<table_cell> row;     // the row being written
+    bool row_pending = false;        // `last_row` holds the row ended last
+    std::vector<table_cell> last_row;
+    std::deque<std::vector<table_cell>> held;  // rows ended and not yet written
+    bool heading_open = true;  // the rows held may still be the heading
+    bool first_heading = false;  // the first page's heading has been written
+    const char *section = nullptr;  // TblH or TblBody, open in the file
+    int body_rows = 0;
+    std::vector<int> rows_below;  // per column: rows still under a cell above
+    table_cell title;             // the caption's paragraphs
+    para_state flow;              // of the paragraph the table stands in
+};
+
 struct mif_output final : writer, para_state {
     // The tag of the Para opened last, its opening and its font.
     struct {
@@ -326,13 +392,39 @@ struct mif_output final : writer, para_state {
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     para_state flow;
+    // Tables: each written as a Tbl to a file of its own, before the flow;
+    // one at a time: a table in a cell, in a note, or in text that may be
+    // placed more than once or never is written as text.
+    FILE *tables = nullptr;
+    int table_count = 0;
+    int text_tables = 0;  // tables being written as text, open
+    table_being_written table;
+    // Tables anchored in a float's text, with the float buffer's filling,
+    // until that text is placed; those whose text is lost are anchored at
+    // the end of the flow.
+    std::vector<std::pair<int, unsigned long>> anchors_held;
+    std::vector<int> anchors_lost;
+    void follow_held_anchors()
+    {
+        for (auto held = anchors_held.begin(); held != anchors_held.end();) {
+            const filling_fate fate = fate_of_filling(FLOAT_BUFFER, held->second);
+            if (fate == FILLING_LOST)
+                anchors_lost.push_back(held->first);
+            if (fate == FILLING_HELD)
+                ++held;
+            else
+                held = anchors_held.erase(held);
+        }
+    }
 
     // Writes into the note being written, or else where output goes.
     void put(const char *s, size_t n)
     {
-        if (in_note)
+        if (in_cell())
+            (in_note ? table.row.back().notes : table.row.back().paras).append(s, n);
+        else if (in_note)
             fwrite(s, 1, n, notes);
-        else
+        else if (!table.open)
             emit(s, n);
     }
 
@@ -387,7 +479,7 @@ struct mif_output final : writer, para_state {
                 last_opened.font = {c->family, c->size, c->font};
         }
         put(last_opened.opening.data(), last_opened.opening.size());
-        if (first_para && !in_note)
+        if (first_para && !in_note && !table.open)
             put(" <TextRectID 10>\n", 17);
         else
             put("\n", 1);
@@ -469,7 +561,7 @@ struct mif_output final : writer, para_state {
                 marker += ' ';
             return;
         }
-        if (output_suppressed())
+        if (output_suppressed() || (table.open && !table.in_cell))
             return;
         const env_entry *env = current_env();
         if (matching_mode() == VERBATIM_MODE) {
@@ -518,6 +610,15 @@ struct mif_output final : writer, para_state {
     }
     void finish() override
     {
+        follow_held_anchors();
+        for (const auto &held : anchors_held)
+            anchors_lost.push_back(held.first);
+        anchors_held.clear();
+        for (const int id : anchors_lost) {
+            begin_content();
+            flush_text();
+            line += "  <ATbl " + std::to_string(id) + ">\n";
+        }
         close_para();
         static const char end[] = "> # end of TextFlow\n";
         emit(end, sizeof end - 1);
@@ -528,6 +629,8 @@ struct mif_output final : writer, para_state {
     // first Para of each names the page's text rectangle.
     void output_moves() override
     {
+        if (!anchors_held.empty())
+            follow_held_anchors();
         close_para();
         first_para = true;
     }
@@ -545,28 +648,24 @@ struct mif_output final : writer, para_state {
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
         fputs("> # end of FontCatalog\n", file);
+        if (all || table_count > 0)
+            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n> # end of TblCatalog\n", file);
+        write_tables(file);
         fputs(body_page, file);
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
         write_notes(file);
     }
-    void write_notes(FILE *file)
-    {
-        if (!notes)
-            return;
-        fputs("<Notes\n", file);
-        rewind(notes);
-        char block[1 << 16];
-        size_t got;
-        while ((got = fread(block, 1, sizeof block, notes)) > 0)
-            fwrite(block, 1, got, file);
-        fputs("> # end of Notes\n", file);
-        fclose(notes);
-        notes = nullptr;
-    }
+    void write_notes(FILE *file) { write_gathered(file, notes, "Notes"); }
     long preamble_length(unsigned char) override { return -1; }
     const char *suffix() const override { return ".mif"; }
-    // The caption's paragraph tag, as the MML has it.
-    void caption(bool figure, bool appendix) override { mml_writer().caption(figure, appendix); }
+    // The caption's paragraph tag, as the MML has it.  A caption among a
+    // table's first rows (longtable's) is the table's title.
+    void caption(bool figure, bool appendix) override
+    {
+        mml_writer().caption(figure, appendix);
+        if (in_cell() && text_tables == 0 && !figure && !table.columns)
+            table.row.back().title = true;
+    }
 
     void text(const char *s, size_t n) override
     {
@@ -729,12 +828,12 @@ struct mif_output final : writer, para_state {
             return;
         // A diversion may be inserted more than once, or never, and a note
         // has one anchor: in one, the note stays text, as in MML.
-        if (output_diverted()) {
+        if (output_diverted() && !in_cell()) {
             add_text("[Footnote: ", 11);
             diverted_note = true;
             return;
         }
-        if (!notes && !(notes = open_tempfile()))
+        if (!in_cell() && !notes && !(notes = open_tempfile()))
             OOPS<MSG_TEMP_NOT_CREATED>();
         begin_content();
         flush_text();
@@ -797,29 +896,30 @@ struct mif_output final : writer, para_state {
     void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }
     void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
 
-    // Tables: rows as paragraphs, cells separated by tabs, as in MML.
-    void table_begin(const table_format &) override {}
-    void table_end() override {}
-    void row_begin() override {}
-    void row_end() override {}
-    void cell_begin(int column) override
-    {
-        if (column > 0)
-            tab_stop();
-    }
-    void cell_end() override {}
-    void cell_columns(int n) override
-    {
-        for (int i = 1; i < n && i < 64; ++i)
-            tab_stop();
-    }
-    void cell_rows(int) override {}
-    void heading_end(bool) override {}
+    // ---- tables ----
+    bool in_cell() const { return table.open && table.in_cell; }
+    // The calls of a table written as text, not as a Tbl.
+    bool text_table() const { return text_tables > 0 || !table.open; }
+    void table_begin(const table_format &format) override;
+    void table_end() override;
+    void row_begin() override;
+    void row_end() override;
+    void cell_begin(int column) override;
+    void cell_end() override;
+    void cell_columns(int n) override;
+    void cell_rows(int n) override;
+    void heading_end(bool first) override;
     void tab_stop()
     {
         trim_white_space();
         tab();
     }
+    void write_table_header();
+    void write_rows(bool section_end);
+    void write_row(std::vector<table_cell> &cells, size_t rows_left_in_section);
+    void open_section(const char *section);
+    void close_section();
+    void write_tables(FILE *file);
 
     void literal_or_quiet(const char *s, void (writer::*call)())
     {
@@ -830,12 +930,310 @@ struct mif_output final : writer, para_state {
     }
 };
 
+// A table begins: a Tbl, anchored in the paragraph where it stands, unless
+// it has to be text.
+void mif_output::table_begin(const table_format &format)
+{
+    if (table.open || text_tables > 0 || output_suppressed() || marker_depth > 0 || in_note ||
+        (output_buffer() != 0 && output_buffer() != FLOAT_BUFFER)) {
+        ++text_tables;
+        return;
+    }
+    if (!tables && !(tables = open_tempfile()))
+        OOPS<MSG_TEMP_NOT_CREATED>();
+    begin_content();
+    flush_text();
+    table = table_being_written();
+    table.open = true;
+    table.id = ++table_count;
+    table.format = format;
+    table.cell_tag = current_env()->paratag ? current_env()->paratag : "<ETable>";
+    get_para_format(table.cell_tag);  // in the catalog, for empty cells
+    line += "  <ATbl " + std::to_string(table.id) + ">\n";
+    if (output_buffer() == FLOAT_BUFFER)
+        anchors_held.emplace_back(table.id, buffer_filling(FLOAT_BUFFER));
+    table.flow = static_cast<para_state &>(*this);
+    static_cast<para_state &>(*this) = para_state();
+}
+
+void mif_output::table_end()
+{
+    if (text_table()) {
+        if (text_tables > 0)
+            --text_tables;
+        return;
+    }
+    // The row begun after the last row's end holds nothing.
+    if (table.row_pending) {
+        const std::vector<table_cell> &last = table.last_row;
+        if (!(last.size() == 1 && last[0].paras.empty() && last[0].notes.empty()))
+            table.held.push_back(std::move(table.last_row));
+        table.row_pending = false;
+    }
+    if (table.heading_open || !table.section) {
+        table.heading_open = false;
+        open_section("TblBody");
+    }
+    write_rows(true);
+    if (table.body_rows == 0) {
+        std::vector<table_cell> empty(1);
+        write_row(empty, 1);
+    }
+    close_section();
+    fputs(" > # end of Tbl\n", tables);
+    table.open = false;
+    static_cast<para_state &>(*this) = table.flow;
+    table = table_being_written();
+}
+
+void mif_output::row_begin()
+{
+    if (!text_table())
+        table.row.clear();
+}
+
+void mif_output::row_end()
+{
+    if (text_table())
+        return;
+    // A caption's cell goes to the title; a row of nothing else is none.
+    const size_t cells = table.row.size();
+    for (auto cell = table.row.begin(); cell != table.row.end();)
+        if (cell->title) {
+            table.title.paras += cell->paras;
+            table.title.notes += cell->notes;
+            cell = table.row.erase(cell);
+        } else {
+            ++cell;
+        }
+    if (table.row.empty() && cells > 0)
+        return;
+    if (table.row_pending)
+        table.held.push_back(std::move(table.last_row));
+    table.last_row = std::move(table.row);
+    table.row.clear();
+    table.row_pending = true;
+    if (table.heading_open && table.held.size() >= HELD_HEADING_ROWS) {
+        table.heading_open = false;
+        open_section("TblBody");
+    }
+    if (!table.heading_open)
+        write_rows(false);
+}
+
+void mif_output::cell_begin(int column)
+{
+    if (text_table()) {
+        if (column > 0)
+            tab_stop();
+        return;
+    }
+    table.row.emplace_back();
+    static_cast<para_state &>(*this) = para_state();
+    table.in_cell = true;
+}
+
+void mif_output::cell_end()
+{
+    if (text_table())
+        return;
+    trim_white_space();
+    close_para();
+    table.in_cell = false;
+}
+
+void mif_output::cell_columns(int n)
+{
+    if (!in_cell() || text_tables > 0) {
+        for (int i = 1; i < n && i < 64; ++i)
+            tab_stop();
+        return;
+    }
+    table.row.back().columns = std::max(n, 1);
+}
+
+void mif_output::cell_rows(int n)
+{
+    if (in_cell() && text_tables == 0)
+        table.row.back().rows = std::max(n, 1);
+}
+
+// The rows held are the heading: the first page's, or the others' (which
+// the first page's, when there is one, makes superfluous).
+void mif_output::heading_end(bool first)
+{
+    if (text_table() || !table.heading_open)
+        return;
+    if (table.row_pending) {
+        table.held.push_back(std::move(table.last_row));
+        table.row_pending = false;
+    }
+    if (table.first_heading && !first) {
+        table.held.clear();
+    } else if (!table.first_heading) {
+        open_section("TblH");
+        write_rows(true);
+        close_section();
+    }
+    table.first_heading = table.first_heading || first;
+    if (!first) {
+        table.heading_open = false;
+        open_section("TblBody");
+    }
+}
+
+// The Tbl's opening: its columns (as the format gives them, or as many as
+// the widest row held has) and their widths.
+void mif_output::write_table_header()
+{
+    const std::vector<table_column> &columns = table.format.columns;
+    int count = static_cast<int>(columns.size());
+    if (count == 0)
+        for (const auto &row : table.held) {
+            int spanned = 0;
+            for (const table_cell &cell : row)
+                spanned += cell.columns;
+            count = std::max(count, spanned);
+        }
+    table.columns = std::max(count, 1);
+    table.rows_below.assign(static_cast<size_t>(table.columns), 0);
+    fprintf(tables, " <Tbl <TblID %d> <TblTag `Format A'> <TblNumColumns %d>\n", table.id, table.columns);
+    if (!table.title.paras.empty()) {
+        fputs("  <TblTitle <TblTitleContent\n", tables);
+        if (!table.title.notes.empty())
+            fprintf(tables, "<Notes\n%s> # end of Notes\n", table.title.notes.c_str());
+        fputs(table.title.paras.c_str(), tables);
+        fputs("  > # end of TblTitleContent\n  > # end of TblTitle\n", tables);
+    }
+    const table_length &total = table.format.total;
+    const float width = total.given() ? total.points + total.line_widths * TEXT_WIDTH : TEXT_WIDTH;
+    float fixed = 0;
+    int shares = 0;
+    for (const table_column &column : columns) {
+        if (column.width.given())
+            fixed += column.width.points + column.width.line_widths * TEXT_WIDTH;
+        else
+            ++shares;
+    }
+    if (columns.empty())
+        shares = table.columns;
+    // Columns without a width share what the others leave, a little at least.
+    const float share = shares > 0 ? std::max((width - fixed) / static_cast<float>(shares), 18.0f) : 0;
+    for (int c = 0; c < table.columns; ++c) {
+        float w = share;
+        if (static_cast<size_t>(c) < columns.size() && columns[static_cast<size_t>(c)].width.given())
+            w = columns[static_cast<size_t>(c)].width.points + columns[static_cast<size_t>(c)].width.line_widths * TEXT_WIDTH;
+        fprintf(tables, "  <TblColumnWidth %.2fpt>\n", static_cast<double>(std::max(w, 1.0f)));
+    }
+}
+
+void mif_output::open_section(const char *section)
+{
+    if (!table.columns)
+        write_table_header();
+    if (table.section && strcmp(table.section, section) == 0)
+        return;
+    close_section();
+    fprintf(tables, "  <%s\n", section);
+    table.section = section;
+}
+
+void mif_output::close_section()
+{
+    if (table.section)
+        fprintf(tables, "  > # end of %s\n", table.section);
+    table.section = nullptr;
+}
+
+// Writes the rows held that can go: all of them at the end of a section,
+// else those that no cell above them spans past the rows held.
+void mif_output::write_rows(bool section_end)
+{
+    while (!table.held.empty()) {
+        std::vector<table_cell> &front = table.held.front();
+        size_t reach = 1;
+        for (const table_cell &cell : front)
+            reach = std::max(reach, static_cast<size_t>(cell.rows));
+        if (!section_end && reach > table.held.size())
+            return;
+        write_row(front, table.held.size());
+        table.held.pop_front();
+    }
+    if (section_end)
+        std::fill(table.rows_below.begin(), table.rows_below.end(), 0);
+}
+
+// A row: one Cell per column, a cell spanning columns followed by the
+// cells it hides, a cell in a column that a cell above spans a hidden one;
+// cells past the last column add their paragraphs to the last cell.
+void mif_output::write_row(std::vector<table_cell> &cells, size_t rows_left_in_section)
+{
+    const size_t columns = static_cast<size_t>(table.columns);
+    std::vector<table_cell> slots(columns);
+    std::vector<bool> hidden(columns, false);
+    for (size_t c = 0; c < columns; ++c)
+        hidden[c] = table.rows_below[c] > 0;
+    size_t pos = 0;
+    for (table_cell &cell : cells) {
+        if (pos >= columns) {
+            slots[columns - 1].paras += cell.paras;
+            slots[columns - 1].notes += cell.notes;
+            continue;
+        }
+        size_t span = std::min(static_cast<size_t>(std::max(cell.columns, 1)), columns - pos);
+        if (hidden[pos]) {
+            // Under a cell above: the hidden cells it spans, no span of its own.
+            cell.columns = cell.rows = 1;
+        } else {
+            for (size_t c = pos + 1; c < pos + span; ++c)
+                if (hidden[c]) {
+                    span = c - pos;
+                    break;
+                }
+            cell.columns = static_cast<int>(span);
+            cell.rows = static_cast<int>(std::min(static_cast<size_t>(cell.rows), rows_left_in_section));
+            for (size_t c = pos; c < pos + span; ++c)
+                table.rows_below[c] = std::max(table.rows_below[c], cell.rows);
+        }
+        slots[pos] = std::move(cell);
+        pos += span;
+    }
+    std::string row = "   <Row\n";
+    const std::string empty_para = "<Para <PgfTag " + mif_string(strip_angle_brackets(table.cell_tag)) + "> <ParaLine >>\n";
+    for (const table_cell &cell : slots) {
+        row += "    <Cell";
+        if (cell.columns > 1)
+            row += " <CellColumns " + std::to_string(cell.columns) + ">";
+        if (cell.rows > 1)
+            row += " <CellRows " + std::to_string(cell.rows) + ">";
+        row += " <CellContent\n";
+        if (!cell.notes.empty())
+            row += "<Notes\n" + cell.notes + "> # end of Notes\n";
+        row += cell.paras.empty() ? empty_para : cell.paras;
+        row += "    > # end of CellContent\n    > # end of Cell\n";
+    }
+    row += "   > # end of Row\n";
+    fwrite(row.data(), 1, row.size(), tables);
+    for (int &below : table.rows_below)
+        if (below > 0)
+            --below;
+    if (table.section && strcmp(table.section, "TblBody") == 0)
+        ++table.body_rows;
+}
+
+void mif_output::write_tables(FILE *file)
+{
+    write_gathered(file, tables, "Tbls");
+}
+
 mif_output the_mif_writer;
 
 }  // namespace
 
 writer &mif_writer()
 {
+    if (the_mif_writer.tables)
+        fclose(the_mif_writer.tables);
     if (the_mif_writer.notes)
         fclose(the_mif_writer.notes);
     the_mif_writer = mif_output();

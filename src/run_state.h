@@ -281,6 +281,10 @@ struct diversion_state {
     // hold, so that neither an insertion nor its bound needs a walk.
     buffer_segment *last_segment[10] = {};
     long held_bytes[10] = {};
+    // Per buffer, how often it has been begun afresh, and that count when
+    // it was inserted last.
+    unsigned long fillings[10] = {};
+    unsigned long inserted_filling[10] = {};
     FILE *tempfile = nullptr;             // the diversion file, opened on the first "%D"
     FILE *savedOF = nullptr;              // the output file before the first diversion
     buffer_segment *currbuffptr = nullptr;  // the piece being written, if diverting
