@@ -526,7 +526,7 @@ struct mif_output final : writer, para_state {
     // the end of the flow.
     std::vector<std::pair<int, unsigned long>> anchors_held;
     std::vector<int> anchors_lost;
-    void follow_held_anchors()
+    __attribute__((cold)) void follow_held_anchors()
     {
         for (auto held = anchors_held.begin(); held != anchors_held.end();) {
             const filling_fate fate = fate_of_filling(FLOAT_BUFFER, held->second);
@@ -549,12 +549,18 @@ struct mif_output final : writer, para_state {
     // Writes into the note being written, or else where output goes.
     void put(const char *s, size_t n)
     {
-        if (in_cell())
-            (in_note ? table.row.back().notes : table.row.back().paras).append(s, n);
+        if (table.open)
+            put_in_table(s, n);
         else if (in_note)
             fwrite(s, 1, n, notes);
-        else if (!table.open)
+        else
             emit(s, n);
+    }
+    // Into the cell being written, or its notes; between rows nothing goes.
+    __attribute__((cold)) void put_in_table(const char *s, size_t n)
+    {
+        if (table.in_cell)
+            (in_note ? table.row.back().notes : table.row.back().paras).append(s, n);
     }
 
     // Characters go into a String, opened at the first of them.
@@ -1143,9 +1149,12 @@ struct mif_output final : writer, para_state {
     }
 };
 
+// The tables' calls are few beside those of text: they are marked cold, so
+// that the compiler keeps its inlining for the path of text.
+
 // A table begins: a Tbl, anchored in the paragraph where it stands, unless
 // it has to be text.
-void mif_output::table_begin(const table_format &format)
+__attribute__((cold)) void mif_output::table_begin(const table_format &format)
 {
     if (table.open || text_tables > 0 || output_suppressed() || marker_depth > 0 || in_note ||
         (output_buffer() != 0 && output_buffer() != FLOAT_BUFFER)) {
@@ -1169,7 +1178,7 @@ void mif_output::table_begin(const table_format &format)
     static_cast<para_state &>(*this) = para_state();
 }
 
-void mif_output::table_end()
+__attribute__((cold)) void mif_output::table_end()
 {
     if (text_table()) {
         if (text_tables > 0)
@@ -1199,13 +1208,13 @@ void mif_output::table_end()
     table = table_being_written();
 }
 
-void mif_output::row_begin()
+__attribute__((cold)) void mif_output::row_begin()
 {
     if (!text_table())
         table.row.clear();
 }
 
-void mif_output::row_end()
+__attribute__((cold)) void mif_output::row_end()
 {
     if (text_table())
         return;
@@ -1234,7 +1243,7 @@ void mif_output::row_end()
         write_rows(false);
 }
 
-void mif_output::cell_begin(int column)
+__attribute__((cold)) void mif_output::cell_begin(int column)
 {
     if (text_table()) {
         if (column > 0)
@@ -1246,7 +1255,7 @@ void mif_output::cell_begin(int column)
     table.in_cell = true;
 }
 
-void mif_output::cell_end()
+__attribute__((cold)) void mif_output::cell_end()
 {
     if (text_table())
         return;
@@ -1255,7 +1264,7 @@ void mif_output::cell_end()
     table.in_cell = false;
 }
 
-void mif_output::cell_columns(int n)
+__attribute__((cold)) void mif_output::cell_columns(int n)
 {
     if (!in_cell() || text_tables > 0) {
         for (int i = 1; i < n && i < 64; ++i)
@@ -1265,7 +1274,7 @@ void mif_output::cell_columns(int n)
     table.row.back().columns = std::max(n, 1);
 }
 
-void mif_output::cell_rows(int n)
+__attribute__((cold)) void mif_output::cell_rows(int n)
 {
     if (in_cell() && text_tables == 0)
         table.row.back().rows = std::max(n, 1);
@@ -1273,7 +1282,7 @@ void mif_output::cell_rows(int n)
 
 // The rows held are the heading: the first page's, or the others' (which
 // the first page's, when there is one, makes superfluous).
-void mif_output::heading_end(bool first)
+__attribute__((cold)) void mif_output::heading_end(bool first)
 {
     if (text_table() || !table.heading_open)
         return;
@@ -1297,7 +1306,7 @@ void mif_output::heading_end(bool first)
 
 // The Tbl's opening: its columns (as the format gives them, or as many as
 // the widest row held has) and their widths.
-void mif_output::write_table_header()
+__attribute__((cold)) void mif_output::write_table_header()
 {
     const std::vector<table_column> &columns = table.format.columns;
     int count = static_cast<int>(columns.size());
@@ -1340,7 +1349,7 @@ void mif_output::write_table_header()
     }
 }
 
-void mif_output::open_section(const char *section)
+__attribute__((cold)) void mif_output::open_section(const char *section)
 {
     if (!table.columns)
         write_table_header();
@@ -1351,7 +1360,7 @@ void mif_output::open_section(const char *section)
     table.section = section;
 }
 
-void mif_output::close_section()
+__attribute__((cold)) void mif_output::close_section()
 {
     if (table.section)
         fprintf(tables, "  > # end of %s\n", table.section);
@@ -1360,7 +1369,7 @@ void mif_output::close_section()
 
 // Writes the rows held that can go: all of them at the end of a section,
 // else those that no cell above them spans past the rows held.
-void mif_output::write_rows(bool section_end)
+__attribute__((cold)) void mif_output::write_rows(bool section_end)
 {
     while (!table.held.empty()) {
         std::vector<table_cell> &front = table.held.front();
@@ -1379,7 +1388,7 @@ void mif_output::write_rows(bool section_end)
 // A row: one Cell per column, a cell spanning columns followed by the
 // cells it hides, a cell in a column that a cell above spans a hidden one;
 // cells past the last column add their paragraphs to the last cell.
-void mif_output::write_row(std::vector<table_cell> &cells, size_t rows_left_in_section)
+__attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells, size_t rows_left_in_section)
 {
     const size_t columns = static_cast<size_t>(table.columns);
     std::vector<table_cell> slots(columns);
@@ -1434,7 +1443,7 @@ void mif_output::write_row(std::vector<table_cell> &cells, size_t rows_left_in_s
         ++table.body_rows;
 }
 
-void mif_output::write_tables(FILE *file)
+__attribute__((cold)) void mif_output::write_tables(FILE *file)
 {
     write_gathered(file, tables, "Tbls");
 }
