@@ -524,6 +524,31 @@ struct mif_output final : writer, para_state {
     // Tables anchored in a float's text, with the float buffer's filling,
     // until that text is placed; those whose text is lost are anchored at
     // the end of the flow.
+    // A table's caption in a float, before any table: its paragraph is
+    // held until a table begins, whose title it is, or until another
+    // paragraph does, before which it goes where it stood.
+    enum { NO_CAPTION, CAPTION_DUE, CAPTION_HELD } caption_state = NO_CAPTION;
+    std::string held_caption;
+    size_t caption_opening = 0;       // the length of its Para's opening
+    bool caption_first = false;       // it is the first Para of its piece of output
+    const char *tag_before_caption = nullptr;
+    void release_caption()
+    {
+        if (caption_state == CAPTION_HELD) {
+            close_para();
+            caption_state = NO_CAPTION;
+            if (caption_first) {
+                put(held_caption.data(), caption_opening);
+                put(" <TextRectID 10>", 16);
+                put(held_caption.data() + caption_opening, held_caption.size() - caption_opening);
+                first_para = false;
+            } else {
+                put(held_caption.data(), held_caption.size());
+            }
+            held_caption.clear();
+        }
+        caption_state = NO_CAPTION;
+    }
     std::vector<std::pair<int, unsigned long>> anchors_held;
     std::vector<int> anchors_lost;
     __attribute__((cold)) void follow_held_anchors()
@@ -553,6 +578,8 @@ struct mif_output final : writer, para_state {
             put_in_table(s, n);
         else if (in_note)
             fwrite(s, 1, n, notes);
+        else if (caption_state == CAPTION_HELD)
+            held_caption.append(s, n);
         else
             emit(s, n);
     }
@@ -605,14 +632,23 @@ struct mif_output final : writer, para_state {
     void open_para(const char *para_tag)
     {
         close_para();
+        if (caption_state == CAPTION_HELD && !table.open && !in_note)
+            release_caption();
+        const bool caption = caption_state == CAPTION_DUE && !table.open && !in_note;
         tag = para_tag;
         const para_opening &opened = opening_of(para_tag);
+        if (caption) {
+            caption_state = CAPTION_HELD;
+            caption_opening = opened.opening.size();
+            caption_first = first_para;
+        }
         put(opened.opening.data(), opened.opening.size());
-        if (first_para && !in_note && !table.open)
+        if (first_para && !in_note && !table.open && !caption)
             put(" <TextRectID 10>\n", 17);
         else
             put("\n", 1);
-        first_para = false;
+        if (!caption)
+            first_para = false;
         in_para = true;
         new_para_due = false;
         space_due = false;
@@ -791,6 +827,7 @@ struct mif_output final : writer, para_state {
     }
     void finish() override
     {
+        release_caption();
         follow_held_anchors();
         for (const auto &held : anchors_held)
             anchors_lost.push_back(held.first);
@@ -812,6 +849,7 @@ struct mif_output final : writer, para_state {
     {
         if (!anchors_held.empty())
             follow_held_anchors();
+        release_caption();
         close_para();
         first_para = true;
     }
@@ -843,9 +881,16 @@ struct mif_output final : writer, para_state {
     // table's first rows (longtable's) is the table's title.
     void caption(bool figure, bool appendix) override
     {
+        const char *tag_before = prevtag;
         mml_writer().caption(figure, appendix);
-        if (in_cell() && text_tables == 0 && !figure && !table.columns)
+        if (in_cell() && text_tables == 0 && !figure && !table.columns) {
             table.row.back().title = true;
+        } else if (!figure && !table.open && !in_note && !output_suppressed() && marker_depth == 0 &&
+                   output_buffer() == FLOAT_BUFFER) {
+            release_caption();
+            caption_state = CAPTION_DUE;
+            tag_before_caption = tag_before;
+        }
     }
 
     void text(const char *s, size_t n) override
@@ -1163,9 +1208,19 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
     }
     if (!tables && !(tables = open_tempfile()))
         OOPS<MSG_TEMP_NOT_CREATED>();
+    table = table_being_written();
+    if (caption_state == CAPTION_HELD) {
+        // The caption above the table is its title; the anchor stands in a
+        // paragraph of the text around.
+        close_para();
+        table.title.paras = std::move(held_caption);
+        held_caption.clear();
+        caption_state = NO_CAPTION;
+        open_para(tag_before_caption ? tag_before_caption : "<B1Text>");
+    }
+    caption_state = NO_CAPTION;
     begin_content();
     flush_text();
-    table = table_being_written();
     table.open = true;
     table.id = ++table_count;
     table.format = format;
