@@ -1259,7 +1259,9 @@ __attribute__((cold)) void mif_output::table_end()
     close_section();
     fputs(" > # end of Tbl\n", tables);
     table.open = false;
+    // Text after the table begins a paragraph, as after its rows in MML.
     static_cast<para_state &>(*this) = table.flow;
+    new_para_due = true;
     table = table_being_written();
 }
 
