@@ -470,8 +470,9 @@ struct table_being_written {
     bool row_pending = false;        // `last_row` holds the row ended last
     std::vector<table_cell> last_row;
     std::deque<std::vector<table_cell>> held;  // rows ended and not yet written
-    bool heading_open = true;  // the rows held may still be the heading
+    bool parts_open = true;      // the rows held may still be the heading or the footing
     bool first_heading = false;  // the first page's heading has been written
+    std::string footing;         // the footing's rows, written after the body
     const char *section = nullptr;  // TblH or TblBody, open in the file
     int body_rows = 0;
     std::vector<int> rows_below;  // per column: rows still under a cell above
@@ -1173,14 +1174,16 @@ struct mif_output final : writer, para_state {
     void cell_columns(int n) override;
     void cell_rows(int n) override;
     void heading_end(bool first) override;
+    void footing_end(bool last) override;
+    void end_row_with_content();
     void tab_stop()
     {
         trim_white_space();
         tab();
     }
     void write_table_header();
-    void write_rows(bool section_end);
-    void write_row(std::vector<table_cell> &cells, size_t rows_left_in_section);
+    void write_rows(bool section_end, std::string *into = nullptr);
+    void write_row(std::vector<table_cell> &cells, size_t rows_left_in_section, std::string &to);
     void open_section(const char *section);
     void close_section();
     void write_tables(FILE *file);
@@ -1247,16 +1250,20 @@ __attribute__((cold)) void mif_output::table_end()
             table.held.push_back(std::move(table.last_row));
         table.row_pending = false;
     }
-    if (table.heading_open || !table.section) {
-        table.heading_open = false;
+    if (table.parts_open || !table.section) {
+        table.parts_open = false;
         open_section("TblBody");
     }
     write_rows(true);
     if (table.body_rows == 0) {
         std::vector<table_cell> empty(1);
-        write_row(empty, 1);
+        std::string row;
+        write_row(empty, 1, row);
+        fwrite(row.data(), 1, row.size(), tables);
     }
     close_section();
+    if (!table.footing.empty())
+        fprintf(tables, "  <TblF\n%s  > # end of TblF\n", table.footing.c_str());
     fputs(" > # end of Tbl\n", tables);
     table.open = false;
     // Text after the table begins a paragraph, as after its rows in MML.
@@ -1292,11 +1299,11 @@ __attribute__((cold)) void mif_output::row_end()
     table.last_row = std::move(table.row);
     table.row.clear();
     table.row_pending = true;
-    if (table.heading_open && table.held.size() >= HELD_HEADING_ROWS) {
-        table.heading_open = false;
+    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS) {
+        table.parts_open = false;
         open_section("TblBody");
     }
-    if (!table.heading_open)
+    if (!table.parts_open)
         write_rows(false);
 }
 
@@ -1337,16 +1344,29 @@ __attribute__((cold)) void mif_output::cell_rows(int n)
         table.row.back().rows = std::max(n, 1);
 }
 
-// The rows held are the heading: the first page's, or the others' (which
-// the first page's, when there is one, makes superfluous).
-__attribute__((cold)) void mif_output::heading_end(bool first)
+// longtable's \endhead and its kin end the row they stand in, if it has
+// anything in it.
+void mif_output::end_row_with_content()
 {
-    if (text_table() || !table.heading_open)
-        return;
+    if (table.row.size() > 1 || in_para || (!table.row.empty() && !table.row.back().paras.empty())) {
+        cell_end();
+        row_end();
+        row_begin();
+        cell_begin(0);
+    }
     if (table.row_pending) {
         table.held.push_back(std::move(table.last_row));
         table.row_pending = false;
     }
+}
+
+// The rows held are the heading: the first page's, or the others' (which
+// the first page's, when there is one, makes superfluous).
+__attribute__((cold)) void mif_output::heading_end(bool first)
+{
+    if (text_table() || !table.parts_open)
+        return;
+    end_row_with_content();
     if (table.first_heading && !first) {
         table.held.clear();
     } else if (!table.first_heading) {
@@ -1355,10 +1375,23 @@ __attribute__((cold)) void mif_output::heading_end(bool first)
         close_section();
     }
     table.first_heading = table.first_heading || first;
-    if (!first) {
-        table.heading_open = false;
-        open_section("TblBody");
+}
+
+// The rows held since the heading are the footing: of every page, or of
+// the last (`last`), which wins, as the footing FrameMaker repeats ends
+// the table too.
+__attribute__((cold)) void mif_output::footing_end(bool last)
+{
+    if (text_table() || !table.parts_open)
+        return;
+    end_row_with_content();
+    if (!table.columns)
+        write_table_header();
+    if (last || table.footing.empty()) {
+        table.footing.clear();
+        write_rows(true, &table.footing);
     }
+    table.held.clear();
 }
 
 // The Tbl's opening: its columns (as the format gives them, or as many as
@@ -1426,18 +1459,24 @@ __attribute__((cold)) void mif_output::close_section()
 
 // Writes the rows held that can go: all of them at the end of a section,
 // else those that no cell above them spans past the rows held.
-__attribute__((cold)) void mif_output::write_rows(bool section_end)
+__attribute__((cold)) void mif_output::write_rows(bool section_end, std::string *into)
 {
+    std::string rows;
+    std::string &to = into ? *into : rows;
     while (!table.held.empty()) {
         std::vector<table_cell> &front = table.held.front();
         size_t reach = 1;
         for (const table_cell &cell : front)
             reach = std::max(reach, static_cast<size_t>(cell.rows));
         if (!section_end && reach > table.held.size())
-            return;
-        write_row(front, table.held.size());
+            break;
+        write_row(front, table.held.size(), to);
         table.held.pop_front();
+        if (!into && table.section && strcmp(table.section, "TblBody") == 0)
+            ++table.body_rows;
     }
+    if (!into)
+        fwrite(rows.data(), 1, rows.size(), tables);
     if (section_end)
         std::fill(table.rows_below.begin(), table.rows_below.end(), 0);
 }
@@ -1445,7 +1484,8 @@ __attribute__((cold)) void mif_output::write_rows(bool section_end)
 // A row: one Cell per column, a cell spanning columns followed by the
 // cells it hides, a cell in a column that a cell above spans a hidden one;
 // cells past the last column add their paragraphs to the last cell.
-__attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells, size_t rows_left_in_section)
+__attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells, size_t rows_left_in_section,
+                                                 std::string &to)
 {
     const size_t columns = static_cast<size_t>(table.columns);
     std::vector<table_cell> slots(columns);
@@ -1492,12 +1532,10 @@ __attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells,
         row += "    > # end of CellContent\n    > # end of Cell\n";
     }
     row += "   > # end of Row\n";
-    fwrite(row.data(), 1, row.size(), tables);
+    to += row;
     for (int &below : table.rows_below)
         if (below > 0)
             --below;
-    if (table.section && strcmp(table.section, "TblBody") == 0)
-        ++table.body_rows;
 }
 
 __attribute__((cold)) void mif_output::write_tables(FILE *file)

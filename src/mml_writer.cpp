@@ -187,6 +187,7 @@ struct mml_output final : writer {
     }
     void cell_rows(int) override {}
     void heading_end(bool) override {}
+    void footing_end(bool) override {}
 
     void tab_stop()
     {

@@ -229,6 +229,7 @@ struct record_output final : writer {
     void cell_columns(int n) override { content("cell-columns " + std::to_string(n)); }
     void cell_rows(int n) override { content("cell-rows " + std::to_string(n)); }
     void heading_end(bool first) override { content(first ? "heading-end first" : "heading-end"); }
+    void footing_end(bool last) override { content(last ? "footing-end last" : "footing-end"); }
 };
 
 record_output the_record_writer;

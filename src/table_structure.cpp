@@ -273,7 +273,10 @@ void heading_ends_here(int kind)
     if (kind == 'm' && (table->headed || table->rows == 0 || table->rows > MAX_RULED_HEADING))
         return;
     table->headed = true;
-    out().heading_end(kind == 'F');
+    if (kind == 'o' || kind == 'L')
+        out().footing_end(kind == 'L');
+    else
+        out().heading_end(kind == 'F');
 }
 
 void cell_spans_columns(int n)

@@ -25,7 +25,8 @@ bool cell_ends_here();
 // "\\": the row of the table being converted ends, and the next begins.
 void row_ends_here();
 void row_begins_here();
-// 'h' \endhead, 'F' \endfirsthead, or 'm' a \midrule that may close a heading.
+// 'h' \endhead, 'F' \endfirsthead, 'o' \endfoot, 'L' \endlastfoot, or 'm' a
+// \midrule that may close a heading.
 void heading_ends_here(int kind);
 // \multicolumn: the cell spans `n` columns.
 void cell_spans_columns(int n);

@@ -121,7 +121,8 @@ std::string_view name_ahead()
 // one with a total width, "%]t" it ends; "%]a" a cell ends at an
 // ampersand (a tab stop outside a table), "%]R" a row ends and "%[R" the
 // next begins; "%]h" a heading ends (\endhead), "%]F" the first page's
-// (\endfirsthead), "%]m" a rule that may close a heading (\midrule);
+// (\endfirsthead), "%]o" a footing (\endfoot), "%]L" the last page's
+// (\endlastfoot), "%]m" a rule that may close a heading (\midrule);
 // "%[m" a cell spans rows (\multirow).
 void construct_code(bool begins, int construct)
 {
@@ -136,7 +137,7 @@ void construct_code(bool begins, int construct)
         }
         return;
     case 'R': begins ? row_begins_here() : row_ends_here(); return;
-    case 'h': case 'F': heading_ends_here(construct); return;
+    case 'h': case 'F': case 'o': case 'L': heading_ends_here(construct); return;
     case 'm': begins ? cell_rows_ahead() : heading_ends_here('m'); return;
     default: break;
     }

@@ -168,6 +168,10 @@ struct writer {
     // `first` for the heading of the first page alone (longtable's
     // \endfirsthead), whose rows win over the heading of the others.
     virtual void heading_end(bool first) = 0;
+    // The rows since the heading are the table's footing, repeated at the
+    // foot of each page; `last` for the footing of the last page alone
+    // (longtable's \endlastfoot), whose rows win over the others'.
+    virtual void footing_end(bool last) = 0;
 
   protected:
     ~writer() = default;
