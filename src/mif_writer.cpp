@@ -16,6 +16,7 @@
 #include <deque>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "body_sink.h"
@@ -504,6 +505,7 @@ struct mif_output final : writer, para_state {
     // Index entries begun and not ended: one begun in another's text is
     // dropped with its text, as the MML's marker text holds text only.
     int entries_open = 0;
+    int marker_type = 0;  // of the open index entry
     mif_buffer kept;       // the text of a statement of the importer's markup
     signed char as_is_bytes_stand = -1;  // see blocks_stand; -1: not yet known
     // Footnotes: their text goes to a file of its own, written before the
@@ -683,25 +685,24 @@ struct mif_output final : writer, para_state {
         if (in_note) {
             if (!in_para || new_para_due)
                 open_para("<Footnote>");
-        } else if (paratag) {
-            open_para(paratag);
-            prevtag = paratag;
-            paratag = nullptr;
+        } else if (pending_tag()) {
+            open_para(pending_tag());
+            pending_tag_written();
         } else if (!in_para || new_para_due) {
-            open_para(prevtag ? prevtag : tag ? tag : "<B1Text>");
+            open_para(last_tag() ? last_tag() : tag ? tag : "<B1Text>");
         }
         line_content = true;
         if (space_due) {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (nextfamily != family || nextfont != font || nextsize != size) {
+        if (next_family() != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = nextfamily;
-            font = nextfont;
-            size = nextsize;
+            family = next_family();
+            font = next_font();
+            size = next_size();
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
             family_known = true;
         }
@@ -744,7 +745,7 @@ struct mif_output final : writer, para_state {
     // Characters of the document, in a marker's text or in the flow.
     void add_text(const char *s, size_t n)
     {
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             if (entries_open <= 1)
                 marker.put_escaped(s, n);
             return;
@@ -761,7 +762,7 @@ struct mif_output final : writer, para_state {
 
     void add_char_statement(const char *name)
     {
-        if (marker_depth > 0)
+        if (in_marker_text())
             return;
         begin_content();
         flush_text();
@@ -771,33 +772,35 @@ struct mif_output final : writer, para_state {
     }
 
     void paragraph(const para_format *para) override { register_para(para); }
-    void line_end() override
+    line_kind line_end() override
     {
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             if (!output_suppressed() && entries_open <= 1)
                 marker.put_char(' ');
-            return;
+            return LINE_APART;
         }
         if (output_suppressed() || (table.open && !table.in_cell))
-            return;
-        const env_entry *env = current_env();
+            return LINE_APART;
+        line_kind held = LINE_APART;
         if (matching_mode() == VERBATIM_MODE) {
             // Each line its own paragraph, empty ones kept.
             if (!line_content)
                 begin_content();
             close_para();
+            held = LINE_OWN;
         } else if (line_content) {
             emit_line();
             space_due = true;
-            if (env->blank_code == 'P')
-                register_tag(env->paratag);
+            held = LINE_TEXT;
         } else {
-            if (!new_para_due && !paratag && env->blank_code == 'N')
-                register_tag(env->paratag);
-            new_para_due = true;
+            held = LINE_EMPTY;
         }
         line_content = false;
+        return held;
     }
+    void paragraph_end() override { new_para_due = true; }
+    // The last line ends with the Para.
+    bool line_open() const override { return false; }
     void trim_white_space() override
     {
         if (output_suppressed())
@@ -819,7 +822,7 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed())
             return;
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             marker.clear();
             return;
         }
@@ -882,11 +885,11 @@ struct mif_output final : writer, para_state {
     // table's first rows (longtable's) is the table's title.
     void caption(bool figure, bool appendix) override
     {
-        const char *tag_before = prevtag;
+        const char *tag_before = last_tag();
         mml_writer().caption(figure, appendix);
         if (in_cell() && text_tables == 0 && !figure && !table.columns) {
             table.row.back().title = true;
-        } else if (!figure && !table.open && !in_note && !output_suppressed() && marker_depth == 0 &&
+        } else if (!figure && !table.open && !in_note && !output_suppressed() && !in_marker_text() &&
                    output_buffer() == FLOAT_BUFFER) {
             release_caption();
             caption_state = CAPTION_DUE;
@@ -907,7 +910,7 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return mml_writer().source_text(first, in, limit, text_bytes);
         const char c = static_cast<char>(first);
-        if (marker_depth > 0 || (!line_content && c == ' ')) {
+        if (in_marker_text() || (!line_content && c == ' ')) {
             // In a marker's text, or with blanks to drop at the line's
             // start: as any text.
             const unsigned char *p = in;
@@ -1016,6 +1019,12 @@ struct mif_output final : writer, para_state {
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
+    // A forced return, and the line feed that the MML has after it.
+    void line_break() override
+    {
+        special(0x09);
+        statement("\n", 1);
+    }
 
     void index_begin(int mtype, int emphasis) override
     {
@@ -1027,9 +1036,7 @@ struct mif_output final : writer, para_state {
             return;
         begin_content();
         flush_text();
-        line.put("  <Marker <MType ");
-        line.put_number(mtype);
-        line.put("> <MTypeName `Index'> <MText `");
+        marker_type = mtype;
         marker.clear();
         if (emphasis == 'b')
             marker.put("<Bold\\>");
@@ -1038,12 +1045,12 @@ struct mif_output final : writer, para_state {
     }
     void marker_text_begin() override
     {
-        ++marker_depth;
+        enter_marker_text();
         ++marker_parts;
     }
     void marker_text_end() override
     {
-        --marker_depth;
+        leave_marker_text();
         --marker_parts;
     }
     void index_link(int kind) override
@@ -1071,6 +1078,16 @@ struct mif_output final : writer, para_state {
             return;
         if (kind == 'n')
             marker.put_char(')');
+        // The marker goes in whole once its text is known: text of the
+        // flow that came between its parts, a paragraph's end among it,
+        // stays before it.
+        if (!in_para || string_start) {
+            begin_content();
+            flush_text();
+        }
+        line.put("  <Marker <MType ");
+        line.put_number(marker_type);
+        line.put("> <MTypeName `Index'> <MText `");
         line.put(marker.data(), marker.size);
         line.put("'>>\n");
         marker.clear();
@@ -1084,7 +1101,7 @@ struct mif_output final : writer, para_state {
             mml_writer().footnote_begin();
             return;
         }
-        if (note_depth++ > 0 || marker_depth > 0)
+        if (note_depth++ > 0 || in_marker_text())
             return;
         // A diversion may be inserted more than once, or never, and a note
         // has one anchor: in one, the note stays text, as in MML.
@@ -1101,7 +1118,7 @@ struct mif_output final : writer, para_state {
         line.put("  <FNote ");
         line.put_number(id);
         line.put(">\n");
-        flow = static_cast<para_state &>(*this);
+        flow = std::move(static_cast<para_state &>(*this));  // the line moves, not copied
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
         mif_buffer opening;
@@ -1132,7 +1149,7 @@ struct mif_output final : writer, para_state {
         close_para();
         put("> # end of FNote\n", 17);
         in_note = false;
-        static_cast<para_state &>(*this) = flow;
+        static_cast<para_state &>(*this) = std::move(flow);
     }
 
     // References, citations and graphics as the MML has them, as text.
@@ -1148,7 +1165,7 @@ struct mif_output final : writer, para_state {
     // reference to find.
     void label(const char *name, size_t n) override
     {
-        if (output_suppressed() || marker_depth > 0 || n == 0)
+        if (output_suppressed() || in_marker_text() || n == 0)
             return;
         begin_content();
         flush_text();
@@ -1204,7 +1221,7 @@ struct mif_output final : writer, para_state {
 // it has to be text.
 __attribute__((cold)) void mif_output::table_begin(const table_format &format)
 {
-    if (table.open || text_tables > 0 || output_suppressed() || marker_depth > 0 || in_note ||
+    if (table.open || text_tables > 0 || output_suppressed() || in_marker_text() || in_note ||
         (output_buffer() != 0 && output_buffer() != FLOAT_BUFFER)) {
         ++text_tables;
         return;
