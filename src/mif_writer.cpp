@@ -1249,7 +1249,7 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
     put_table_anchor(table.id);
     if (output_buffer() == FLOAT_BUFFER)
         anchors_held.emplace_back(table.id, buffer_filling(FLOAT_BUFFER));
-    table.flow = static_cast<para_state &>(*this);
+    table.flow = std::move(static_cast<para_state &>(*this));
     static_cast<para_state &>(*this) = para_state();
 }
 
@@ -1283,9 +1283,11 @@ __attribute__((cold)) void mif_output::table_end()
         fprintf(tables, "  <TblF\n%s  > # end of TblF\n", table.footing.c_str());
     fputs(" > # end of Tbl\n", tables);
     table.open = false;
-    // Text after the table begins a paragraph, as after its rows in MML.
-    static_cast<para_state &>(*this) = table.flow;
+    // Text after the table begins a paragraph, as after its rows in MML,
+    // and the line it ends in holds nothing more.
+    static_cast<para_state &>(*this) = std::move(table.flow);
     new_para_due = true;
+    line_content = false;
     table = table_being_written();
 }
 
