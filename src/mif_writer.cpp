@@ -467,6 +467,7 @@ struct table_being_written {
     table_format format;
     int columns = 0;        // of the Tbl, once its header is written; 0 before
     const char *cell_tag = nullptr;  // of empty cells' paragraphs
+    std::string empty_para;          // an empty cell's paragraph, made once
     std::vector<table_cell> row;     // the row being written
     bool row_pending = false;        // `last_row` holds the row ended last
     std::vector<table_cell> last_row;
@@ -1333,8 +1334,12 @@ __attribute__((cold)) void mif_output::cell_begin(int column)
             tab_stop();
         return;
     }
-    table.row.emplace_back();
+    table.row.emplace_back().paras.reserve(256);
+    // A fresh paragraph state, the line's storage kept from cell to cell.
+    mif_buffer storage = std::move(line);
     static_cast<para_state &>(*this) = para_state();
+    line = std::move(storage);
+    line.clear();
     table.in_cell = true;
 }
 
@@ -1536,22 +1541,25 @@ __attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells,
         slots[pos] = std::move(cell);
         pos += span;
     }
-    std::string row = "   <Row\n";
-    const std::string empty_para = "<Para <PgfTag " + mif_string(strip_angle_brackets(table.cell_tag)) + "> <ParaLine >>\n";
+    if (table.empty_para.empty())
+        table.empty_para = "<Para <PgfTag " + mif_string(strip_angle_brackets(table.cell_tag)) + "> <ParaLine >>\n";
+    to += "   <Row\n";
     for (const table_cell &cell : slots) {
-        row += "    <Cell";
+        to += "    <Cell";
         if (cell.columns > 1)
-            row += " <CellColumns " + std::to_string(cell.columns) + ">";
+            to += " <CellColumns " + std::to_string(cell.columns) + ">";
         if (cell.rows > 1)
-            row += " <CellRows " + std::to_string(cell.rows) + ">";
-        row += " <CellContent\n";
-        if (!cell.notes.empty())
-            row += "<Notes\n" + cell.notes + "> # end of Notes\n";
-        row += cell.paras.empty() ? empty_para : cell.paras;
-        row += "    > # end of CellContent\n    > # end of Cell\n";
+            to += " <CellRows " + std::to_string(cell.rows) + ">";
+        to += " <CellContent\n";
+        if (!cell.notes.empty()) {
+            to += "<Notes\n";
+            to += cell.notes;
+            to += "> # end of Notes\n";
+        }
+        to += cell.paras.empty() ? table.empty_para : cell.paras;
+        to += "    > # end of CellContent\n    > # end of Cell\n";
     }
-    row += "   > # end of Row\n";
-    to += row;
+    to += "   > # end of Row\n";
     for (int &below : table.rows_below)
         if (below > 0)
             --below;
