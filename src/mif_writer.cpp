@@ -473,7 +473,8 @@ struct table_being_written {
     std::vector<table_cell> last_row;
     std::deque<std::vector<table_cell>> held;  // rows ended and not yet written
     bool parts_open = true;      // the rows held may still be the heading or the footing
-    bool first_heading = false;  // the first page's heading has been written
+    bool first_heading = false;  // the heading held is the first page's
+    std::deque<std::vector<table_cell>> heading;  // its rows, written once the parts close
     std::string footing;         // the footing's rows, written after the body
     const char *section = nullptr;  // TblH or TblBody, open in the file
     int body_rows = 0;
@@ -1194,6 +1195,7 @@ struct mif_output final : writer, para_state {
     void heading_end(bool first) override;
     void footing_end(bool last) override;
     void end_row_with_content();
+    void close_parts();
     void tab_stop()
     {
         trim_white_space();
@@ -1268,10 +1270,8 @@ __attribute__((cold)) void mif_output::table_end()
             table.held.push_back(std::move(table.last_row));
         table.row_pending = false;
     }
-    if (table.parts_open || !table.section) {
-        table.parts_open = false;
-        open_section("TblBody");
-    }
+    if (table.parts_open || !table.section)
+        close_parts();
     write_rows(true);
     if (table.body_rows == 0) {
         std::vector<table_cell> empty(1);
@@ -1319,10 +1319,8 @@ __attribute__((cold)) void mif_output::row_end()
     table.last_row = std::move(table.row);
     table.row.clear();
     table.row_pending = true;
-    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS) {
-        table.parts_open = false;
-        open_section("TblBody");
-    }
+    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS)
+        close_parts();
     if (!table.parts_open)
         write_rows(false);
 }
@@ -1391,14 +1389,25 @@ __attribute__((cold)) void mif_output::heading_end(bool first)
     if (text_table() || !table.parts_open)
         return;
     end_row_with_content();
-    if (table.first_heading && !first) {
-        table.held.clear();
-    } else if (!table.first_heading) {
+    if (first || (!table.first_heading && table.heading.empty()))
+        table.heading = std::move(table.held);
+    table.first_heading = table.first_heading || first;
+    table.held.clear();
+}
+
+// The rows held are the body's from here on: the heading goes first.
+void mif_output::close_parts()
+{
+    table.parts_open = false;
+    if (!table.heading.empty()) {
+        std::swap(table.heading, table.held);
         open_section("TblH");
         write_rows(true);
         close_section();
+        table.held = std::move(table.heading);
+        table.heading.clear();
     }
-    table.first_heading = table.first_heading || first;
+    open_section("TblBody");
 }
 
 // The rows held since the heading are the footing: of every page, or of
