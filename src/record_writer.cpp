@@ -243,6 +243,17 @@ struct record_output final : writer {
     void cell_rows(int n) override { content("cell-rows " + std::to_string(n)); }
     void heading_end(bool first) override { content(first ? "heading-end first" : "heading-end"); }
     void footing_end(bool last) override { content(last ? "footing-end last" : "footing-end"); }
+
+    void cross_reference(xref_format format, const std::string &target, bool ahead, const std::string &shown) override
+    {
+        static const char *const names[] = {"number", "page", "equation", "title", "citation"};
+        content(std::string("xref ") + names[format] + " [" + target + "]" + (ahead ? " ahead" : "") + " " + shown);
+    }
+    void note_begin(int number, bool marked) override
+    {
+        content("note-begin " + std::to_string(number) + (marked ? "" : " unmarked"));
+    }
+    void note_end() override { content("note-end"); }
 };
 
 record_output the_record_writer;

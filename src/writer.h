@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "run_state.h"
@@ -54,6 +55,16 @@ enum reference_kind : int {
     REF_NUMBER,    // the number of what the label marks (\ref)
     REF_PAGE,      // the page it is on (\pageref)
     REF_EQUATION,  // its equation number, in parentheses (\eqref)
+};
+
+// What the text of a reference to a label stands for, where the output can
+// keep it up to date (-x).
+enum xref_format : int {
+    XREF_NUMBER,    // the number of what the label marks
+    XREF_PAGE,      // its page
+    XREF_EQUATION,  // its equation number, in parentheses
+    XREF_TITLE,     // its title
+    XREF_CITATION,  // a bibliography entry's label
 };
 
 struct writer {
@@ -145,8 +156,8 @@ struct writer {
     virtual void reference_begin(reference_kind kind) = 0;
     virtual void reference_end() = 0;
     // A label stands here, named `name` (`n` characters) as the source has
-    // it; the name is empty where the source's is more than plain
-    // characters.  The name is no text of the document.
+    // it; without -x the name is empty where the source's is more than
+    // plain characters.  The name is no text of the document.
     virtual void label(const char *name, size_t n) = 0;
     // A citation of bibliography keys begins and ends; the text in between
     // is the keys as converted.
@@ -188,6 +199,18 @@ struct writer {
     // foot of each page; `last` for the footing of the last page alone
     // (longtable's \endlastfoot), whose rows win over the others'.
     virtual void footing_end(bool last) = 0;
+
+    // ---- references and notes as the document prints them (-x) ---------------
+    // A reference whose text is known: `text` is what it prints now ("2.1",
+    // "(3)", "??"), `target` the label it refers to, empty where there is
+    // none; `ahead`: that label is not met yet but known to come.
+    virtual void cross_reference(xref_format format, const std::string &target, bool ahead,
+                                 const std::string &text) = 0;
+    // A footnote numbered `number`: its mark where it stands (unless
+    // `marked` is false: \footnotetext), and its text, between the two
+    // calls, as a note of its own.
+    virtual void note_begin(int number, bool marked) = 0;
+    virtual void note_end() = 0;
 
   protected:
     ~writer() = default;
