@@ -178,13 +178,14 @@ inline size_t slot_of(uintptr_t key)
 // A growing buffer of MIF bytes and the primitives that add to it.  Its
 // storage is a string that only grows; `size` says how much of it is
 // written, so that an addition is a copy and a length, without a check
-// of the string's own.
+// of the string's own.  The primitives that text goes through are always
+// inlined: in a file this size the compiler would otherwise call them.
 struct mif_buffer {
     std::string bytes;
     size_t size = 0;
 
     // Room for `n` more bytes at end().
-    void reserve(size_t n)
+    __attribute__((always_inline)) void reserve(size_t n)
     {
         if (size + n > bytes.size())
             bytes.resize(std::max(2 * bytes.size(), size + n + 256));
@@ -194,7 +195,7 @@ struct mif_buffer {
     bool empty() const { return size == 0; }
     void clear() { size = 0; }
 
-    void put(const char *s, size_t n)
+    __attribute__((always_inline)) void put(const char *s, size_t n)
     {
         reserve(n);
         memcpy(end(), s, n);
@@ -226,7 +227,7 @@ struct mif_buffer {
 
     // `n` bytes at `s` as a MIF string holds them (string_escapes): the
     // bytes that stand go in by runs.
-    void put_escaped(const char *s, size_t n)
+    __attribute__((always_inline)) void put_escaped(const char *s, size_t n)
     {
         const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
         size_t i = 0;
@@ -452,6 +453,7 @@ struct table_cell {
     int columns = 1;
     int rows = 1;
     bool title = false;  // a caption: the table's title, not a cell
+    std::vector<std::string> labels;  // written in it as Cross-Ref markers
     std::string notes;
     std::string paras;
 };
@@ -487,6 +489,7 @@ struct table_being_written {
     bool first_heading = false;  // the heading held is the first page's
     std::deque<std::vector<table_cell>> heading;  // its rows, written once the parts close
     std::string footing;         // the footing's rows, written after the body
+    std::vector<std::string> footing_labels;
     const char *section = nullptr;  // TblH or TblBody, open in the file
     int body_rows = 0;
     std::vector<int> rows_below;  // per column: rows still under a cell above
@@ -615,7 +618,7 @@ struct mif_output final : writer, para_state {
     }
 
     // Characters go into a String, opened at the first of them.
-    void add_to_string(const char *s, size_t n)
+    __attribute__((always_inline)) void add_to_string(const char *s, size_t n)
     {
         open_string();
         line.put_escaped(s, n);
@@ -906,13 +909,13 @@ struct mif_output final : writer, para_state {
     void write_notes(FILE *file) { write_gathered(file, notes, "Notes"); }
     long preamble_length(unsigned char) override { return -1; }
     const char *suffix() const override { return ".mif"; }
-    // The caption's paragraph tag, as the MML has it.  A caption among a
-    // table's first rows (longtable's) is the table's title.
+    // The caption's paragraph tag, as the MML has it.  The first caption
+    // among a table's first rows (longtable's) is the table's title.
     void caption(bool figure, bool appendix) override
     {
         const char *tag_before = last_tag();
         mml_writer().caption(figure, appendix);
-        if (in_cell() && text_tables == 0 && !figure && !table.columns) {
+        if (in_cell() && text_tables == 0 && !figure && !table.columns && table.title.paras.empty()) {
             table.row.back().title = true;
         } else if (!figure && !table.open && !in_note && !output_suppressed() && !in_marker_text() &&
                    output_buffer() == FLOAT_BUFFER) {
@@ -1202,6 +1205,25 @@ struct mif_output final : writer, para_state {
         if (!(in_para && pending_tag() && tag && strstr(tag, "Heading>")))
             begin_content();
         write_marker(target);
+        if (in_cell())
+            table.row.back().labels.push_back(target);
+    }
+    // The labels of table rows dropped (a heading that another one makes
+    // superfluous) are marked again at the end of the flow.
+    void forget_labels(std::vector<std::string> &labels)
+    {
+        for (std::string &label : labels) {
+            marked.erase(label);
+            promised.insert(std::move(label));
+        }
+        labels.clear();
+    }
+    void forget_rows(std::deque<std::vector<table_cell>> &rows)
+    {
+        for (auto &row : rows)
+            for (table_cell &cell : row)
+                forget_labels(cell.labels);
+        rows.clear();
     }
     void write_marker(const std::string &target)
     {
@@ -1504,10 +1526,12 @@ __attribute__((cold)) void mif_output::heading_end(bool first)
     if (text_table() || !table.parts_open)
         return;
     end_row_with_content();
-    if (first || (!table.first_heading && table.heading.empty()))
+    if (first || (!table.first_heading && table.heading.empty())) {
+        forget_rows(table.heading);
         table.heading = std::move(table.held);
+    }
     table.first_heading = table.first_heading || first;
-    table.held.clear();
+    forget_rows(table.held);
 }
 
 // The rows held are the body's from here on: the heading goes first.
@@ -1536,10 +1560,14 @@ __attribute__((cold)) void mif_output::footing_end(bool last)
     if (!table.columns)
         write_table_header();
     if (last || table.footing.empty()) {
+        forget_labels(table.footing_labels);
+        for (const auto &row : table.held)
+            for (const table_cell &cell : row)
+                table.footing_labels.insert(table.footing_labels.end(), cell.labels.begin(), cell.labels.end());
         table.footing.clear();
         write_rows(true, &table.footing);
     }
-    table.held.clear();
+    forget_rows(table.held);
 }
 
 // The Tbl's opening: its columns (as the format gives them, or as many as

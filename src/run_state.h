@@ -529,6 +529,7 @@ struct open_table {
     int column;      // where the cell being converted begins
     int rows;        // rows ended so far
     bool headed;     // a heading has ended
+    bool own_heading;  // a longtable, whose heading ends at \endhead and its kin alone
 };
 
 struct table_structure_state {

@@ -209,7 +209,8 @@ void table_begins(bool with_width)
         if (i <= s.size() && !(i == s.size() && spec.empty()))
             read_column_format(spec, format);
     }
-    run.table_structure.open.push_back({construct_depth() + 1, 0, 0, false});
+    const bool own_heading = strncmp(current_env()->name, "longtable", 9) == 0;
+    run.table_structure.open.push_back({construct_depth() + 1, 0, 0, false, own_heading});
     writer &w = out();
     w.table_begin(format);
     w.row_begin();
@@ -270,7 +271,7 @@ void heading_ends_here(int kind)
     // A rule under the first rows, at most a few, closes a heading; a
     // later one is a rule in the body.
     constexpr int MAX_RULED_HEADING = 3;
-    if (kind == 'm' && (table->headed || table->rows == 0 || table->rows > MAX_RULED_HEADING))
+    if (kind == 'm' && (table->own_heading || table->headed || table->rows == 0 || table->rows > MAX_RULED_HEADING))
         return;
     table->headed = true;
     if (kind == 'o' || kind == 'L')
