@@ -318,15 +318,51 @@ const char_format *char_format_of(const para_format &p)
     return nullptr;
 }
 
-// An autonumber format of the tables, its escapes read: "+" is the counter
-// stepped, "\t" a tab, hex escapes their characters; the MIF string's
-// escapes are added when it is written.
+// The building block of the tables' notation at `p` ("<n>", "<R+\\>",
+// "<a=1>", "< >": a kind, a step or a reset, the ">" escaped or not) as
+// MIF writes it, unescaped; returns its length in `p`, 0 if there is none.
+size_t number_block(const char *p, std::string &s)
+{
+    if (p[0] != '<' || !p[1] || !strchr("nAaRr ", p[1]))
+        return 0;
+    size_t i = 2;
+    if (p[i] == '+')
+        ++i;
+    else if (p[i] == '=')
+        i += 1 + strspn(p + i + 1, "0123456789");
+    const size_t close = p[i] == '\\' && p[i + 1] == '>' ? i + 1 : i;
+    if (p[close] != '>')
+        return 0;
+    s += '<';
+    s.append(p + 1, i - 1);
+    s += '>';
+    return close + 1;
+}
+
+// An autonumber format of the tables, its notation read: "+" steps the
+// counter, a number resets it unseen, building blocks (number_block) go
+// as they are, "\t" is a tab, hex escapes their characters; the MIF
+// string's escapes are added when it is written.
 std::string number_format(const char *format)
 {
     std::string s;
-    for (const char *p = format; *p; ++p) {
-        if (*p == '+') {
+    const char *p = format;
+    // The series letter and its colon.
+    if (p[0] && p[1] == ':') {
+        s.append(p, 2);
+        p += 2;
+    }
+    for (; *p; ++p) {
+        if (const size_t block = number_block(p, s)) {
+            p += block - 1;
+        } else if (*p == '+') {
             s += "<n+>";
+        } else if (*p >= '0' && *p <= '9') {
+            const size_t digits = strspn(p, "0123456789");
+            s += "< =";
+            s.append(p, digits);
+            s += '>';
+            p += digits - 1;
         } else if (p[0] == '\\' && p[1] == 'x' && hex_digit(p[2]) >= 0 && hex_digit(p[3]) >= 0 && p[4] == ' ') {
             const int code = hex_digit(p[2]) * 16 + hex_digit(p[3]);
             char bytes[3];
