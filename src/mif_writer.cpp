@@ -50,6 +50,27 @@ constexpr unsigned short frame_roman[128] = {
     0x00af, 0x02c7, 0x017d, 0x02da, 0x00b8, 0x02dd, 0x017e, 0xfffd,  // 0xf8
 };
 
+// The characters of the Symbol font's codes from 0x80 on; 0 where the
+// font has none.
+constexpr unsigned short symbol_font[128] = {
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x80
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x88
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x90
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x98
+    0x20ac, 0x03d2, 0x2032, 0x2264, 0x2044, 0x221e, 0x0192, 0x2663,  // 0xa0
+    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,  // 0xa8
+    0x00b0, 0x00b1, 0x2033, 0x2265, 0x00d7, 0x221d, 0x2202, 0x2022,  // 0xb0
+    0x00f7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23d0, 0x23af, 0x21b5,  // 0xb8
+    0x2135, 0x2111, 0x211c, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,  // 0xc0
+    0x222a, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,  // 0xc8
+    0x2220, 0x2207, 0x00ae, 0x00a9, 0x2122, 0x220f, 0x221a, 0x22c5,  // 0xd0
+    0x00ac, 0x2227, 0x2228, 0x21d4, 0x21d0, 0x21d1, 0x21d2, 0x21d3,  // 0xd8
+    0x25ca, 0x2329, 0x00ae, 0x00a9, 0x2122, 0x2211, 0x239b, 0x239c,  // 0xe0
+    0x239d, 0x23a1, 0x23a2, 0x23a3, 0x23a7, 0x23a8, 0x23a9, 0x23aa,  // 0xe8
+    0,      0x232a, 0x222b, 0x2320, 0x23ae, 0x2321, 0x239e, 0x239f,  // 0xf0
+    0x23a0, 0x23a4, 0x23a5, 0x23a6, 0x23ab, 0x23ac, 0x23ad, 0,       // 0xf8
+};
+
 // The control codes of the character set that MIF names as Char statements.
 constexpr struct {
     int code;
@@ -572,8 +593,9 @@ struct mif_output final : writer, para_state {
         return made;
     }
 
-    // Before content: the Para it goes in, and the font it is in.
-    void begin_content()
+    // Before content: the Para it goes in, and the font it is in (in
+    // family `instead` where one is given).
+    void begin_content(const char *instead = nullptr)
     {
         if (in_note) {
             if (!in_para || new_para_due)
@@ -589,11 +611,12 @@ struct mif_output final : writer, para_state {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (next_family() != family || next_font() != font || next_size() != size) {
+        const char *wanted = instead ? instead : next_family();
+        if (wanted != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = next_family();
+            family = wanted;
             font = next_font();
             size = next_size();
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
@@ -889,10 +912,29 @@ struct mif_output final : writer, para_state {
             return;
         }
         const int c = code & 0xff;
+        if (c >= 0x80 && symbol_font[c - 0x80] && next_family() && strcmp(next_family(), SYMBOLFAMILY) == 0) {
+            symbol_char(c);
+            return;
+        }
         if (special_char.name[c])
             add_char_statement(special_char.name[c]);
         else
             add_text(special_char.utf8[c], special_char.length[c]);
+    }
+    // A code of the Symbol font from 0x80 on: the character it stands for.
+    // One that Latin-1 has at another code would read as the Symbol font's
+    // character of that code, so it goes in the text font.
+    void symbol_char(int c)
+    {
+        const unsigned code = symbol_font[c - 0x80];
+        char bytes[3];
+        const size_t length = put_utf8(bytes, code);
+        if (code >= 0x100 || code == static_cast<unsigned>(c)) {
+            add_text(bytes, length);
+            return;
+        }
+        begin_content(TIMESFAMILY);
+        add_to_string(bytes, length);
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
