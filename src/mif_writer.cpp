@@ -505,6 +505,7 @@ struct mif_output final : writer, para_state {
     int note_depth = 0;  // notes begun and not ended: those inside a note are text
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
+    font_setting note_anchor = {};  // the document's font at the note's anchor
     para_state flow;
 
     // Writes into the note being written, or else where output goes.
@@ -585,7 +586,7 @@ struct mif_output final : writer, para_state {
         made.where = para_tag;
         made.tag = para_tag;
         made.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
-        const para_format *p = find_para_format(para_tag, strlen(para_tag));
+        const para_format *p = para_tag == footnote_para.tag ? &footnote_para : find_para_format(para_tag, strlen(para_tag));
         const char_format *c = p ? char_format_of(*p) : nullptr;
         made.font_known = c != nullptr;
         if (c)
@@ -599,7 +600,7 @@ struct mif_output final : writer, para_state {
     {
         if (in_note) {
             if (!in_para || new_para_due)
-                open_para("<Footnote>");
+                open_para(footnote_para.tag);
         } else if (pending_tag()) {
             open_para(pending_tag());
             pending_tag_written();
@@ -611,17 +612,33 @@ struct mif_output final : writer, para_state {
             add_to_string(" ", 1);
             space_due = false;
         }
-        const char *wanted = instead ? instead : next_family();
-        if (wanted != family || next_font() != font || next_size() != size) {
+        font_setting wanted = {instead ? instead : next_family(), next_size(), next_font()};
+        if (in_note)
+            wanted = note_font(wanted);
+        if (wanted.family != family || wanted.font != font || wanted.size != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = wanted;
-            font = next_font();
-            size = next_size();
+            family = wanted.family;
+            font = wanted.font;
+            size = wanted.size;
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
             family_known = true;
         }
+    }
+
+    // The font of a note's text where the document's is `next`: the
+    // note's format's, but for what the document changed since the anchor.
+    font_setting note_font(const font_setting &next)
+    {
+        font_setting to = opening_of(footnote_para.tag).font;
+        if (next.family != note_anchor.family)
+            to.family = next.family;
+        if (next.size != note_anchor.size)
+            to.size = next.size;
+        const int changed = next.font ^ note_anchor.font;
+        to.font = (to.font & ~changed) | (next.font & changed);
+        return to;
     }
 
     // A Font statement to font `to`, of what differs from `from` (all of
@@ -1029,6 +1046,7 @@ struct mif_output final : writer, para_state {
         line.put("  <FNote ");
         line.put_number(id);
         line.put(">\n");
+        note_anchor = {next_family(), next_size(), next_font()};
         flow = static_cast<para_state &>(*this);
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
