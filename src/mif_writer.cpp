@@ -480,6 +480,7 @@ struct mif_output final : writer, para_state {
         std::string opening;
         bool font_known = false;
         font_setting font = {};
+        bool numbered = false;  // the format's autonumber steps a counter
     } openings[64];
     // The Font statements written, by the font they change from and the
     // font they change to; with fast_paths.font_memo.
@@ -588,10 +589,17 @@ struct mif_output final : writer, para_state {
         made.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
         const para_format *p = para_tag == footnote_para.tag ? &footnote_para : find_para_format(para_tag, strlen(para_tag));
         const char_format *c = p ? char_format_of(*p) : nullptr;
+        made.numbered = p && p->number_format && strchr(p->number_format, '+');
         made.font_known = c != nullptr;
         if (c)
             made.font = {c->family, c->size, c->font};
         return made;
+    }
+
+    // The tag of the Para the next content begins, where it begins one.
+    const char *next_tag() const
+    {
+        return pending_tag() ? pending_tag() : last_tag() ? last_tag() : tag ? tag : "<B1Text>";
     }
 
     // Before content: the Para it goes in, and the font it is in (in
@@ -605,7 +613,7 @@ struct mif_output final : writer, para_state {
             open_para(pending_tag());
             pending_tag_written();
         } else if (!in_para || new_para_due) {
-            open_para(last_tag() ? last_tag() : tag ? tag : "<B1Text>");
+            open_para(next_tag());
         }
         line_content = true;
         if (space_due) {
@@ -1096,11 +1104,24 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed() || in_marker_text() || n == 0)
             return;
-        begin_content();
+        place_label();
         flush_text();
         line.put("  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `");
         line.put_escaped(name, n);
         line.put("'>>\n");
+    }
+    // A label goes in the Para it stands in, or, where it comes after a
+    // Para that steps a counter (a heading, a caption) and before the text
+    // of one that steps none, in the numbered one, which it labels.  It is
+    // no content of the line: a line of a label alone stays empty.
+    void place_label()
+    {
+        if (in_para && !in_note && (pending_tag() || new_para_due) && opening_of(tag).numbered &&
+            !opening_of(next_tag()).numbered)
+            return;
+        const bool had_content = line_content;
+        begin_content();
+        line_content = had_content;
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
