@@ -507,6 +507,7 @@ struct mif_output final : writer, para_state {
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     font_setting note_anchor = {};  // the document's font at the note's anchor
+    font_setting note_format_font = {};  // the font of the notes' format
     para_state flow;
 
     // Writes into the note being written, or else where output goes.
@@ -637,9 +638,9 @@ struct mif_output final : writer, para_state {
 
     // The font of a note's text where the document's is `next`: the
     // note's format's, but for what the document changed since the anchor.
-    font_setting note_font(const font_setting &next)
+    font_setting note_font(const font_setting &next) const
     {
-        font_setting to = opening_of(footnote_para.tag).font;
+        font_setting to = note_format_font;
         if (next.family != note_anchor.family)
             to.family = next.family;
         if (next.size != note_anchor.size)
@@ -683,8 +684,9 @@ struct mif_output final : writer, para_state {
         memcpy(slot.text, line.data() + start, length);
     }
 
-    // Characters of the document, in a marker's text or in the flow.
-    void add_text(const char *s, size_t n)
+    // Characters of the document, in a marker's text or in the flow (in
+    // family `instead` where one is given).
+    void add_text(const char *s, size_t n, const char *instead = nullptr)
     {
         if (in_marker_text()) {
             if (entries_open <= 1)
@@ -697,7 +699,7 @@ struct mif_output final : writer, para_state {
                 ++s, --n;
         if (n == 0)
             return;
-        begin_content();
+        begin_content(instead);
         add_to_string(s, n);
     }
 
@@ -937,29 +939,30 @@ struct mif_output final : writer, para_state {
             return;
         }
         const int c = code & 0xff;
-        if (c >= 0x80 && symbol_font[c - 0x80] && next_family() && strcmp(next_family(), SYMBOLFAMILY) == 0) {
-            symbol_char(c);
+        if (special_char.name[c]) {
+            add_char_statement(special_char.name[c]);
             return;
         }
-        if (special_char.name[c])
-            add_char_statement(special_char.name[c]);
-        else
-            add_text(special_char.utf8[c], special_char.length[c]);
+        const char *s = special_char.utf8[c];
+        size_t n = special_char.length[c];
+        const char *family_instead = nullptr;
+        char symbol[3];
+        if (c >= 0x80 && symbol_font[c - 0x80] && next_family() && strcmp(next_family(), SYMBOLFAMILY) == 0) {
+            s = symbol;
+            n = symbol_char(c, symbol, family_instead);
+        }
+        add_text(s, n, family_instead);
     }
-    // A code of the Symbol font from 0x80 on: the character it stands for.
-    // One that Latin-1 has at another code would read as the Symbol font's
-    // character of that code, so it goes in the text font.
-    void symbol_char(int c)
+    // A code of the Symbol font from 0x80 on: the character it stands for,
+    // put at `bytes`; returns its length.  One that Latin-1 has at another
+    // code would read as the Symbol font's character of that code, so it
+    // goes in the text font (`family_instead`).
+    static size_t symbol_char(int c, char *bytes, const char *&family_instead)
     {
         const unsigned code = symbol_font[c - 0x80];
-        char bytes[3];
-        const size_t length = put_utf8(bytes, code);
-        if (code >= 0x100 || code == static_cast<unsigned>(c)) {
-            add_text(bytes, length);
-            return;
-        }
-        begin_content(TIMESFAMILY);
-        add_to_string(bytes, length);
+        if (code < 0x100 && code != static_cast<unsigned>(c))
+            family_instead = TIMESFAMILY;
+        return put_utf8(bytes, code);
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
@@ -1055,6 +1058,7 @@ struct mif_output final : writer, para_state {
         line.put_number(id);
         line.put(">\n");
         note_anchor = {next_family(), next_size(), next_font()};
+        note_format_font = opening_of(footnote_para.tag).font;
         flow = static_cast<para_state &>(*this);
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
