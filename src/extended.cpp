@@ -18,10 +18,13 @@ const char NOTHING[] = "";
 const char DROP_ONE[] = "%x";
 const char DROP_TWO[] = "%x%x";
 const char SKIP_WHITE[] = "% ";
+// A length of TeX's, and the value given it after it.
+const char LENGTH[] = "%(W)=";
 // The argument in the fixed-width font.
 const char FIXED_ARG[] = "%ft%p%f0";
-// A command name in the fixed-width font: a backslash before the argument.
-const char FIXED_CMD[] = "%ft\\\\%p%f0";
+// A command name in the fixed-width font: a backslash before the argument,
+// read as it stands (names of expl3 hold '_' and ':'), "\\_" as '_'.
+const char FIXED_CMD[] = "%ft\\\\%f0%(V){e";
 // A placeholder of a package manual: the argument in italics, in angle brackets.
 const char META[] = "%fI\\<%p\\>%f0";
 // Math alphabets: the letters upright, not as variables.
@@ -29,8 +32,6 @@ const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 // Bold letters upright: the character set has no blackboard or bold symbols.
 const char MATH_BOLD[] = "%fB%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
-const char REF[] = " %fT%=p%[r%p%]r%f0%@ ";
-const char EQREF[] = " %fT%=p%[e%p%]e%f0%@ ";
 // A beamer command shown on some slides only: every slide is printed, so its
 // text stays and the overlay goes.
 const char ON_SLIDES[] = "%O<%p";
@@ -76,6 +77,7 @@ const cmd_entry extended_commands[] = {
     {"\\pdfTeX",        "%fTpdfT%sLE%sNX%f0"},
     {"\\pdfLaTeX",      "%fTpdfL%sHA%sNT%sLE%sNX%f0"},
     {"\\BibTeX",        "%fTBibT%sLE%sNX%f0"},
+    {"\\latex",         "%fTL%sHA%sNT%sLE%sNX%f0"},
     {"\\eTeX",          "%fS\\x65 %fT-T%sLE%sNX%f0"},
     {"\\ConTeXt",       "%fTConT%sLE%sNXt%f0"},
     {"\\MF",            "METAFONT"},
@@ -88,6 +90,7 @@ const cmd_entry extended_commands[] = {
     {"\\quad",          "\\x14 "},
     {"\\qquad",         "\\x14 \\x14 "},
     {"\\tikzname",      "Ti%fIk%f0Z"},
+    {"\\pgfname",       "%fspgf%f0"},
     {"\\circ",          "%fS\\xb0 %f0"},
     {"\\le",            "%fS\\xa3 %f0"},
     {"\\ge",            "%fS\\xb3 %f0"},
@@ -112,21 +115,60 @@ const cmd_entry extended_commands[] = {
     {"\\url",             "%(V)|"},
     {"\\nolinkurl",       RAW_ARG},
     {"\\href",            "%(V){-%p"},
+    {"\\hyperref",        "%o%p"},
     {"\\includegraphics", "%*%o%[G%(V){%]G"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
+    {"\\colorbox",        "%o%x%p"},
+    {"\\fcolorbox",       "%o%x%x%p"},
+    {"\\texorpdfstring",  "%p%x"},
+    {"\\ding",            DROP_ONE},
     {"\\adjustbox",       "%x%p"},
-    // Cross references
-    {"\\cref",    REF},
-    {"\\Cref",    REF},
-    {"\\autoref", REF},
-    {"\\nameref", REF},
-    {"\\eqref",   EQREF},
-    // Verbatim text in the running text
+    // References, citations and footnotes as LaTeX prints them; what the
+    // document numbers, counted as its class does
+    {"\\label",         "%(H)l"},
+    {"\\ref",           "%(J)r"},
+    {"\\eqref",         "%(J)e"},
+    {"\\pageref",       "%(J)g"},
+    {"\\autoref",       "%(J)a"},
+    {"\\cref",          "%(J)c"},
+    {"\\Cref",          "%(J)C"},
+    {"\\nameref",       "%(J)n"},
+    {"\\cite",          "%(P)c"},
+    {"\\citep",         "%(P)p"},
+    {"\\citet",         "%(P)t"},
+    {"\\citeauthor",    "%(P)a"},
+    {"\\citeyear",      "%(P)y"},
+    {"\\bibitem",       "%(P)b"},
+    {"\\bibliography",  "%(P)B"},
+    {"\\bibliographystyle", DROP_ONE},
+    {"\\newtheorem",      "%(H)t"},
+    {"\\newtheorem*",     "%(H)u"},
+    {"\\PaxdocTheorem",   "%(H)h"},
+    {"\\PaxdocEndTheorem", "%(H)H%T"},
+    {"\\footnote",      "%(Y)n"},
+    {"\\footnotemark",  "%(Y)m"},
+    {"\\footnotetext",  "%(Y)t"},
+    {"\\chapter",       "%(H)1%o%<M1Heading>%p%<B1Text>"},
+    {"\\section",       "%(H)2%o%<M2Heading>%p%<B1Text>"},
+    {"\\subsection",    "%(H)3%o%<M3Heading>%p%<B1Text>"},
+    {"\\subsubsection", "%(H)4%o%<M4Heading>%p%<B1Text>"},
+    {"\\appendix",      "%(H)A%(X)"},
+    {"\\nonumber",      "%(H)n"},
+    {"\\notag",         "%(H)n"},
+    // Verbatim text in the running text, and the characters that begin it
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},
-    // Captions converted like the text around them
-    {"\\caption", "%o%(C)p"},
+    {"\\MakeShortVerb",     "%(K)"},
+    {"\\DefineShortVerb",   "%(K)"},
+    {"\\DeleteShortVerb",   "%(K)-"},
+    {"\\UndefineShortVerb", "%(K)-"},
+    // Captions converted like the text around them; a sub-figure's caption
+    // is its optional argument, which stays as text
+    {"\\caption", "%(H)c%o%(C)p"},
+    {"\\subfloat",  NOTHING},
+    {"\\subfigure", NOTHING},
+    {"\\subtable",  NOTHING},
     // Dates and letters, in the document's language
     {"\\usepackage",     "%(G)p"},
     {"\\selectlanguage", "%(G)s"},
@@ -142,9 +184,11 @@ const cmd_entry extended_commands[] = {
     {"\\cs",           FIXED_CMD},
     {"\\cmd",          RAW_ARG},
     {"\\tn",           FIXED_CMD},
+    {"\\cn",           FIXED_CMD},
     {"\\command",      FIXED_CMD},
     {"\\refCom",       FIXED_CMD},
     {"\\tkzcname",     FIXED_CMD},
+    {"\\code",         "%(V){e"},
     {"\\opt",          FIXED_ARG},
     {"\\env",          FIXED_ARG},
     {"\\class",        FIXED_ARG},
@@ -162,6 +206,7 @@ const cmd_entry extended_commands[] = {
     {"\\TOline",       "%p\\t%p\\t%p"},
     {"\\SI",           "%o%p %p"},
     {"\\glossary",     DROP_ONE},
+    {"\\DoNotIndex",   "%(V){e-"},
     {"\\glossarycmd",  DROP_ONE},
     // Algorithms: the keywords that algorithmic, algpseudocode and
     // pseudocode print, in bold, with the condition of a construct that
@@ -185,6 +230,20 @@ const cmd_entry extended_commands[] = {
     {"\\ENDLOOP",      "%T%sBend loop%f0"},
     {"\\RETURN",       "%sBreturn%f0 %{%p"},
     {"\\OUTPUT",       "%sBoutput%f0 %{%p"},
+    {"\\LOCAL",        "%sBlocal%f0 %{%p"},
+    {"\\GLOBAL",       "%sBglobal%f0 %{%p"},
+    {"\\EXTERNAL",     "%sBexternal%f0 %{%p"},
+    {"\\COMMENT",      "%sBcomment:%f0 %{%p"},
+    {"\\EXIT",         "%sBexit%f0"},
+    {"\\AND",          "%sBand%f0"},
+    {"\\OR",           "%sBor%f0"},
+    {"\\NOT",          "%sBnot%f0"},
+    {"\\FOREACH",      "%sBfor each%f0 %{%p %sBdo%f0"},
+    {"\\MAIN",         "%T%sBmain%f0"},
+    {"\\ENDMAIN",      "%T"},
+    {"\\PROCEDURE",    "%T%sBprocedure%f0 %{%fs%p%f0(%p)"},
+    {"\\ENDPROCEDURE", "%T"},
+    {"\\CALL",         "%{%fs%p%f0(%p)"},
     {"\\GETS",         "%fS\\xac %f0"},
     {"\\TRUE",         "%sBtrue%f0"},
     {"\\FALSE",        "%sBfalse%f0"},
@@ -218,13 +277,42 @@ const cmd_entry extended_commands[] = {
     {"\\setlength",        DROP_TWO},
     {"\\addtolength",      DROP_TWO},
     {"\\newlength",        DROP_ONE},
-    {"\\linewidth",        NOTHING},
-    {"\\textwidth",        NOTHING},
-    {"\\textheight",       NOTHING},
-    {"\\columnwidth",      NOTHING},
-    {"\\parindent",        NOTHING},
-    {"\\parskip",          NOTHING},
-    {"\\baselineskip",     NOTHING},
+    // Lengths: a value given them goes with them
+    {"\\linewidth",        LENGTH},
+    {"\\textwidth",        LENGTH},
+    {"\\textheight",       LENGTH},
+    {"\\columnwidth",      LENGTH},
+    {"\\parindent",        LENGTH},
+    {"\\parskip",          LENGTH},
+    {"\\baselineskip",     LENGTH},
+    {"\\fboxsep",          LENGTH},
+    {"\\fboxrule",         LENGTH},
+    {"\\itemsep",          LENGTH},
+    {"\\unitlength",       LENGTH},
+    {"\\overfullrule",     LENGTH},
+    {"\\lineskip",         LENGTH},
+    {"\\lineskiplimit",    LENGTH},
+    {"\\hsize",            LENGTH},
+    {"\\vsize",            LENGTH},
+    {"\\tabcolsep",        LENGTH},
+    {"\\arraycolsep",      LENGTH},
+    {"\\arrayrulewidth",   LENGTH},
+    {"\\columnsep",        LENGTH},
+    {"\\parsep",           LENGTH},
+    {"\\topsep",           LENGTH},
+    {"\\leftmargin",       LENGTH},
+    {"\\labelwidth",       LENGTH},
+    {"\\labelsep",         LENGTH},
+    {"\\jot",              LENGTH},
+    {"\\kern",             LENGTH},
+    {"\\hskip",            "%(W)= "},
+    {"\\vskip",            LENGTH},
+    {"\\hrule",            "%(W)r"},
+    {"\\vrule",            "%(W)r"},
+    // Boxes of TeX's: the size they are given goes
+    {"\\hbox",             "%(W)b%=p%fT%p%f0%@"},
+    {"\\vbox",             "%(W)b"},
+    {"\\vtop",             "%(W)b"},
     {"\\tableofcontents",  SKIP_WHITE},
     {"\\listoffigures",    SKIP_WHITE},
     {"\\listoftables",     SKIP_WHITE},
@@ -243,7 +331,6 @@ const cmd_entry extended_commands[] = {
     {"\\hfill",            " "},
     {"\\hfil",             " "},
     {"\\vfill",            "%n%n% "},
-    {"\\vskip",            "% %x"},
     {"\\newblock",         " "},
     {"\\usetikzlibrary",   DROP_ONE},
     {"\\tikzset",          DROP_ONE},
@@ -297,8 +384,10 @@ const cmd_entry extended_commands[] = {
     {"\\hat",          "%p"},
     {"\\ensuremath",   "%=m%p%@"},
     {"\\langle",       "%fS\\xe1 %f0"},
+    {"\\textlangle",   "%fS\\xe1 %f0"},
+    {"\\textrangle",   "%fS\\xf1 %f0"},
     {"\\rangle",       "%fS\\xf1 %f0"},
-    {"\\vref",         REF},
+    {"\\vref",         "%(J)r"},
     {"\\definecolor",  "%o%x%x%x"},
     {"\\RequirePackage", "%o%x"},
     {"\\changes",      "%p %p %p"},
@@ -306,9 +395,8 @@ const cmd_entry extended_commands[] = {
     {"\\xspace",       NOTHING},
     {"\\ifx",          NOTHING},
     {"\\ifnum",        NOTHING},
-    {"\\kern",         "% %x"},
-    {"\\hskip",        "% %x"},
     // TeX's own commands and switches of a document's code
+    {"\\iffalse",      "%(Q)"},
     {"\\fi",           NOTHING},
     {"\\else",         NOTHING},
     {"\\relax",        NOTHING},
@@ -493,8 +581,6 @@ const cmd_entry extended_commands[] = {
     {"\\hphantom",     DROP_ONE},
     {"\\vphantom",     DROP_ONE},
     {"\\smash",        "%o%p"},
-    {"\\nonumber",     NOTHING},
-    {"\\notag",        NOTHING},
     {"\\limits",       NOTHING},
     {"\\nolimits",     NOTHING},
     {"\\displaystyle", NOTHING},
@@ -526,7 +612,7 @@ const cmd_entry extended_commands[] = {
     {"\\institute",    "%o%(E)<*institute>"},
     {"\\frametitle",   "%O<%o%<M3Heading>%p%T"},
     {"\\framesubtitle", "%O<%<M4Heading>%p%T"},
-    {"\\item",         "%O<%(I)%n"},
+    {"\\item",         "%O<%(H)i%(I)%n"},
     {"\\only",         "%O<%p%O<"},
     {"\\uncover",      ON_SLIDES},
     {"\\visible",      ON_SLIDES},
@@ -563,24 +649,37 @@ const cmd_entry extended_slash_chars[] = {
     {"\\/", ""},
     {"\\@", ""},
     {"\\|", "||"},
+    // A row of numbered equations is counted
+    {"\\\\", "%(H)r%*%o%n%&"},
     {nullptr, nullptr},
 };
 
 const cmd_entry extended_untranslated = {"", "%U"};
 const cmd_entry extended_unmatched = {"", ""};
+const cmd_entry extended_short_verb = {"", "%(V)="};
 
 const env_entry extended_environments[] = {
+    // What LaTeX numbers, counted where it begins; a label in it takes its
+    // number, and the number before comes back where it ends
+    {"equation",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 0},
+    {"eqnarray",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 3},
+    {"figure",          "%(H)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"figure*",         "%(H)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"table",           "%(H)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"table*",          "%(H)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"enumerate",       "%(H)B%T%(L)+",                           "%(H)b%(L)-",       "<LM1>",      'N', 'H', 2},
+    {"thebibliography", "%(P)h",                                  "%n",               "<B2Text>",   'N', 'H', 4},
     // amsmath displays, converted as eqnarray; the pieces inside a display
     // keep its paragraph
-    {"align",      "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"align",      "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"align*",     "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"gather",     "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"gather",     "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"gather*",    "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"multline",   "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"multline",   "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"multline*",  "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"flalign",    "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"flalign",    "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"flalign*",   "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"alignat",    "%x%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"alignat",    "%(H)e%x%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"alignat*",   "%x%T", "%n", "<Equation>", ' ', 'P', 3},
     {"split",      "", "", nullptr, ' ', 'P', 3},
     {"aligned",    "%o", "", nullptr, ' ', 'P', 3},

@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "body_sink.h"
 #include "diag.h"
@@ -442,8 +446,17 @@ void write_pgf(FILE *file, const para_format &p)
     fputs(" > # end of Pgf\n", file);
 }
 
-// The paragraph of footnotes' text: the body text's, in the notes' size.
-const para_format footnote_para = {"<Footnote>", nullptr, "LeftRight", 0.0f, 0.0f, 0.0f, 1, 0, 0, 1, nullptr, nullptr};
+// The paragraph of footnotes' text: the table's row, in the notes' size.
+const para_format &footnote_para = paratable[BUILT_IN_PARA_ROWS];
+
+// The formats of cross-references, by xref_format.
+const char xref_formats[] = "<XRefFormats\n"
+                            " <XRefFormat <XRefName `Number'> <XRefDef `<$paranumonly\\>'>>\n"
+                            " <XRefFormat <XRefName `Page'> <XRefDef `<$pagenum\\>'>>\n"
+                            " <XRefFormat <XRefName `Equation'> <XRefDef `(<$paranumonly\\>)'>>\n"
+                            " <XRefFormat <XRefName `Title'> <XRefDef `<$paratext\\>'>>\n"
+                            " <XRefFormat <XRefName `Citation'> <XRefDef `<$paranumonly\\>'>>\n"
+                            "> # end of XRefFormats\n";
 
 // Footnotes' IDs, past the page's.
 constexpr int NOTE_IDS = 1000;
@@ -496,6 +509,7 @@ struct mif_output final : writer, para_state {
     // Index entries begun and not ended: one begun in another's text is
     // dropped with its text, as the MML's marker text holds text only.
     int entries_open = 0;
+    int marker_type = 0;  // of the open index entry
     mif_buffer kept;       // the text of a statement of the importer's markup
     signed char as_is_bytes_stand = -1;  // see blocks_stand; -1: not yet known
     // Footnotes: their text goes to a file of its own, written before the
@@ -506,9 +520,14 @@ struct mif_output final : writer, para_state {
     int note_depth = 0;  // notes begun and not ended: those inside a note are text
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
-    font_setting note_anchor = {};  // the document's font at the note's anchor
-    font_setting note_format_font = {};  // the font of the notes' format
     para_state flow;
+    // Cross-references: the Cross-Ref markers written, each once; the
+    // targets referred to ahead of their markers; whether any XRef was
+    // written, for which the formats are defined.
+    std::vector<bool> notes_as_text;  // per note open: it is written as text
+    std::unordered_set<std::string> marked;
+    std::set<std::string> promised;
+    bool xrefs_written = false;
 
     // Writes into the note being written, or else where output goes.
     void put(const char *s, size_t n)
@@ -588,7 +607,7 @@ struct mif_output final : writer, para_state {
         made.where = para_tag;
         made.tag = para_tag;
         made.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
-        const para_format *p = para_tag == footnote_para.tag ? &footnote_para : find_para_format(para_tag, strlen(para_tag));
+        const para_format *p = find_para_format(para_tag, strlen(para_tag));
         const char_format *c = p ? char_format_of(*p) : nullptr;
         made.numbered = p && p->number_format && strchr(p->number_format, '+');
         made.font_known = c != nullptr;
@@ -609,7 +628,7 @@ struct mif_output final : writer, para_state {
     {
         if (in_note) {
             if (!in_para || new_para_due)
-                open_para(footnote_para.tag);
+                open_para("<Footnote>");
         } else if (pending_tag()) {
             open_para(pending_tag());
             pending_tag_written();
@@ -621,33 +640,17 @@ struct mif_output final : writer, para_state {
             add_to_string(" ", 1);
             space_due = false;
         }
-        font_setting wanted = {instead ? instead : next_family(), next_size(), next_font()};
-        if (in_note)
-            wanted = note_font(wanted);
-        if (wanted.family != family || wanted.font != font || wanted.size != size) {
+        const char *wanted = instead ? instead : next_family();
+        if (wanted != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = wanted.family;
-            font = wanted.font;
-            size = wanted.size;
+            family = wanted;
+            font = next_font();
+            size = next_size();
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
             family_known = true;
         }
-    }
-
-    // The font of a note's text where the document's is `next`: the
-    // note's format's, but for what the document changed since the anchor.
-    font_setting note_font(const font_setting &next) const
-    {
-        font_setting to = note_format_font;
-        if (next.family != note_anchor.family)
-            to.family = next.family;
-        if (next.size != note_anchor.size)
-            to.size = next.size;
-        const int changed = next.font ^ note_anchor.font;
-        to.font = (to.font & ~changed) | (next.font & changed);
-        return to;
     }
 
     // A Font statement to font `to`, of what differs from `from` (all of
@@ -774,6 +777,7 @@ struct mif_output final : writer, para_state {
     }
     void finish() override
     {
+        mark_promised_targets();
         close_para();
         static const char end[] = "> # end of TextFlow\n";
         emit(end, sizeof end - 1);
@@ -790,7 +794,8 @@ struct mif_output final : writer, para_state {
     void write_preamble(FILE *file, unsigned char all) override
     {
         fputs("<MIFFile 8.00> # created by paxdoc\n<Units Upt>\n<PgfCatalog\n", file);
-        for (const para_format *p = paratable; p->tag; ++p)
+        // The notes' format is written where there are notes.
+        for (const para_format *p = paratable; p < paratable + BUILT_IN_PARA_ROWS; ++p)
             if (all || used_mark(p))
                 write_pgf(file, *p);
         if (note_count > 0)
@@ -801,6 +806,8 @@ struct mif_output final : writer, para_state {
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
         fputs("> # end of FontCatalog\n", file);
+        if (xrefs_written)
+            fputs(xref_formats, file);
         fputs(body_page, file);
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
         write_notes(file);
@@ -983,9 +990,7 @@ struct mif_output final : writer, para_state {
             return;
         begin_content();
         flush_text();
-        line.put("  <Marker <MType ");
-        line.put_number(mtype);
-        line.put("> <MTypeName `Index'> <MText `");
+        marker_type = mtype;
         marker.clear();
         if (emphasis == 'b')
             marker.put("<Bold\\>");
@@ -1027,6 +1032,16 @@ struct mif_output final : writer, para_state {
             return;
         if (kind == 'n')
             marker.put_char(')');
+        // The marker goes in whole once its text is known: text of the
+        // flow that came between its parts, a paragraph's end among it,
+        // stays before it.
+        if (!in_para || string_start) {
+            begin_content();
+            flush_text();
+        }
+        line.put("  <Marker <MType ");
+        line.put_number(marker_type);
+        line.put("> <MTypeName `Index'> <MText `");
         line.put(marker.data(), marker.size);
         line.put("'>>\n");
         marker.clear();
@@ -1057,9 +1072,7 @@ struct mif_output final : writer, para_state {
         line.put("  <FNote ");
         line.put_number(id);
         line.put(">\n");
-        note_anchor = {next_family(), next_size(), next_font()};
-        note_format_font = opening_of(footnote_para.tag).font;
-        flow = static_cast<para_state &>(*this);
+        flow = std::move(static_cast<para_state &>(*this));  // the line moves, not copied
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
         mif_buffer opening;
@@ -1090,7 +1103,7 @@ struct mif_output final : writer, para_state {
         close_para();
         put("> # end of FNote\n", 17);
         in_note = false;
-        static_cast<para_state &>(*this) = flow;
+        static_cast<para_state &>(*this) = std::move(flow);
     }
 
     // References, citations and graphics as the MML has them, as text.
@@ -1108,10 +1121,19 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed() || in_marker_text() || n == 0)
             return;
+        // A marker's text names one place: a label met again marks nothing.
+        const std::string target(name, n);
+        if (!marked.insert(target).second)
+            return;
+        promised.erase(target);
         place_label();
+        write_marker(target);
+    }
+    void write_marker(const std::string &target)
+    {
         flush_text();
         line.put("  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `");
-        line.put_escaped(name, n);
+        line.put_escaped(target.data(), target.size());
         line.put("'>>\n");
     }
     // A label goes in the Para it stands in, or, where it comes after a
@@ -1131,6 +1153,86 @@ struct mif_output final : writer, para_state {
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
     void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }
     void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
+
+    // A reference: an XRef to its label's marker, written or to come, with
+    // the text it shows now; one to no marker is its text.
+    void cross_reference(xref_format format, const std::string &target, bool ahead,
+                         const std::string &shown) override
+    {
+        if (output_suppressed()) {
+            mml_writer().cross_reference(format, target, ahead, shown);
+            return;
+        }
+        const bool linked = !target.empty() && !in_marker_text() && (ahead || marked.count(target));
+        if (!linked) {
+            add_text(shown.data(), shown.size());
+            return;
+        }
+        static const char *const names[] = {"Number", "Page", "Equation", "Title", "Citation"};
+        begin_content();
+        flush_text();
+        line.put("  <XRef <XRefName `");
+        line.put(names[format], strlen(names[format]));
+        line.put("'> <XRefSrcText `");
+        line.put_escaped(target.data(), target.size());
+        line.put("'> <XRefSrcFile `'>>\n");
+        add_text(shown.data(), shown.size());
+        flush_text();
+        line.put("  <XRefEnd>\n");
+        xrefs_written = true;
+        if (!marked.count(target))
+            promised.insert(target);
+    }
+    // Targets referred to ahead whose label never came out (a label in
+    // text left unconverted, say) get their markers at the end of the
+    // flow, so that every XRef finds one.
+    void mark_promised_targets()
+    {
+        if (promised.empty() || in_note)
+            return;
+        begin_content();
+        for (const std::string &target : promised)
+            write_marker(target);
+        promised.clear();
+    }
+    // A note as an FNote, which FrameMaker numbers itself; one that cannot
+    // be (within a note or a marker's text, or in a diversion, which may be
+    // inserted more than once or never) is its mark and its text in
+    // parentheses.
+    void note_begin(int number, bool marked) override
+    {
+        if (output_suppressed()) {
+            mml_writer().note_begin(number, marked);
+            return;
+        }
+        const bool as_text = note_depth > 0 || in_marker_text() || output_diverted();
+        notes_as_text.push_back(as_text);
+        if (!as_text) {
+            footnote_begin();
+            return;
+        }
+        if (marked)
+            write_note_mark(*this, number);
+        add_text(" (", 2);
+        ++note_depth;
+    }
+    void note_end() override
+    {
+        if (output_suppressed()) {
+            mml_writer().note_end();
+            return;
+        }
+        if (notes_as_text.empty())
+            return;
+        const bool as_text = notes_as_text.back();
+        notes_as_text.pop_back();
+        if (!as_text) {
+            footnote_end();
+            return;
+        }
+        add_text(")", 1);
+        --note_depth;
+    }
 
     void literal_or_quiet(const char *s, void (writer::*call)())
     {

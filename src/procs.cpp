@@ -26,7 +26,9 @@
 #include "matcher.h"
 #include "paths.h"
 #include "recursion.h"
+#include "references.h"
 #include "source.h"
+#include "textrun.h"
 #include "writer.h"
 
 namespace {
@@ -64,6 +66,8 @@ proc_fn procedure_for(int letter)
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
                 {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
+                {'Q', FalseConditionalProc}, {'K', ShortVerbProc}, {'W', DimensionProc},
+                {'H', CountProc},  {'J', ReferenceProc}, {'P', CitationProc}, {'Y', NoteProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -236,6 +240,10 @@ unsigned DocStyleProc(const char *)
     }
     if (lookahead() == '}')
         readch();
+    // The classes of package manuals and LaTeX's guides make '|' a short
+    // verbatim character.
+    if (first && extended_run() && (name == "ltxdoc" || name == "l3doc" || name == "ltxguide"))
+        make_short_verb('|', true);
     if (first && !*run.procs.docstyle) {
         run.procs.class_name = std::move(name);
         run.procs.docstyle = run.procs.class_name.c_str();
@@ -246,7 +254,8 @@ unsigned DocStyleProc(const char *)
 unsigned AppendixProc(const char *)
 {
     run.procs.in_appendix = 1;
-    for (const cmd_entry *c = commands; c->name; ++c) {
+    for (const cmd_entry *table : {commands, extended_run() ? extended_commands : nullptr})
+    for (const cmd_entry *c = table; c && c->name; ++c) {
         // A row hidden by a later one of its name, or rewritten before, stays.
         if (lookup_cmd(c->name, strlen(c->name)) != c)
             continue;
@@ -558,22 +567,36 @@ unsigned AccentProc(const char *arg)
 // argument instead, up to the brace that closes it, and nothing when no
 // brace follows, or "|" to read a braced argument or, as without it, one
 // between two equal characters; "-" to read it with output suppressed.
-// What follows in the argument is then run as a template.
+// "=" alone reads up to the character just read, which opened it (a short
+// verbatim character).  What follows in the argument is then run as a
+// template.
 unsigned VerbProc(const char *arg)
 {
     const line_number begin_line = current_line();
     const char *saved_family = next_family();
     const int16_t saved_font = next_font();
+    const bool short_verb = arg[0] == '=';
+    arg += short_verb;
+    // A short verbatim character that its line does not close is the
+    // character it was: a column format's '|', say.
+    if (short_verb && (lookahead() == '\n' || lookahead() == -1 ||
+                       (lookahead() != token_text()[0] && !ahead_in_line(token_text()[0]))))
+        return run_row_template(row_before_short_verb(token_text()[0])->tmpl);
     const bool options = arg[0] == '[';
     arg += options;
     const bool braced_only = arg[0] == '{';
     const bool braced = braced_only || arg[0] == '|';
     arg += braced;
+    // "e" after "{": a backslash before a character other than a letter
+    // writes that character (a command name spelt "tl\_set:Nn"), and a
+    // command inside a blank.
+    const bool escapes = braced_only && arg[0] == 'e';
+    arg += escapes;
     const bool hidden = braced && arg[0] == '-';
     const char *after = arg + hidden;
     if (braced)
         skip_white_space();
-    const bool starred = lookahead() == '*' && !braced;
+    const bool starred = lookahead() == '*' && !braced && !short_verb;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
@@ -591,13 +614,14 @@ unsigned VerbProc(const char *arg)
     adjust_suppression(hidden);
     if (braced_only && lookahead() != '{') {
         // Not an argument to read as it stands: it converts as usual.
-    } else if (is_white(lookahead())) {
+    } else if (is_white(lookahead()) && !short_verb) {
         report<MSG_VERB_WHITE_SPACE>(suffix);
     } else {
         const bool paired = braced && lookahead() == '{';
-        const int delimiter = paired ? '}' : lookahead();
+        const int delimiter = short_verb ? static_cast<unsigned char>(token_text()[0]) : paired ? '}' : lookahead();
         int depth = 0;
-        readch();
+        if (!short_verb)
+            readch();
         set_next_family(COURIERFAMILY);
         set_next_font(0);
         for (;;) {
@@ -614,6 +638,25 @@ unsigned VerbProc(const char *arg)
             if (lookahead() == delimiter && depth == 0) {
                 readch();
                 break;
+            }
+            if (escapes && lookahead() == '\\') {
+                readch();
+                if (lookahead() == -1 || lookahead() == '\n') {
+                    out().source_char('\\');
+                } else if (is_letter(lookahead())) {
+                    // A command of the document's markup inside the name
+                    // (a separator such as "@") is no part of it: a blank
+                    // in its place keeps the pieces apart.
+                    while (is_letter(lookahead()))
+                        readch();
+                    while (lookahead() == ' ')
+                        readch();
+                    out().source_char(' ');
+                } else {
+                    out().source_char(lookahead());
+                    readch();
+                }
+                continue;
             }
             if (paired)
                 depth += lookahead() == '{' ? 1 : lookahead() == '}' ? -1 : 0;
@@ -636,6 +679,112 @@ unsigned VerbProc(const char *arg)
     if (!*after)
         return MATCH_NOTHING;
     return GProc(after);
+}
+
+namespace {
+
+// Reads past `word` when it comes next, as far as the block being read
+// shows it (a keyword of TeX's: "width", "to", "plus").
+bool read_keyword(const char *word)
+{
+    const instream *const f = input_stream();
+    const size_t rest = strlen(word) - 1;
+    if (lookahead() != word[0] || static_cast<size_t>(f->end - f->pos) < rest || memcmp(f->pos, word + 1, rest) != 0)
+        return false;
+    for (size_t i = 0; i <= rest; ++i)
+        readch();
+    return true;
+}
+
+// Blanks, and a line end, which TeX reads as a blank, when none has been
+// passed yet (`line_ended`): two would end the paragraph.
+void skip_blanks(bool &line_ended)
+{
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+    if (lookahead() == '\n' && !line_ended) {
+        line_ended = true;
+        readch();
+    }
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+}
+
+// A dimension as TeX reads it: a signed number and its unit, or a
+// register such as \textwidth, a factor before it; glue adds its "plus"
+// and "minus" parts.  Nothing is read when no number follows, nor a
+// register after a keyword or "=" (`assigned`): a command after a length
+// used as a value is the text's.
+void skip_dimension(bool glue, bool assigned, bool &line_ended)
+{
+    skip_blanks(line_ended);
+    while (lookahead() == '-' || lookahead() == '+' || lookahead() == ' ')
+        readch();
+    skip_blanks(line_ended);
+    // A comma is a decimal point only between digits: "2,5cm", not "2, x".
+    const instream *const f = input_stream();
+    bool number = false;
+    while (is_digit(lookahead()) || lookahead() == '.' ||
+           (lookahead() == ',' && number && f->pos != f->end && is_digit(*f->pos))) {
+        number = true;
+        readch();
+    }
+    skip_blanks(line_ended);
+    if (lookahead() == '\\' && (number || assigned)) {
+        // A register: its name, "@" a letter as in \z@.
+        readch();
+        while (is_letter(lookahead()) || lookahead() == '@')
+            readch();
+    } else if (number) {
+        static const char *const units[] = {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp",
+                                            "em", "ex", "mu", "px", "filll", "fill", "fil"};
+        if (read_keyword("true"))
+            skip_blanks(line_ended);
+        for (const char *unit : units)
+            if (read_keyword(unit))
+                break;
+    } else {
+        return;
+    }
+    skip_blanks(line_ended);
+    if (glue && read_keyword("plus"))
+        skip_dimension(false, true, line_ended);
+    skip_blanks(line_ended);
+    if (glue && read_keyword("minus"))
+        skip_dimension(false, true, line_ended);
+}
+
+}  // namespace
+
+// Passes over what follows a command of TeX's that takes dimensions, and
+// runs the rest of the argument as a template: "=" a register's value
+// (\parindent=0pt, \unitlength1cm, \kern-2pt), "r" a rule's "width",
+// "height" and "depth", "b" a box's "to" or "spread".
+unsigned DimensionProc(const char *arg)
+{
+    const char kind = *arg ? *arg++ : '=';
+    bool line_ended = false;
+    skip_blanks(line_ended);
+    if (kind == '=') {
+        const bool assigned = lookahead() == '=';
+        if (assigned)
+            readch();
+        skip_dimension(true, assigned, line_ended);
+    } else if (kind == 'r') {
+        for (;;) {
+            skip_blanks(line_ended);
+            if (!read_keyword("width") && !read_keyword("height") && !read_keyword("depth"))
+                break;
+            skip_dimension(false, true, line_ended);
+        }
+    } else if (read_keyword("to") || read_keyword("spread")) {
+        skip_dimension(false, true, line_ended);
+    }
+    // The blank after it ends it, as after a command's name.
+    skip_blanks(line_ended);
+    if (!*arg)
+        return MATCH_NOTHING;
+    return GProc(arg);
 }
 
 unsigned VSpaceProc(const char *)
@@ -708,6 +857,89 @@ unsigned DefProc(const char *)
     suppress_output();
     match_one_unit();
     resume_output();
+    return MATCH_NOTHING;
+}
+
+// Passes over what a false conditional holds, up to its \else or its \fi;
+// a conditional inside it is passed over with its own \fi, and a comment
+// as a whole.  A brace that closes the group the conditional is in ends it
+// too: there it is a name in an argument (\DoNotIndex{\iffalse}).
+unsigned FalseConditionalProc(const char *)
+{
+    const line_number begin_line = current_line();
+    std::string name;
+    for (int depth = 0, braces = 0; lookahead() != -1;) {
+        const int c = lookahead();
+        if (c == '}' && braces == 0)
+            return MATCH_NOTHING;
+        braces += c == '{' ? 1 : c == '}' ? -1 : 0;
+        readch();
+        if (c == '%') {
+            while (lookahead() != '\n' && lookahead() != -1)
+                readch();
+            continue;
+        }
+        if (c != '\\' || lookahead() == -1)
+            continue;
+        // "@" is a letter here: \@ifundefined is no conditional, \if@draft is.
+        name.clear();
+        if (!is_letter(lookahead()) && lookahead() != '@') {
+            readch();
+            continue;
+        }
+        while (is_letter(lookahead()) || lookahead() == '@') {
+            name += static_cast<char>(lookahead());
+            readch();
+        }
+        if (name == "fi" || (name == "else" && depth == 0)) {
+            if (depth-- == 0)
+                return MATCH_NOTHING;
+        } else if (name.compare(0, 2, "if") == 0 && name != "iff") {
+            // One followed by a braced argument is a macro that tests
+            // (\ifthenelse{...}, \ifentrytype{...}), no conditional of TeX's.
+            while (lookahead() == ' ' || lookahead() == '\t')
+                readch();
+            depth += lookahead() != '{';
+        }
+    }
+    set_current_line(begin_line);
+    report<MSG_UNCLOSED_AT_EOF>();
+    return MATCH_NOTHING;
+}
+
+// Makes the character named by the argument (\MakeShortVerb{\|}, or
+// \DefineShortVerb with options) a short verbatim character, or with "-"
+// what it was before.
+unsigned ShortVerbProc(const char *arg)
+{
+    const bool on = arg[0] != '-';
+    skip_white_space();
+    if (lookahead() == '*')
+        readch();
+    skip_white_space();
+    if (lookahead() == '[') {
+        suppress_output();
+        match_opt_arg();
+        resume_output();
+    }
+    skip_white_space();
+    const bool braced = lookahead() == '{';
+    if (braced)
+        readch();
+    if (lookahead() == '\\')
+        readch();
+    const int c = lookahead();
+    if (c == -1)
+        return MATCH_NOTHING;
+    readch();
+    // A character of more than one byte (UTF-8) is none that can be made one.
+    const bool one_byte = !braced || lookahead() == '}';
+    while (braced && lookahead() != '}' && lookahead() != '\n' && lookahead() != -1)
+        readch();
+    if (braced && lookahead() == '}')
+        readch();
+    if (one_byte)
+        make_short_verb(c, on);
     return MATCH_NOTHING;
 }
 
@@ -883,5 +1115,323 @@ unsigned ReadProc(const char *)
     set_input_stream(saved_f);
     set_current_line(saved_line + dropped_line_end);
     set_lookahead(' ');
+    return MATCH_NOTHING;
+}
+
+// ---- references, citations and footnotes (-x) ----------------------------------
+
+namespace {
+
+// The class numbers chapters.
+bool numbers_chapters()
+{
+    static const char *const with_chapters[] = {"report", "book", "scrreprt", "scrbook", "memoir", "amsbook"};
+    for (const char *name : with_chapters)
+        if (is(run.procs.docstyle, name))
+            return true;
+    return strstr(run.procs.docstyle, "thesis") != nullptr;
+}
+
+// An argument delimited by `open` and `close` as the source has it, groups
+// within kept; empty where none follows.
+std::string raw_arg(int open, int close)
+{
+    if (open == '{')
+        skip_blanks_before_argument();
+    else
+        skip_white_space();
+    if (lookahead() != open)
+        return {};
+    readch();
+    std::string text;
+    for (int depth = 0; lookahead() != -1; readch()) {
+        const int c = lookahead();
+        // An argument ends with its paragraph, as TeX ends a runaway one;
+        // the empty line stays to end the paragraph.
+        if (c == '\n') {
+            const std::string_view rest = buffered_chars();
+            const size_t next = rest.find_first_not_of(" \t");
+            if (next != std::string_view::npos && rest[next] == '\n')
+                break;
+        }
+        if (c == '\\') {
+            text += '\\';
+            readch();
+            if (lookahead() == -1)
+                break;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && depth > 0) {
+            --depth;
+        } else if (c == close && depth == 0) {
+            readch();
+            break;
+        }
+        // A name or a note is short: what a runaway argument holds past this is dropped.
+        if (text.size() < 4096)
+            text += static_cast<char>(lookahead());
+    }
+    return text;
+}
+
+// A heading's or caption's title, read ahead without reading it, where the
+// input's buffer holds it whole; its short form in brackets is passed over.
+std::string title_ahead()
+{
+    std::string ahead;
+    if (lookahead() != -1)
+        ahead += static_cast<char>(lookahead());
+    const std::string_view rest = buffered_chars();
+    ahead.append(rest.substr(0, 1024));
+    size_t i = ahead.find_first_not_of(" \t\n");
+    if (i != std::string::npos && ahead[i] == '[') {
+        i = ahead.find(']', i);
+        i = i == std::string::npos ? i : ahead.find_first_not_of(" \t\n", i + 1);
+    }
+    if (i == std::string::npos || ahead[i] != '{')
+        return {};
+    int depth = 0;
+    for (size_t j = i; j < ahead.size(); ++j) {
+        depth += ahead[j] == '{' ? 1 : ahead[j] == '}' ? -1 : 0;
+        if (depth == 0)
+            return ahead.substr(i + 1, j - i - 1);
+    }
+    return {};
+}
+
+// What follows is the \end of the environment, not another row.
+bool end_ahead()
+{
+    const std::string_view rest = buffered_chars();
+    size_t i = 0;
+    int c = lookahead();
+    while (c == ' ' || c == '\t' || c == '\n') {
+        if (i >= rest.size())
+            return false;
+        c = static_cast<unsigned char>(rest[i++]);
+    }
+    return c == '\\' && rest.substr(i, 3) == "end";
+}
+
+bool plain_ascii(const std::string &text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Text taken from the source as it stands: plain characters go to the
+// writer; one with other characters is converted as the source's text
+// is, in the input's encoding, what TeX gives meaning to taken as blanks.
+void write_source_text(const std::string &text)
+{
+    if (plain_ascii(text)) {
+        out().text(text.data(), text.size());
+        return;
+    }
+    std::string group = "{";
+    for (const char c : text)
+        group += strchr("#$%&_^~{}\\", c) ? ' ' : c;
+    push_text(group + "}");
+    match_one_unit();
+}
+
+// A name of the source that marks a place: plain characters only, so
+// that every output can hold it as it stands.
+void write_label(const std::string &name)
+{
+    if (plain_ascii(name))
+        out().label(name.data(), name.size());
+}
+
+void write_pieces(const std::vector<printed_piece> &pieces)
+{
+    for (const printed_piece &piece : pieces) {
+        if (!piece.target.empty() && plain_ascii(piece.target) && plain_ascii(piece.text))
+            out().cross_reference(piece.format, piece.target, piece.ahead, piece.text);
+        else
+            write_source_text(piece.text);
+    }
+}
+
+const char BIBITEM_PARA[] = "%<B1Text>";
+const char BIBITEM_TAB[] = "\\t% ";
+// The heading of an unnumbered section, or of a chapter in a class with them.
+const char BIBLIOGRAPHY_ARTICLE[] = "%x%<U2Heading>References%<B1Text>";
+const char BIBLIOGRAPHY_BOOK[] = "%x%<U1Heading>Bibliography%<B1Text>";
+const char NOTE_TEXT[] = "%=p%p%@";
+const char THEOREM_PARAGRAPH[] = "%T";
+
+// A footnote's text, in the notes' font, between the calls that begin and
+// end it.
+void write_note(int number, bool marked)
+{
+    static const char_format *const note_font = get_char_format(get_para_format("<Footnote>"));
+    const char *const family = next_family();
+    const int16_t font = next_font();
+    const int16_t size = next_size();
+    out().note_begin(number, marked);
+    set_next_family(note_font->family);
+    set_next_font(note_font->font);
+    set_next_size(note_font->size);
+    run_row_template(NOTE_TEXT);
+    out().note_end();
+    set_next_family(family);
+    set_next_font(font);
+    set_next_size(size);
+}
+
+}  // namespace
+
+// \newtheorem{name}[shared]{Title}[within] (starred: unnumbered): the
+// environment is defined as a macro one whose beginning is "%(H)h".
+void define_theorem_environment(bool unnumbered)
+{
+    const std::string name = raw_arg('{', '}');
+    const std::string shared = unnumbered ? "*" : raw_arg('[', ']');
+    const std::string title = raw_arg('{', '}');
+    const std::string within = unnumbered ? std::string() : raw_arg('[', ']');
+    if (name.empty() || name.find_first_of("{}\\#%") != std::string::npos)
+        return;
+    define_theorem(name, title, shared, within);
+    push_text("\\newenvironment{" + name + "}[1][]{\\PaxdocTheorem{" + name + "}{#1}}{\\PaxdocEndTheorem}");
+}
+
+// A theorem-like environment begins: a paragraph led by its heading in
+// bold, "Theorem 1.2 (Note).", whose number a label in it takes.
+void begin_theorem()
+{
+    const std::string name = raw_arg('{', '}');
+    const std::string note = raw_arg('{', '}');
+    save_current_label();
+    const std::string head = count_theorem(name);
+    run_row_template(THEOREM_PARAGRAPH);
+    const int16_t font = next_font();
+    set_next_font(static_cast<int16_t>(font | 0x20));
+    out().text(head.data(), head.size());
+    if (!note.empty()) {
+        out().text(" (", 2);
+        push_text("{" + note + "}");
+        match_one_unit();
+        out().text(")", 1);
+    }
+    out().text(". ", 2);
+    set_next_font(font);
+}
+
+// "%(H)x...": x counts what the document numbers, then the rest of the
+// template runs; "%(H)l" is a label.
+unsigned CountProc(const char *arg)
+{
+    const char code = arg[0];
+    // What counts within chapters asks the class first.
+    if (strchr("1234Ace", code) || (code == 'r' && numbered_rows(current_env()->name)))
+        note_numbering_class(numbers_chapters());
+    switch (code) {
+    case '1': case '2': case '3': case '4': count_heading(code - '0', title_ahead()); break;
+    case 'A': count_appendix(); break;
+    case 'F': begin_float(true); break;
+    case 'T': begin_float(false); break;
+    case '/': end_float(); break;
+    case 'c': count_caption(title_ahead()); break;
+    case 'e': save_current_label(); count_equation(); break;
+    case 'E': restore_current_label(); break;
+    case 'r':
+        if (numbered_rows(current_env()->name) && !end_ahead())
+            count_equation();
+        break;
+    case 'n': uncount_equation(); break;
+    case 'B': begin_enumerate(); break;
+    case 'b': end_enumerate(); break;
+    case 'i':
+        if (is(current_env()->name, "enumerate"))
+            count_item();
+        break;
+    case 'l': {
+        const std::string name = raw_arg('{', '}');
+        record_label(name);
+        write_label(name);
+        return MATCH_NOTHING;
+    }
+    case 't':
+    case 'u':
+        define_theorem_environment(code == 'u');
+        return MATCH_NOTHING;
+    case 'h':
+        begin_theorem();
+        return MATCH_NOTHING;
+    case 'H': restore_current_label(); break;
+    default: break;
+    }
+    return run_row_template(code ? arg + 1 : arg);
+}
+
+// "%(J)x": a reference to the labels of the braced argument, x as for
+// printed_reference.
+unsigned ReferenceProc(const char *arg)
+{
+    note_numbering_class(numbers_chapters());
+    // Without its argument it names nothing, as in a command's name shown.
+    skip_blanks_before_argument();
+    if (lookahead() == '{')
+        write_pieces(printed_reference(arg[0], raw_arg('{', '}')));
+    return MATCH_NOTHING;
+}
+
+// "%(P)x": a citation, x as for printed_citation; 'b' a bibliography
+// entry, 'h' the bibliography's heading, 'B' \bibliography, which reads
+// the bibliography made for the source.
+unsigned CitationProc(const char *arg)
+{
+    note_numbering_class(numbers_chapters());
+    switch (arg[0]) {
+    case 'b': {
+        const std::string optional = raw_arg('[', ']');
+        const std::string key = raw_arg('{', '}');
+        const std::string label = count_bibitem(key, optional);
+        run_row_template(BIBITEM_PARA);
+        const std::string target = citation_target(key);
+        write_label(target);
+        const std::string shown = "[" + label + "]";
+        out().text(shown.data(), shown.size());
+        return run_row_template(BIBITEM_TAB);
+    }
+    case 'h':
+        begin_bibliography();
+        return run_row_template(numbers_chapters() ? BIBLIOGRAPHY_BOOK : BIBLIOGRAPHY_ARTICLE);
+    case 'B': {
+        raw_arg('{', '}');
+        // The \input of it reads it under the bounds of included files.
+        const std::string bbl = bibliography_file();
+        if (!bbl.empty() && bbl.find_first_of(" \t\n{}%\\") == std::string::npos)
+            push_text("\\input{" + bbl + "}");
+        return MATCH_NOTHING;
+    }
+    default: {
+        // With two optional notes, the first goes before the labels.
+        const std::string first = raw_arg('[', ']');
+        skip_white_space();
+        const bool two = lookahead() == '[';
+        const std::string second = raw_arg('[', ']');
+        const std::string keys = raw_arg('{', '}');
+        write_pieces(printed_citation(arg[0], keys, two ? first : std::string(), two ? second : first));
+        return MATCH_NOTHING;
+    }
+    }
+}
+
+// "%(Y)x": 'n' a footnote, its mark and its text; 'm' a mark alone
+// (\footnotemark); 't' a text alone (\footnotetext).
+unsigned NoteProc(const char *arg)
+{
+    note_numbering_class(numbers_chapters());
+    const std::string optional = raw_arg('[', ']');
+    const int given = optional.empty() ? 0 : atoi(optional.c_str());
+    switch (arg[0]) {
+    case 'm': write_note_mark(out(), given > 0 ? given : count_footnote()); break;
+    case 't': write_note(given > 0 ? given : current_footnote(), false); break;
+    default: write_note(given > 0 ? given : count_footnote(), true); break;
+    }
     return MATCH_NOTHING;
 }

@@ -32,6 +32,14 @@ unsigned DocStyleProc(const char *arg);
 unsigned LanguageProc(const char *arg);
 unsigned MulticolumnProc(const char *arg);
 unsigned DateProc(const char *arg);
+unsigned FalseConditionalProc(const char *arg);
+unsigned ShortVerbProc(const char *arg);
+unsigned DimensionProc(const char *arg);
+// -x: what the document numbers, references, citations and footnotes.
+unsigned CountProc(const char *arg);
+unsigned ReferenceProc(const char *arg);
+unsigned CitationProc(const char *arg);
+unsigned NoteProc(const char *arg);
 
 // Notes the source, open on `fp`, as being read: it is not included again.
 void note_source(FILE *fp);
