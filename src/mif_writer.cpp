@@ -954,7 +954,7 @@ struct mif_output final : writer, para_state {
         size_t n = special_char.length[c];
         const char *family_instead = nullptr;
         char symbol[3];
-        if (c >= 0x80 && symbol_font[c - 0x80] && next_family() && strcmp(next_family(), SYMBOLFAMILY) == 0) {
+        if (c >= 0x80 && next_family() == SYMBOLFAMILY && symbol_font[c - 0x80]) {
             s = symbol;
             n = symbol_char(c, symbol, family_instead);
         }
