@@ -56,6 +56,27 @@ constexpr unsigned short frame_roman[128] = {
     0x00af, 0x02c7, 0x017d, 0x02da, 0x00b8, 0x02dd, 0x017e, 0xfffd,  // 0xf8
 };
 
+// The characters of the Symbol font's codes from 0x80 on; 0 where the
+// font has none.
+constexpr unsigned short symbol_font[128] = {
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x80
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x88
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x90
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x98
+    0x20ac, 0x03d2, 0x2032, 0x2264, 0x2044, 0x221e, 0x0192, 0x2663,  // 0xa0
+    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,  // 0xa8
+    0x00b0, 0x00b1, 0x2033, 0x2265, 0x00d7, 0x221d, 0x2202, 0x2022,  // 0xb0
+    0x00f7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23d0, 0x23af, 0x21b5,  // 0xb8
+    0x2135, 0x2111, 0x211c, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,  // 0xc0
+    0x222a, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,  // 0xc8
+    0x2220, 0x2207, 0x00ae, 0x00a9, 0x2122, 0x220f, 0x221a, 0x22c5,  // 0xd0
+    0x00ac, 0x2227, 0x2228, 0x21d4, 0x21d0, 0x21d1, 0x21d2, 0x21d3,  // 0xd8
+    0x25ca, 0x2329, 0x00ae, 0x00a9, 0x2122, 0x2211, 0x239b, 0x239c,  // 0xe0
+    0x239d, 0x23a1, 0x23a2, 0x23a3, 0x23a7, 0x23a8, 0x23a9, 0x23aa,  // 0xe8
+    0,      0x232a, 0x222b, 0x2320, 0x23ae, 0x2321, 0x239e, 0x239f,  // 0xf0
+    0x23a0, 0x23a4, 0x23a5, 0x23a6, 0x23ab, 0x23ac, 0x23ad, 0,       // 0xf8
+};
+
 // The control codes of the character set that MIF names as Char statements.
 constexpr struct {
     int code;
@@ -332,15 +353,51 @@ const char_format *char_format_of(const para_format &p)
     return nullptr;
 }
 
-// An autonumber format of the tables, its escapes read: "+" is the counter
-// stepped, "\t" a tab, hex escapes their characters; the MIF string's
-// escapes are added when it is written.
+// The building block of the tables' notation at `p` ("<n>", "<R+\\>",
+// "<a=1>", "< >": a kind, a step or a reset, the ">" escaped or not) as
+// MIF writes it, unescaped; returns its length in `p`, 0 if there is none.
+size_t number_block(const char *p, std::string &s)
+{
+    if (p[0] != '<' || !p[1] || !strchr("nAaRr ", p[1]))
+        return 0;
+    size_t i = 2;
+    if (p[i] == '+')
+        ++i;
+    else if (p[i] == '=')
+        i += 1 + strspn(p + i + 1, "0123456789");
+    const size_t close = p[i] == '\\' && p[i + 1] == '>' ? i + 1 : i;
+    if (p[close] != '>')
+        return 0;
+    s += '<';
+    s.append(p + 1, i - 1);
+    s += '>';
+    return close + 1;
+}
+
+// An autonumber format of the tables, its notation read: "+" steps the
+// counter, a number resets it unseen, building blocks (number_block) go
+// as they are, "\t" is a tab, hex escapes their characters; the MIF
+// string's escapes are added when it is written.
 std::string number_format(const char *format)
 {
     std::string s;
-    for (const char *p = format; *p; ++p) {
-        if (*p == '+') {
+    const char *p = format;
+    // The series letter and its colon.
+    if (p[0] && p[1] == ':') {
+        s.append(p, 2);
+        p += 2;
+    }
+    for (; *p; ++p) {
+        if (const size_t block = number_block(p, s)) {
+            p += block - 1;
+        } else if (*p == '+') {
             s += "<n+>";
+        } else if (*p >= '0' && *p <= '9') {
+            const size_t digits = strspn(p, "0123456789");
+            s += "< =";
+            s.append(p, digits);
+            s += '>';
+            p += digits - 1;
         } else if (p[0] == '\\' && p[1] == 'x' && hex_digit(p[2]) >= 0 && hex_digit(p[3]) >= 0 && p[4] == ' ') {
             const int code = hex_digit(p[2]) * 16 + hex_digit(p[3]);
             char bytes[3];
@@ -513,6 +570,7 @@ struct mif_output final : writer, para_state {
         std::string opening;
         bool font_known = false;
         font_setting font = {};
+        bool numbered = false;  // the format's autonumber steps a counter
     } openings[64];
     // The Font statements written, by the font they change from and the
     // font they change to; with fast_paths.font_memo.
@@ -704,14 +762,22 @@ struct mif_output final : writer, para_state {
         made.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
         const para_format *p = find_para_format(para_tag, strlen(para_tag));
         const char_format *c = p ? char_format_of(*p) : nullptr;
+        made.numbered = p && p->number_format && strchr(p->number_format, '+');
         made.font_known = c != nullptr;
         if (c)
             made.font = {c->family, c->size, c->font};
         return made;
     }
 
-    // Before content: the Para it goes in, and the font it is in.
-    void begin_content()
+    // The tag of the Para the next content begins, where it begins one.
+    const char *next_tag() const
+    {
+        return pending_tag() ? pending_tag() : last_tag() ? last_tag() : tag ? tag : "<B1Text>";
+    }
+
+    // Before content: the Para it goes in, and the font it is in (in
+    // family `instead` where one is given).
+    void begin_content(const char *instead = nullptr)
     {
         if (in_note) {
             if (!in_para || new_para_due)
@@ -720,18 +786,19 @@ struct mif_output final : writer, para_state {
             open_para(pending_tag());
             pending_tag_written();
         } else if (!in_para || new_para_due) {
-            open_para(last_tag() ? last_tag() : tag ? tag : "<B1Text>");
+            open_para(next_tag());
         }
         line_content = true;
         if (space_due) {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (next_family() != family || next_font() != font || next_size() != size) {
+        const char *wanted = instead ? instead : next_family();
+        if (wanted != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = next_family();
+            family = wanted;
             font = next_font();
             size = next_size();
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
@@ -773,8 +840,9 @@ struct mif_output final : writer, para_state {
         memcpy(slot.text, line.data() + start, length);
     }
 
-    // Characters of the document, in a marker's text or in the flow.
-    void add_text(const char *s, size_t n)
+    // Characters of the document, in a marker's text or in the flow (in
+    // family `instead` where one is given).
+    void add_text(const char *s, size_t n, const char *instead = nullptr)
     {
         if (in_marker_text()) {
             if (entries_open <= 1)
@@ -787,7 +855,7 @@ struct mif_output final : writer, para_state {
                 ++s, --n;
         if (n == 0)
             return;
-        begin_content();
+        begin_content(instead);
         add_to_string(s, n);
     }
 
@@ -1047,10 +1115,30 @@ struct mif_output final : writer, para_state {
             return;
         }
         const int c = code & 0xff;
-        if (special_char.name[c])
+        if (special_char.name[c]) {
             add_char_statement(special_char.name[c]);
-        else
-            add_text(special_char.utf8[c], special_char.length[c]);
+            return;
+        }
+        const char *s = special_char.utf8[c];
+        size_t n = special_char.length[c];
+        const char *family_instead = nullptr;
+        char symbol[3];
+        if (c >= 0x80 && next_family() == SYMBOLFAMILY && symbol_font[c - 0x80]) {
+            s = symbol;
+            n = symbol_char(c, symbol, family_instead);
+        }
+        add_text(s, n, family_instead);
+    }
+    // A code of the Symbol font from 0x80 on: the character it stands for,
+    // put at `bytes`; returns its length.  One that Latin-1 has at another
+    // code would read as the Symbol font's character of that code, so it
+    // goes in the text font (`family_instead`).
+    static size_t symbol_char(int c, char *bytes, const char *&family_instead)
+    {
+        const unsigned code = symbol_font[c - 0x80];
+        if (code < 0x100 && code != static_cast<unsigned>(c))
+            family_instead = TIMESFAMILY;
+        return put_utf8(bytes, code);
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
@@ -1207,10 +1295,7 @@ struct mif_output final : writer, para_state {
         if (!marked.insert(target).second)
             return;
         promised.erase(target);
-        // A label right after a heading marks the heading, not the
-        // paragraph that comes next.
-        if (!(in_para && pending_tag() && tag && strstr(tag, "Heading>")))
-            begin_content();
+        place_label();
         write_marker(target);
         if (in_cell())
             table.row.back().labels.push_back(target);
@@ -1238,6 +1323,19 @@ struct mif_output final : writer, para_state {
         line.put("  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `");
         line.put_escaped(target.data(), target.size());
         line.put("'>>\n");
+    }
+    // A label goes in the Para it stands in, or, where it comes after a
+    // Para that steps a counter (a heading, a caption) and before the text
+    // of one that steps none, in the numbered one, which it labels.  It is
+    // no content of the line: a line of a label alone stays empty.
+    void place_label()
+    {
+        if (in_para && !in_note && (pending_tag() || new_para_due) && opening_of(tag).numbered &&
+            !opening_of(next_tag()).numbered)
+            return;
+        const bool had_content = line_content;
+        begin_content();
+        line_content = had_content;
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
