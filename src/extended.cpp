@@ -321,12 +321,12 @@ const cmd_entry extended_commands[] = {
     {"\\raggedleft",       SKIP_WHITE},
     {"\\multicolumn",      "%(M)"},
     {"\\extracolsep",      DROP_ONE},
-    {"\\endhead",          NOTHING},
-    {"\\endfirsthead",     NOTHING},
-    {"\\endfoot",          NOTHING},
-    {"\\endlastfoot",      NOTHING},
+    {"\\endhead",          "%]h"},
+    {"\\endfirsthead",     "%]F"},
+    {"\\endfoot",          "%]o"},
+    {"\\endlastfoot",      "%]L"},
     {"\\toprule",          NOTHING},
-    {"\\midrule",          NOTHING},
+    {"\\midrule",          "%]m"},
     {"\\bottomrule",       NOTHING},
     {"\\hfill",            " "},
     {"\\hfil",             " "},
@@ -603,7 +603,7 @@ const cmd_entry extended_commands[] = {
     {"\\cmidrule",     "%o%O(%x"},
     {"\\addlinespace", "%o"},
     {"\\specialrule",  "%x%x%x"},
-    {"\\multirow",     "%o%x%o%x%o%p"},
+    {"\\multirow",     "%[m%o%x%o%x%o%p"},
     // Beamer: a title page, frame titles as headings, overlays dropped
     {"\\frame",        "%O<%o%p"},
     {"\\titlepage",    TITLE_PAGE},
@@ -650,7 +650,7 @@ const cmd_entry extended_slash_chars[] = {
     {"\\@", ""},
     {"\\|", "||"},
     // A row of numbered equations is counted
-    {"\\\\", "%(H)r%*%o%n%&"},
+    {"\\\\", "%(H)r%*%o%]R%n%&%[R"},
     {nullptr, nullptr},
 };
 
@@ -663,8 +663,8 @@ const env_entry extended_environments[] = {
     // number, and the number before comes back where it ends
     {"equation",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 0},
     {"eqnarray",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 3},
-    {"figure",          "%(H)F%o%n%D9%[F%n",                      "%(H)/%n%]F%D0%I9", "<B1Text>",   ' ', 'P', 2},
-    {"figure*",         "%(H)F%o%n%D9%[F%n",                      "%(H)/%n%]F%D0%I9", "<B1Text>",   ' ', 'P', 2},
+    {"figure",          "%(H)F%o%n%D9%[I%n",                      "%(H)/%n%]I%D0%I9", "<B1Text>",   ' ', 'P', 2},
+    {"figure*",         "%(H)F%o%n%D9%[I%n",                      "%(H)/%n%]I%D0%I9", "<B1Text>",   ' ', 'P', 2},
     {"table",           "%(H)T%o%D9%[T%n",                        "%(H)/%n%]T%D0%I9", "<B1Text>",   ' ', 'P', 2},
     {"table*",          "%(H)T%o%D9%[T%n",                        "%(H)/%n%]T%D0%I9", "<B1Text>",   ' ', 'P', 2},
     {"enumerate",       "%(H)B%T%(L)+",                           "%(H)b%(L)-",       "<LM1>",      'N', 'H', 2},
@@ -698,13 +698,13 @@ const env_entry extended_environments[] = {
     {"equation*",  "%T", "%n", "<Equation>", ' ', 'P', 0},
     // Tables of today's packages, converted as tabular: the width and the
     // column format dropped
-    {"tabularx",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
-    {"tabulary",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
-    {"longtable",      "%o%x%T",   "%n", "<ETable>", ' ', 'P', 4},
-    {"longtable*",     "%o%x%T",   "%n", "<ETable>", ' ', 'P', 4},
-    {"supertabular",   "%x%T",     "%n", "<ETable>", ' ', 'P', 4},
-    {"supertabular*",  "%x%x%T",   "%n", "<ETable>", ' ', 'P', 4},
-    {"mpsupertabular", "%x%T",     "%n", "<ETable>", ' ', 'P', 4},
+    {"tabularx",       "%[w%x%o%x%T", "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"tabulary",       "%[w%x%o%x%T", "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"longtable",      "%[t%o%x%T",   "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"longtable*",     "%[t%o%x%T",   "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"supertabular",   "%[t%x%T",     "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"supertabular*",  "%[w%x%x%T",   "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"mpsupertabular", "%[t%x%T",     "%]t%n", "<ETable>", ' ', 'P', 4},
     // Verbatim packages: read as they stand up to their own end; the rest of
     // the line that begins them holds options
     {"lstlisting",  "%T%L", "%n", "<Code>", 'P', 'P', 1},
