@@ -436,11 +436,13 @@ unsigned run_steps(const template_step *step)
                 // title and its text): a blank between them keeps their
                 // words apart.  Read as one argument of another command's
                 // template, it takes none: what follows is that template's.
+                // Nesting too deep reads no argument: the loop ends there.
                 for (bool first = true; !read_as_one_argument() && lookahead() == '{' && brace_follows();
                      first = false) {
                     if (!first)
                         out().statement(" ", 1);
-                    match_one_unit();
+                    if (!match_one_unit())
+                        break;
                 }
             }
             break;
