@@ -559,6 +559,8 @@ struct table_being_written {
     std::vector<int> rows_below;  // per column: rows still under a cell above
     table_cell title;             // the caption's paragraphs
     para_state flow;              // of the paragraph the table stands in
+    bool anchor_held = false;     // its anchor is held in a float's text
+    size_t anchor_at = 0;         // where the anchor begins in flow's line
 };
 
 struct mif_output final : writer, para_state {
@@ -647,6 +649,29 @@ struct mif_output final : writer, para_state {
             else
                 held = anchors_held.erase(held);
         }
+    }
+
+    // Output moves within a table whose anchor waits in a float's text:
+    // the float's buffer may now be begun anew, or put into itself, and
+    // its text placed more than once or never.  The paragraph the table
+    // stands in ends there, whole, without the anchor, which goes to the
+    // end of the flow.
+    __attribute__((cold)) void release_table_anchor()
+    {
+        table.anchor_held = false;
+        for (auto held = anchors_held.begin(); held != anchors_held.end(); ++held)
+            if (held->first == table.id) {
+                anchors_held.erase(held);
+                break;
+            }
+        anchors_lost.push_back(table.id);
+        para_state &flow = table.flow;
+        flow.line.size = table.anchor_at;
+        emit(flow.line.data(), flow.line.size);
+        flow.line.clear();
+        emit(" > # end of ParaLine\n> # end of Para\n", 37);
+        flow.in_para = false;
+        flow.first_para = true;
     }
 
     void put_table_anchor(int id)
@@ -954,6 +979,8 @@ struct mif_output final : writer, para_state {
     // first Para of each names the page's text rectangle.
     void output_moves() override
     {
+        if (table.anchor_held)
+            release_table_anchor();
         if (!anchors_held.empty())
             follow_held_anchors();
         release_caption();
@@ -1510,9 +1537,12 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
     table.format = format;
     table.cell_tag = current_env()->paratag ? current_env()->paratag : "<ETable>";
     get_para_format(table.cell_tag);  // in the catalog, for empty cells
+    table.anchor_at = line.size;
     put_table_anchor(table.id);
-    if (output_buffer() == FLOAT_BUFFER)
+    if (output_buffer() == FLOAT_BUFFER) {
         anchors_held.emplace_back(table.id, buffer_filling(FLOAT_BUFFER));
+        table.anchor_held = true;
+    }
     table.flow = std::move(static_cast<para_state &>(*this));
     static_cast<para_state &>(*this) = para_state();
 }
