@@ -112,7 +112,7 @@ const cmd_entry extended_commands[] = {
     {"\\url",             "%(V)|"},
     {"\\nolinkurl",       RAW_ARG},
     {"\\href",            "%(V){-%p"},
-    {"\\includegraphics", "%*%o%[G%(V){%]G"},
+    {"\\includegraphics", "%*%[G%(V){%]G"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
     {"\\adjustbox",       "%x%p"},

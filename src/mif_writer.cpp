@@ -794,7 +794,13 @@ struct mif_output final : writer, para_state {
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
-    void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }
+    void graphic_begin(const graphic_spec &graphic) override
+    {
+        if (output_suppressed())
+            mml_writer().graphic_begin(graphic);
+        else
+            add_text("[Graphics: ", 11);
+    }
     void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
 
     void literal_or_quiet(const char *s, void (writer::*call)())

@@ -164,7 +164,7 @@ struct mml_output final : writer {
     void label(const char *, size_t) override {}
     void citation_begin() override { appendstring("cite{"); }
     void citation_end() override { appendchar('}'); }
-    void graphic_begin() override { appendstring("[Graphics: "); }
+    void graphic_begin(const graphic_spec &) override { appendstring("[Graphics: "); }
     void graphic_end() override { appendchar(']'); }
 };
 
