@@ -48,6 +48,7 @@ enum diag_id {
     MSG_BAD_FONT_CODE,
     MSG_UNKNOWN_STYLE_CODE,
     MSG_UNUSABLE_EPOCH,
+    MSG_GRAPHIC_NOT_FOUND,
     // Not tied to a place in the document: written as they are.
     MSG_BAD_CONTROL_CODE,
     MSG_BAD_PROC_CODE,
@@ -117,6 +118,7 @@ inline constexpr diag_message messages[] = {
     {MSG_BAD_FONT_CODE,           AT_LINE, "bad font code %c"},
     {MSG_UNKNOWN_STYLE_CODE,      AT_LINE, "unknown style code %c"},
     {MSG_UNUSABLE_EPOCH,          AT_LINE, "SOURCE_DATE_EPOCH=%.64s is not a usable time; the current time is used"},
+    {MSG_GRAPHIC_NOT_FOUND,       AT_LINE, "graphic file not found: %s; the frame imports it as named"},
     {MSG_BAD_CONTROL_CODE,        PLAIN,   "Control code %c unknown"},
     {MSG_BAD_PROC_CODE,           PLAIN,   "Proc code %%(%c) unknown"},
     {MSG_BAD_TAB_SETTINGS,        PLAIN,   "bad character in tab settings string: %s"},

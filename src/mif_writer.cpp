@@ -5,11 +5,14 @@
 // source a part of its paragraph's line.  Paragraphs begin where the MML
 // would write a tag line or an empty line: at a pending tag, and after an
 // empty line.  Footnotes' text is gathered in a file of its own and goes
-// before the flow's paragraphs.  While output is suppressed the calls go
+// before the flow's paragraphs; imported graphics are anchored frames,
+// gathered in a file of their own that goes before the page.  While output is suppressed the calls go
 // to the MML writer, which notes the text left unconverted as for MML.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "body_sink.h"
@@ -284,7 +287,11 @@ const para_format footnote_para = {"<Footnote>", nullptr, "LeftRight", 0.0f, 0.0
 // Footnotes' IDs, past the page's.
 constexpr int NOTE_IDS = 1000;
 
-// The page: US letter, one-inch margins.
+// Frames' IDs, past the page's.
+constexpr int FRAME_IDS = 100;
+
+// The page: US letter, one-inch margins (the text 468pt by 648pt, which
+// shares of the text's width and height are of).
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
                          "> # end of Page\n";
@@ -307,6 +314,78 @@ struct para_state {
     std::string line;      // the current line's statements, not yet emitted
 };
 
+constexpr double TEXT_WIDTH = 468;
+constexpr double TEXT_HEIGHT = 648;
+
+// A graphic's size where its file's own is unknown: 3in by 2in.
+constexpr double GRAPHIC_WIDTH = 216;
+constexpr double GRAPHIC_HEIGHT = 144;
+
+double points_of(const graphic_length &length)
+{
+    return length.points + length.text_widths * TEXT_WIDTH + length.text_heights * TEXT_HEIGHT;
+}
+
+// The size of a graphic's frame: the default size, or what the width and
+// height ask for (one of them alone keeps the default's proportions, both
+// with keepaspectratio fit it within them), times the scale.
+void graphic_size(const graphic_spec &graphic, double &width, double &height)
+{
+    const double asked_width = graphic.width.given ? points_of(graphic.width) : 0;
+    const double asked_height = graphic.height.given ? points_of(graphic.height) : 0;
+    double factor = 1;
+    width = GRAPHIC_WIDTH;
+    height = GRAPHIC_HEIGHT;
+    if (asked_width > 0 && asked_height > 0 && !graphic.keep_aspect) {
+        width = asked_width;
+        height = asked_height;
+    } else if (asked_width > 0 && asked_height > 0) {
+        factor = std::min(asked_width / GRAPHIC_WIDTH, asked_height / GRAPHIC_HEIGHT);
+    } else if (asked_width > 0) {
+        factor = asked_width / GRAPHIC_WIDTH;
+    } else if (asked_height > 0) {
+        factor = asked_height / GRAPHIC_HEIGHT;
+    }
+    width *= factor * graphic.scale;
+    height *= factor * graphic.scale;
+}
+
+// A path as MIF names it, device-independent: "<c\>figs<c\>plot.png",
+// "<u\>" a folder up, "<r\>" the root first; without the string's escapes.
+std::string device_independent(const std::string &path)
+{
+    std::string named = path[0] == '/' ? "<r>" : "";
+    for (size_t start = 0; start < path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..")
+            named += "<u>";
+        else if (!part.empty() && part != ".")
+            named += "<c>" + part;
+        start = slash + 1;
+    }
+    return named;
+}
+
+// Writes the main statement `name` that a file gathered holds the content
+// of, if there is one, and closes that file.
+void write_gathered(FILE *file, const char *name, FILE *&gathered)
+{
+    if (!gathered)
+        return;
+    fprintf(file, "<%s\n", name);
+    rewind(gathered);
+    char block[1 << 16];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, gathered)) > 0)
+        fwrite(block, 1, got, file);
+    fprintf(file, "> # end of %s\n", name);
+    fclose(gathered);
+    gathered = nullptr;
+}
+
 struct mif_output final : writer, para_state {
     // The tag of the Para opened last, its opening and its font.
     struct {
@@ -326,6 +405,16 @@ struct mif_output final : writer, para_state {
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     para_state flow;
+    // Imported graphics: their frames go to a file of their own, written
+    // before the page.  While a graphic's name comes, its text is the name.
+    FILE *frames = nullptr;
+    int frame_count = 0;
+    bool in_graphic = false;
+    bool graphic_as_text = false;  // in a marker's text: the graphic is text
+    graphic_spec graphic;          // of the graphic whose name comes, but its name:
+    std::string graphic_name;      // the name the call gave
+    std::string graphic_text;      // the text that came as its name
+    std::set<std::string> missing_graphics;  // reported once each
 
     // Writes into the note being written, or else where output goes.
     void put(const char *s, size_t n)
@@ -442,6 +531,10 @@ struct mif_output final : writer, para_state {
             add_escaped(marker, s, n);
             return;
         }
+        if (in_graphic) {
+            graphic_text.append(s, n);
+            return;
+        }
         // No line begins with a blank.
         if (!line_content && matching_mode() != VERBATIM_MODE)
             while (n > 0 && *s == ' ')
@@ -454,7 +547,7 @@ struct mif_output final : writer, para_state {
 
     void add_char_statement(const char *name)
     {
-        if (marker_depth > 0)
+        if (marker_depth > 0 || in_graphic)
             return;
         begin_content();
         flush_text();
@@ -545,24 +638,12 @@ struct mif_output final : writer, para_state {
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
         fputs("> # end of FontCatalog\n", file);
+        write_gathered(file, "AFrames", frames);
         fputs(body_page, file);
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
-        write_notes(file);
+        write_gathered(file, "Notes", notes);
     }
-    void write_notes(FILE *file)
-    {
-        if (!notes)
-            return;
-        fputs("<Notes\n", file);
-        rewind(notes);
-        char block[1 << 16];
-        size_t got;
-        while ((got = fread(block, 1, sizeof block, notes)) > 0)
-            fwrite(block, 1, got, file);
-        fputs("> # end of Notes\n", file);
-        fclose(notes);
-        notes = nullptr;
-    }
+
     long preamble_length(unsigned char) override { return -1; }
     const char *suffix() const override { return ".mif"; }
     // The caption's paragraph tag, as the MML has it.
@@ -591,7 +672,7 @@ struct mif_output final : writer, para_state {
         }
         const char c = static_cast<char>(first);
         const size_t n = static_cast<size_t>(p - in);
-        if (plain && marker_depth == 0 && (line_content || c != ' ')) {
+        if (plain && marker_depth == 0 && !in_graphic && (line_content || c != ' ')) {
             // The common case: a run that needs no escape, and no blank
             // dropped at its start.
             begin_content();
@@ -794,14 +875,65 @@ struct mif_output final : writer, para_state {
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
-    void graphic_begin(const graphic_spec &graphic) override
+
+    // An imported graphic: an anchored frame below the line it stands in,
+    // importing its file by reference; in a marker's text, text.
+    void graphic_begin(const graphic_spec &spec) override
     {
-        if (output_suppressed())
-            mml_writer().graphic_begin(graphic);
-        else
+        if (output_suppressed()) {
+            mml_writer().graphic_begin(spec);
+        } else if (marker_depth > 0) {
             add_text("[Graphics: ", 11);
+            graphic_as_text = true;
+        } else {
+            graphic = spec;
+            graphic_name.assign(spec.name);
+            graphic.name = {};
+            graphic_text.clear();
+            in_graphic = true;
+        }
     }
-    void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
+    void graphic_end() override
+    {
+        if (output_suppressed()) {
+            mml_writer().graphic_end();
+        } else if (graphic_as_text) {
+            add_text("]", 1);
+            graphic_as_text = false;
+        } else if (in_graphic) {
+            // The name as the source has it, or else as it came.
+            if (graphic_name.empty())
+                graphic_name = graphic_text;
+            in_graphic = false;
+            add_frame();
+        }
+    }
+    void add_frame()
+    {
+        std::string path = find_graphic(graphic_name);
+        if (path.empty()) {
+            if (missing_graphics.insert(graphic_name).second)
+                report<MSG_GRAPHIC_NOT_FOUND>(graphic_name.c_str());
+            path = graphic_name;
+        } else {
+            path = path_from_output(path);
+        }
+        if (!frames && !(frames = open_tempfile()))
+            OOPS<MSG_TEMP_NOT_CREATED>();
+        double width, height;
+        graphic_size(graphic, width, height);
+        const int id = FRAME_IDS + ++frame_count;
+        char size[64];
+        snprintf(size, sizeof size, "<ShapeRect 0pt 0pt %.2fpt %.2fpt>", width, height);
+        std::string frame = " <Frame <ID " + std::to_string(id) + "> <FrameType Below> <AnchorAlign Center>\n  " +
+                            size + "\n  <ImportObject <ImportObFileDI " +
+                            mif_string(device_independent(path).c_str()) + ">\n   " + size +
+                            ">\n > # end of Frame\n";
+        fwrite(frame.data(), 1, frame.size(), frames);
+        begin_content();
+        flush_text();
+        line += "  <AFrame " + std::to_string(id) + ">\n";
+    }
 
     void literal_or_quiet(const char *s, void (writer::*call)())
     {
@@ -820,6 +952,8 @@ writer &mif_writer()
 {
     if (the_mif_writer.notes)
         fclose(the_mif_writer.notes);
+    if (the_mif_writer.frames)
+        fclose(the_mif_writer.frames);
     the_mif_writer = mif_output();
     return the_mif_writer;
 }
