@@ -113,6 +113,7 @@ const cmd_entry extended_commands[] = {
     {"\\nolinkurl",       RAW_ARG},
     {"\\href",            "%(V){-%p"},
     {"\\includegraphics", "%*%[G%(V){%]G"},
+    {"\\graphicspath",    "%(P)"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
     {"\\adjustbox",       "%x%p"},

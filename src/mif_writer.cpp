@@ -901,11 +901,15 @@ struct mif_output final : writer, para_state {
             add_text("]", 1);
             graphic_as_text = false;
         } else if (in_graphic) {
-            // The name as the source has it, or else as it came.
+            // The name as the source has it, or else as it came; without
+            // one, the graphic is text as in the MML.
             if (graphic_name.empty())
                 graphic_name = graphic_text;
             in_graphic = false;
-            add_frame();
+            if (graphic_name.empty())
+                add_text("[Graphics: ]", 12);
+            else
+                add_frame();
         }
     }
     void add_frame()

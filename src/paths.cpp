@@ -320,12 +320,11 @@ void note_places(const std::string &source, const std::string &output)
     run.paths.output_folder = output == "-" ? "." : split_path(output).first;
 }
 
-std::string find_graphic(const std::string &name)
+namespace {
+
+// The graphic `name`, relative, beside the source or along TEXINPUTS.
+std::string graphic_along_texinputs(const std::string &name)
 {
-    if (name.empty())
-        return {};
-    if (name[0] == '/')
-        return graphic_in("", name);
     if (std::string found = graphic_in(run.paths.source_folder, name); !found.empty())
         return found;
     for (const char *path = texinputs(); *path;) {
@@ -339,6 +338,29 @@ std::string find_graphic(const std::string &name)
         if (folder.empty())
             continue;
         if (std::string found = graphic_in(folder, name); !found.empty())
+            return found;
+    }
+    return {};
+}
+
+}  // namespace
+
+void add_graphics_folder(const std::string &folder)
+{
+    run.paths.graphics_folders.push_back(folder);
+}
+
+std::string find_graphic(const std::string &name)
+{
+    if (name.empty())
+        return {};
+    if (name[0] == '/')
+        return graphic_in("", name);
+    if (std::string found = graphic_along_texinputs(name); !found.empty())
+        return found;
+    for (const std::string &folder : run.paths.graphics_folders) {
+        const std::string named = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+        if (std::string found = named[0] == '/' ? graphic_in("", named) : graphic_along_texinputs(named); !found.empty())
             return found;
     }
     return {};

@@ -76,7 +76,7 @@ proc_fn procedure_for(int letter)
                 {'A', AccentProc}, {'B', IndexProc},   {'C', CaptionProc}, {'D', DelimiterProc}, {'E', EnvProc},
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
-                {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
+                {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc}, {'P', GraphicsPathProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -895,5 +895,33 @@ unsigned ReadProc(const char *)
     set_input_stream(saved_f);
     set_current_line(saved_line + dropped_line_end);
     set_lookahead(' ');
+    return MATCH_NOTHING;
+}
+
+// ---- graphics ------------------------------------------------------------------
+
+// \graphicspath{{figs/}{../img/}}: the folders named, each in braces, are
+// where imported graphics are looked for after the places their name
+// gives.  The argument is read as it stands and writes nothing.
+unsigned GraphicsPathProc(const char *)
+{
+    skip_white_space();
+    if (lookahead() != '{')
+        return MATCH_NOTHING;
+    readch();
+    std::string folder;
+    for (int depth = 0, c = lookahead(); c != -1; c = lookahead()) {
+        readch();
+        if (c == '{' && depth++ == 0) {
+            folder.clear();
+        } else if (c == '}') {
+            if (depth == 0)
+                break;
+            if (--depth == 0)
+                add_graphics_folder(folder);
+        } else if (depth > 0) {
+            folder += static_cast<char>(c);
+        }
+    }
     return MATCH_NOTHING;
 }

@@ -32,6 +32,7 @@ unsigned DocStyleProc(const char *arg);
 unsigned LanguageProc(const char *arg);
 unsigned MulticolumnProc(const char *arg);
 unsigned DateProc(const char *arg);
+unsigned GraphicsPathProc(const char *arg);
 
 // Notes the source, open on `fp`, as being read: it is not included again.
 void note_source(FILE *fp);

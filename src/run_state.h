@@ -265,6 +265,7 @@ struct paths_state {
     // the source's folder ("." for standard input) and the output's.
     std::string source_folder = ".";
     std::string output_folder = ".";
+    std::vector<std::string> graphics_folders;  // of \graphicspath, in its order
 };
 
 // ---- diversions ----------------------------------------------------------------
