@@ -194,6 +194,11 @@ bool output_diverted()
     return tempfile && output_file() == tempfile;
 }
 
+int diversion_depth()
+{
+    return output_diverted() ? divlevel : 0;
+}
+
 void close_tempfile()
 {
     flush_diversion_lines();

@@ -10,6 +10,8 @@ void divert_to_buffer(int n, bool append);
 void insert_from_buffer(int n);
 // True while output goes into a buffer.
 bool output_diverted();
+// How many diversions output is in, one inside another; 0 when none.
+int diversion_depth();
 // Writes out the lines held for the diversion file and closes it.
 void close_tempfile();
 // True when a write to the diversion file failed.

@@ -6,8 +6,9 @@
 // would write a tag line or an empty line: at a pending tag, and after an
 // empty line.  Footnotes' text is gathered in a file of its own and goes
 // before the flow's paragraphs; imported graphics are anchored frames,
-// gathered in a file of their own that goes before the page.  While output is suppressed the calls go
-// to the MML writer, which notes the text left unconverted as for MML.
+// gathered so too and written before the page.  While output is
+// suppressed the calls go to the MML writer, which notes the text left
+// unconverted as for MML.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -290,11 +291,13 @@ constexpr int NOTE_IDS = 1000;
 // Frames' IDs, past the page's.
 constexpr int FRAME_IDS = 100;
 
-// The page: US letter, one-inch margins (the text 468pt by 648pt, which
-// shares of the text's width and height are of).
+// The page: US letter, one-inch margins; the text's width and height,
+// which a graphic's size may be given in shares of.
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
                          "> # end of Page\n";
+constexpr double TEXT_WIDTH = 468;
+constexpr double TEXT_HEIGHT = 648;
 
 // What a paragraph being written needs to go on: the flow's while a
 // footnote's text is written, and the other way round.
@@ -313,9 +316,6 @@ struct para_state {
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
     std::string line;      // the current line's statements, not yet emitted
 };
-
-constexpr double TEXT_WIDTH = 468;
-constexpr double TEXT_HEIGHT = 648;
 
 // A graphic's size where its file's own is unknown: 3in by 2in.
 constexpr double GRAPHIC_WIDTH = 216;
@@ -410,7 +410,7 @@ struct mif_output final : writer, para_state {
     FILE *frames = nullptr;
     int frame_count = 0;
     bool in_graphic = false;
-    bool graphic_as_text = false;  // in a marker's text: the graphic is text
+    bool graphic_as_text = false;  // the graphic is written as text
     graphic_spec graphic;          // of the graphic whose name comes, but its name:
     std::string graphic_name;      // the name the call gave
     std::string graphic_text;      // the text that came as its name
@@ -643,7 +643,6 @@ struct mif_output final : writer, para_state {
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
         write_gathered(file, "Notes", notes);
     }
-
     long preamble_length(unsigned char) override { return -1; }
     const char *suffix() const override { return ".mif"; }
     // The caption's paragraph tag, as the MML has it.
@@ -877,12 +876,15 @@ struct mif_output final : writer, para_state {
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
 
     // An imported graphic: an anchored frame below the line it stands in,
-    // importing its file by reference; in a marker's text, text.
+    // importing its file by reference.  A frame has one anchor: where the
+    // text that holds it may be inserted more than once, in a diversion
+    // within a diversion (a float within a float), the graphic is text, as
+    // it is in a marker's text.
     void graphic_begin(const graphic_spec &spec) override
     {
         if (output_suppressed()) {
             mml_writer().graphic_begin(spec);
-        } else if (marker_depth > 0) {
+        } else if (marker_depth > 0 || diversion_depth() > 1) {
             add_text("[Graphics: ", 11);
             graphic_as_text = true;
         } else {
