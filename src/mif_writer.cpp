@@ -320,6 +320,7 @@ struct para_state {
 // A graphic's size where its file's own is unknown: 3in by 2in.
 constexpr double GRAPHIC_WIDTH = 216;
 constexpr double GRAPHIC_HEIGHT = 144;
+constexpr double GRAPHIC_LIMIT = 216 * 72;
 
 double points_of(const graphic_length &length)
 {
@@ -346,8 +347,9 @@ void graphic_size(const graphic_spec &graphic, double &width, double &height)
     } else if (asked_height > 0) {
         factor = asked_height / GRAPHIC_HEIGHT;
     }
-    width *= factor * graphic.scale;
-    height *= factor * graphic.scale;
+    // Within what a page of FrameMaker's holds: 216 inches.
+    width = std::clamp(width * factor * graphic.scale, 1.0, GRAPHIC_LIMIT);
+    height = std::clamp(height * factor * graphic.scale, 1.0, GRAPHIC_LIMIT);
 }
 
 // A path as MIF names it, device-independent: "<c\>figs<c\>plot.png",
