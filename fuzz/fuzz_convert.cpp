@@ -18,7 +18,9 @@
 // Each input is converted twice, through the fast paths and through the
 // plain path alone (as the PAXDOC_PLAIN_PATH build converts), and the two
 // must agree on every byte of the output, on the diagnostics and on the
-// exit status.
+// exit status; and then twice more with -m, as MIF, where the two must
+// agree as well and the MIF must pass the check of what the MIF writer
+// always writes (mif_structure.h).
 //
 // After each run the target checks what every run must leave: an exit status
 // of 0 or 1, a complete output file when the status is 0, no partial output
@@ -46,6 +48,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "mif_structure.h"
 #include "run_state.h"
 
 extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
@@ -55,7 +58,7 @@ namespace {
 std::string root;        // the private folder
 std::string workdir;     // holds the input and its output
 std::string source;      // workdir/in.tex
-std::string output;      // workdir/in.mml
+std::string output;      // workdir/in.mml, or in.mif with -m
 std::string tmpdir;      // the private TMPDIR
 std::string diagnostics_file;  // a run's standard error
 std::string stdout_file;       // a run's standard output
@@ -112,18 +115,20 @@ void remove_private_dir()
     rmdir(root.c_str());
 }
 
-// The output must begin with the header line; an incomplete file would have
-// been left under its temporary name, which strays() catches.
+// The output must begin with the header line (the MIF's with its version
+// after it); an incomplete file would have been left under its temporary
+// name, which strays() catches.
 void check_output_header()
 {
-    static const char header[] = "<MML -- created by paxdoc>\n";
-    char got[sizeof header] = "";
+    const bool mif = output.compare(output.size() - 4, 4, ".mif") == 0;
+    const std::string header = mif ? "<MIFFile " : "<MML -- created by paxdoc>\n";
+    std::string got(header.size(), '\0');
     FILE *fp = fopen(output.c_str(), "rb");
     if (!fp)
         breach("status 0 but no output file");
-    size_t n = fread(got, 1, sizeof header - 1, fp);
+    size_t n = fread(&got[0], 1, header.size(), fp);
     fclose(fp);
-    if (n != sizeof header - 1 || memcmp(got, header, n) != 0)
+    if (n != header.size() || got != header)
         breach("output does not begin with the header line");
 }
 
@@ -159,7 +164,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
             abort();
         }
     source = workdir + "/in.tex";
-    output = workdir + "/in.mml";
     setenv("TMPDIR", tmpdir.c_str(), 1);
     setenv("TEXINPUTS", inc.c_str(), 1);
     setenv("TZ", "UTC", 1);
@@ -250,11 +254,33 @@ outcome convert(std::vector<std::string> args, bool use_stdin)
         breach("exit status other than 0 or 1");
     if (!strays(tmpdir, {}).empty())
         breach("temporary file left in TMPDIR");
-    if (!strays(workdir, {"in.tex", "in.mml"}).empty())
+    if (!strays(workdir, {"in.tex", "in.mml", "in.mif"}).empty())
         breach("partial output left beside the source");
     if (status == 0 && !use_stdin)
         check_output_header();
     return {status, slurp(use_stdin ? stdout_file : output), slurp(diagnostics_file)};
+}
+
+// The fast paths, then the plain path alone: the same bytes, the same
+// diagnostics, the same status.  The output goes to `path` when named.
+outcome convert_both_ways(const std::vector<std::string> &args, bool use_stdin, unsigned pick,
+                          const std::string &path)
+{
+    output = path;
+    const fast_path_choice chosen = fast_paths;
+    fast_paths = all_fast_paths(true);
+    fast_paths.simd = (pick & 64) == 0;
+    const outcome fast = convert(args, use_stdin);
+    fast_paths = all_fast_paths(false);
+    const outcome plain = convert(args, use_stdin);
+    fast_paths = chosen;
+    if (fast.status != plain.status)
+        breach("the fast and the plain path end with different statuses");
+    if (fast.diagnostics != plain.diagnostics)
+        breach("the fast and the plain path report differently");
+    if (fast.output != plain.output)
+        breach("the fast and the plain path write different output");
+    return fast;
 }
 
 }  // namespace
@@ -278,20 +304,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         args.push_back("-x");
     const bool use_stdin = (pick & 16) != 0;
 
-    // The fast paths, then the plain path alone: the same bytes, the same
-    // diagnostics, the same status.
-    const fast_path_choice chosen = fast_paths;
-    fast_paths = all_fast_paths(true);
-    fast_paths.simd = (pick & 64) == 0;
-    const outcome fast = convert(args, use_stdin);
-    fast_paths = all_fast_paths(false);
-    const outcome plain = convert(args, use_stdin);
-    fast_paths = chosen;
-    if (fast.status != plain.status)
-        breach("the fast and the plain path end with different statuses");
-    if (fast.diagnostics != plain.diagnostics)
-        breach("the fast and the plain path report differently");
-    if (fast.output != plain.output)
-        breach("the fast and the plain path write different output");
+    convert_both_ways(args, use_stdin, pick, workdir + "/in.mml");
+    args.push_back("-m");
+    const outcome mif = convert_both_ways(args, use_stdin, pick, workdir + "/in.mif");
+    if (mif.status == 0) {
+        const std::string error = mif_structure_error(mif.output.data(), mif.output.size());
+        if (!error.empty())
+            breach(("the MIF breaks its structure, " + error).c_str());
+    }
     return 0;
 }

@@ -28,24 +28,6 @@
 
 namespace {
 
-// The fields of run.sink that only this file uses.
-constexpr auto &sink_blocks = run.sink.sink_blocks;
-constexpr auto &sinks = run.sink.sinks;
-constexpr auto &diversion_size = run.sink.diversion_size;
-constexpr auto &diversion_file = run.sink.diversion_file;
-constexpr auto &placement = run.sink.placement;
-constexpr auto &body_writer = run.sink.body_writer;
-constexpr auto &body = run.sink.body;
-constexpr auto &all_definitions = run.sink.all_definitions;
-constexpr auto &stdout_closed = run.sink.stdout_closed;
-constexpr auto &output_name = run.sink.output_name;
-constexpr auto &source_stat = run.sink.source_stat;
-constexpr auto &source_name = run.sink.source_name;
-constexpr auto &output_stream = run.sink.output_stream;
-constexpr auto &output_unnamed = run.sink.output_unnamed;
-constexpr auto &partial_dir = run.sink.partial_dir;
-constexpr auto &partial_name = run.sink.partial_name;
-
 // A block of the body and where it goes: to the body file, or to the
 // final output at a given place.
 struct body_block {
@@ -66,17 +48,17 @@ constexpr long long HEAD_BYTES = 4 << 20;
 void write_body_block(const body_block &b)
 {
     if (b.file) {
-        if (fwrite(b.data, 1, b.len, b.file) != b.len && !placement.body_error)
-            placement.body_error = errno ? errno : EIO;
+        if (fwrite(b.data, 1, b.len, b.file) != b.len && !run.sink.placement.body_error)
+            run.sink.placement.body_error = errno ? errno : EIO;
         return;
     }
     for (size_t done = 0; done < b.len;) {
-        ssize_t n = pwrite(placement.output, b.data + done, b.len - done, static_cast<off_t>(b.at + done));
+        ssize_t n = pwrite(run.sink.placement.output, b.data + done, b.len - done, static_cast<off_t>(b.at + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            if (!placement.error)
-                placement.error = n < 0 ? errno : EIO;
+            if (!run.sink.placement.error)
+                run.sink.placement.error = n < 0 ? errno : EIO;
             return;
         }
         done += static_cast<size_t>(n);
@@ -139,32 +121,32 @@ namespace {
 
 bool is_body(const line_sink &sink)
 {
-    return placement.body && &sink == &sinks[0] && sink.file == placement.body;
+    return run.sink.placement.body && &sink == &run.sink.sinks[0] && sink.file == run.sink.placement.body;
 }
 
 // Sends `len` bytes of the body on their way; unless `lasting`, they are
 // written before this returns.
 void send_body(const char *data, size_t len, bool lasting)
 {
-    if (!placement.placing && placement.output >= 0 && placement.head_len >= HEAD_BYTES) {
-        placement.room = out().preamble_length(placement.all);
-        placement.placing = placement.room >= 0;
+    if (!run.sink.placement.placing && run.sink.placement.output >= 0 && run.sink.placement.head_len >= HEAD_BYTES) {
+        run.sink.placement.room = out().preamble_length(run.sink.placement.all);
+        run.sink.placement.placing = run.sink.placement.room >= 0;
     }
-    body_block b = {data, len, placement.body, 0};
-    if (placement.placing) {
+    body_block b = {data, len, run.sink.placement.body, 0};
+    if (run.sink.placement.placing) {
         b.file = nullptr;
-        b.at = placement.room + placement.head_len + placement.tail_len;
-        placement.tail_len += static_cast<long long>(len);
+        b.at = run.sink.placement.room + run.sink.placement.head_len + run.sink.placement.tail_len;
+        run.sink.placement.tail_len += static_cast<long long>(len);
     } else {
-        placement.head_len += static_cast<long long>(len);
+        run.sink.placement.head_len += static_cast<long long>(len);
     }
-    if (!body_writer) {
+    if (!run.sink.body_writer) {
         write_body_block(b);
         return;
     }
-    body_writer->write(b);
+    run.sink.body_writer->write(b);
     if (!lasting)
-        body_writer->wait_idle();
+        run.sink.body_writer->wait_idle();
 }
 
 void flush_sink(line_sink &sink)
@@ -173,7 +155,7 @@ void flush_sink(line_sink &sink)
         if (is_body(sink)) {
             send_body(sink.buf, sink.len, true);
             // The block stays untouched while the writer has it.
-            sink.buf = sink.buf == sink_blocks[0] ? sink_blocks[1] : sink_blocks[0];
+            sink.buf = sink.buf == run.sink.sink_blocks[0] ? run.sink.sink_blocks[1] : run.sink.sink_blocks[0];
         } else {
             fwrite(sink.buf, 1, sink.len, sink.file);
         }
@@ -185,28 +167,28 @@ void flush_sink(line_sink &sink)
 
 void stop_body_writer()
 {
-    if (!body_writer)
+    if (!run.sink.body_writer)
         return;
-    body_writer->stop();
-    delete body_writer;
-    body_writer = nullptr;
+    run.sink.body_writer->stop();
+    delete run.sink.body_writer;
+    run.sink.body_writer = nullptr;
     // The failure is reported by whoever checks the file, with its reason.
-    if (placement.body_error)
-        errno = placement.body_error;
+    if (run.sink.placement.body_error)
+        errno = run.sink.placement.body_error;
 }
 
 void flush_lines()
 {
-    flush_sink(sinks[0]);
-    flush_sink(sinks[1]);
+    flush_sink(run.sink.sinks[0]);
+    flush_sink(run.sink.sinks[1]);
 }
 
 void emit(const char *text, size_t len)
 {
-    const bool diverted = diversion_file && run.sink.outputfile == diversion_file;
-    line_sink &sink = sinks[diverted];
+    const bool diverted = run.sink.diversion_file && run.sink.outputfile == run.sink.diversion_file;
+    line_sink &sink = run.sink.sinks[diverted];
     if (diverted)
-        diversion_size += static_cast<long>(len);
+        run.sink.diversion_size += static_cast<long>(len);
     if (run.sink.outputfile != sink.file) {
         flush_sink(sink);
         sink.file = run.sink.outputfile;
@@ -227,17 +209,17 @@ void emit(const char *text, size_t len)
 
 void sink_diversions_to(FILE *file)
 {
-    diversion_file = file;
+    run.sink.diversion_file = file;
 }
 
 long diversion_file_size()
 {
-    return diversion_size;
+    return run.sink.diversion_size;
 }
 
 void flush_diversion_lines()
 {
-    flush_sink(sinks[1]);
+    flush_sink(run.sink.sinks[1]);
 }
 
 // ---- the body and the final output, as one ----------------------------------------
@@ -252,17 +234,17 @@ namespace {
 void write_body_in_background(int output)
 {
     flush_lines();
-    placement.body = body;
-    placement.output = output;
-    placement.all = all_definitions;
+    run.sink.placement.body = run.sink.body;
+    run.sink.placement.output = output;
+    run.sink.placement.all = run.sink.all_definitions;
     // The body file is unbuffered: its position is what it holds.
-    placement.head_len = ftell(body);
-    if (placement.head_len < 0)
-        placement.output = -1;
+    run.sink.placement.head_len = ftell(run.sink.body);
+    if (run.sink.placement.head_len < 0)
+        run.sink.placement.output = -1;
     try {
-        body_writer = new block_writer();
+        run.sink.body_writer = new block_writer();
     } catch (const std::exception &) {
-        body_writer = nullptr;  // no thread: the blocks are written in turn
+        run.sink.body_writer = nullptr;  // no thread: the blocks are written in turn
     }
 }
 
@@ -271,35 +253,35 @@ void write_body_in_background(int output)
 void settle_body_tail()
 {
     flush_lines();
-    if (!placement.placing)
+    if (!run.sink.placement.placing)
         return;
-    const long preamble = out().preamble_length(placement.all);
+    const long preamble = out().preamble_length(run.sink.placement.all);
     if (preamble < 0) {
-        placement.move_error = ENOMEM;
+        run.sink.placement.move_error = ENOMEM;
         return;
     }
-    if (preamble == placement.room)
+    if (preamble == run.sink.placement.room)
         return;
     // The tail moves piece by piece, from its end when it goes forward and
     // from its start when it goes back, so that no byte is overwritten
     // before it is read.  Handing the pieces to the writer costs more than
     // it saves.
-    if (body_writer)
-        body_writer->wait_idle();
-    const long long from = placement.room + placement.head_len;
-    const long long to = preamble + placement.head_len;
-    const long long len = placement.tail_len;
+    if (run.sink.body_writer)
+        run.sink.body_writer->wait_idle();
+    const long long from = run.sink.placement.room + run.sink.placement.head_len;
+    const long long to = preamble + run.sink.placement.head_len;
+    const long long len = run.sink.placement.tail_len;
     const bool forward = to > from;
-    char *const piece = sinks[0].buf;
+    char *const piece = run.sink.sinks[0].buf;
     for (long long moved = 0; moved < len;) {
         const size_t n = static_cast<size_t>(std::min<long long>(len - moved, SINK_BLOCK));
         const long long offset = forward ? len - moved - static_cast<long long>(n) : moved;
         for (size_t got = 0; got < n;) {
-            ssize_t r = pread(placement.output, piece + got, n - got, static_cast<off_t>(from + offset + got));
+            ssize_t r = pread(run.sink.placement.output, piece + got, n - got, static_cast<off_t>(from + offset + got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0) {
-                placement.move_error = r < 0 ? errno : EIO;
+                run.sink.placement.move_error = r < 0 ? errno : EIO;
                 return;
             }
             got += static_cast<size_t>(r);
@@ -308,16 +290,16 @@ void settle_body_tail()
         moved += static_cast<long long>(n);
     }
     // Moved back, the tail leaves its old last bytes behind it.
-    if (preamble < placement.room && ftruncate(placement.output, static_cast<off_t>(to + len)) != 0)
-        placement.move_error = errno;
-    placement.room = preamble;
+    if (preamble < run.sink.placement.room && ftruncate(run.sink.placement.output, static_cast<off_t>(to + len)) != 0)
+        run.sink.placement.move_error = errno;
+    run.sink.placement.room = preamble;
 }
 
 // The errno of the first write of the body's tail into the final output
 // that failed, or 0.
 int body_tail_error()
 {
-    return placement.error ? placement.error : placement.move_error;
+    return run.sink.placement.error ? run.sink.placement.error : run.sink.placement.move_error;
 }
 
 // Copies the rest of file `in` to `out`; returns 0, or the errno of a
@@ -371,10 +353,10 @@ int copy_body(int in, int out)
 // the file if `remove`.
 void forget_partial_name(bool remove)
 {
-    if (partial_dir >= 0 && remove)
-        unlinkat(partial_dir, partial_name, 0);
-    partial_dir = -1;
-    partial_name[0] = '\0';
+    if (run.sink.partial_dir >= 0 && remove)
+        unlinkat(run.sink.partial_dir, run.sink.partial_name, 0);
+    run.sink.partial_dir = -1;
+    run.sink.partial_name[0] = '\0';
 }
 
 // A name for a file of ours beside `base`, likely unused: the base and a
@@ -394,72 +376,72 @@ std::string partial_name_for(const std::string &base, unsigned attempt)
 // written as it is; null, with errno set, when it cannot be made.
 FILE *open_final_output()
 {
-    if (output_stream || (output_place.dir < 0 && output_place.in_place < 0))
-        return output_stream;
-    if (output_place.in_place >= 0) {
-        output_stream = fdopen(output_place.in_place, "w");
-        if (output_stream)
-            output_place.in_place = -1;  // the stream has it now
-        return output_stream;
+    if (run.sink.output_stream || (output_place().dir < 0 && output_place().in_place < 0))
+        return run.sink.output_stream;
+    if (output_place().in_place >= 0) {
+        run.sink.output_stream = fdopen(output_place().in_place, "w");
+        if (run.sink.output_stream)
+            output_place().in_place = -1;  // the stream has it now
+        return run.sink.output_stream;
     }
     ending_signals_held held;
     int fd = -1;
 #ifdef O_TMPFILE
     // Unnamed, it is given its name through /proc when complete.
     if (access("/proc/self/fd", X_OK) == 0)
-        fd = openat(output_place.dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    output_unnamed = fd >= 0;
+        fd = openat(output_place().dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    run.sink.output_unnamed = fd >= 0;
 #endif
     for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        const std::string name = partial_name_for(output_place.name, attempt);
-        if (name.size() >= sizeof partial_name) {
+        const std::string name = partial_name_for(output_place().name, attempt);
+        if (name.size() >= sizeof run.sink.partial_name) {
             errno = ENAMETOOLONG;
             break;
         }
-        fd = openat(output_place.dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = openat(output_place().dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            memcpy(partial_name, name.c_str(), name.size() + 1);
-            partial_dir = output_place.dir;
+            memcpy(run.sink.partial_name, name.c_str(), name.size() + 1);
+            run.sink.partial_dir = output_place().dir;
         } else if (errno != EEXIST) {
             break;
         }
     }
     int err = errno;
     if (fd >= 0) {
-        fchmod(fd, output_place.mode);
-        output_stream = fdopen(fd, "w");
-        if (!output_stream) {
+        fchmod(fd, output_place().mode);
+        run.sink.output_stream = fdopen(fd, "w");
+        if (!run.sink.output_stream) {
             err = errno;
             close(fd);
             forget_partial_name(true);
         }
     }
     errno = err;
-    return output_stream;
+    return run.sink.output_stream;
 }
 
 // Gives the complete output open on `fd` its name, replacing what had it;
 // returns 0 or an errno.
 int name_final_output(int fd)
 {
-    if (output_place.dir < 0)
+    if (output_place().dir < 0)
         return 0;  // written as it is
     ending_signals_held held;
     int err = 0;
 #ifdef O_TMPFILE
-    if (output_unnamed) {
+    if (run.sink.output_unnamed) {
         char proc_path[64];
         snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
         for (unsigned attempt = 0; attempt < 100; ++attempt) {
-            const std::string name = partial_name_for(output_place.name, attempt);
-            err = linkat(fd, "", output_place.dir, name.c_str(), AT_EMPTY_PATH) == 0 ||
-                          linkat(AT_FDCWD, proc_path, output_place.dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0
+            const std::string name = partial_name_for(output_place().name, attempt);
+            err = linkat(fd, "", output_place().dir, name.c_str(), AT_EMPTY_PATH) == 0 ||
+                          linkat(AT_FDCWD, proc_path, output_place().dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0
                       ? 0
                       : errno;
             if (err != EEXIST) {
                 if (!err) {
-                    memcpy(partial_name, name.c_str(), name.size() + 1);
-                    partial_dir = output_place.dir;
+                    memcpy(run.sink.partial_name, name.c_str(), name.size() + 1);
+                    run.sink.partial_dir = output_place().dir;
                 }
                 break;
             }
@@ -468,7 +450,8 @@ int name_final_output(int fd)
 #else
     (void)fd;
 #endif
-    if (!err && renameat(output_place.dir, partial_name, output_place.dir, output_place.name.c_str()) != 0)
+    if (!err &&
+        renameat(output_place().dir, run.sink.partial_name, output_place().dir, output_place().name.c_str()) != 0)
         err = errno;
     forget_partial_name(err != 0);
     return err;
@@ -476,10 +459,10 @@ int name_final_output(int fd)
 
 void discard_partial_output()
 {
-    if (output_stream)
-        fclose(output_stream);
-    output_stream = nullptr;
-    output_unnamed = false;
+    if (run.sink.output_stream)
+        fclose(run.sink.output_stream);
+    run.sink.output_stream = nullptr;
+    run.sink.output_unnamed = false;
     forget_partial_name(true);
     release_destination();
 }
@@ -488,12 +471,12 @@ void discard_partial_output()
 
 void open_body(unsigned char all, bool standard_output_closed)
 {
-    body = open_tempfile();
-    if (!body)
+    run.sink.body = open_tempfile();
+    if (!run.sink.body)
         OOPS<MSG_TEMP_NOT_CREATED>();
-    run.sink.outputfile = body;
-    all_definitions = all;
-    stdout_closed = standard_output_closed;
+    run.sink.outputfile = run.sink.body;
+    run.sink.all_definitions = all;
+    run.sink.stdout_closed = standard_output_closed;
 }
 
 void open_output(const char *output, const struct stat &st, const char *name)
@@ -503,18 +486,18 @@ void open_output(const char *output, const struct stat &st, const char *name)
     // tried again at the end, which reports why.
     if (!output)
         return;
-    output_name = output;
-    source_stat = st;
-    source_name = name;
-    if (find_destination(output_name) == 0) {
-        refuse_output_as_source(source_stat, source_name.c_str());
+    run.sink.output_name = output;
+    run.sink.source_stat = st;
+    run.sink.source_name = name;
+    if (find_destination(run.sink.output_name) == 0) {
+        refuse_output_as_source(run.sink.source_stat, run.sink.source_name.c_str());
         open_final_output();
     }
 }
 
 void convert_body_from_here()
 {
-    write_body_in_background(output_stream && output_place.dir >= 0 ? fileno(output_stream) : -1);
+    write_body_in_background(run.sink.output_stream && output_place().dir >= 0 ? fileno(run.sink.output_stream) : -1);
 }
 
 void end_body(bool complete)
@@ -528,64 +511,64 @@ void end_body(bool complete)
 void abandon_output()
 {
     stop_body_writer();
-    if (body)
-        fclose(body);
-    body = nullptr;
+    if (run.sink.body)
+        fclose(run.sink.body);
+    run.sink.body = nullptr;
     discard_partial_output();
 }
 
 void remove_partial_output()
 {
-    if (partial_dir >= 0)
-        unlinkat(partial_dir, partial_name, 0);
+    if (run.sink.partial_dir >= 0)
+        unlinkat(run.sink.partial_dir, run.sink.partial_name, 0);
 }
 
 int finish_output(bool diversions_failed)
 {
-    run.sink.outputfile = body;
-    fflush(body);
-    if (ferror(body) || diversions_failed) {
+    run.sink.outputfile = run.sink.body;
+    fflush(run.sink.body);
+    if (ferror(run.sink.body) || diversions_failed) {
         int err = errno;
         abandon_output();
         return io_failure<MSG_TEMP_NOT_WRITTEN>(err);
     }
-    rewind(body);
+    rewind(run.sink.body);
 
     FILE *out = stdout;
-    if (!source_name.empty()) {
-        if (!output_stream) {
-            if (const int err = find_destination(output_name)) {
+    if (!run.sink.source_name.empty()) {
+        if (!run.sink.output_stream) {
+            if (const int err = find_destination(run.sink.output_name)) {
                 errno = err;
-                OOPS(output_name.c_str());
+                OOPS(run.sink.output_name.c_str());
             }
-            refuse_output_as_source(source_stat, source_name.c_str());
+            refuse_output_as_source(run.sink.source_stat, run.sink.source_name.c_str());
         }
         out = open_final_output();
         if (!out)
-            OOPS(output_name.c_str());
+            OOPS(run.sink.output_name.c_str());
     }
     // The tail of the body may be in the output already, at its place.
     int err = body_tail_error();
     if (!err) {
-        ::out().write_preamble(out, all_definitions);
+        ::out().write_preamble(out, run.sink.all_definitions);
     }
     if (!err && (fflush(out) != 0 || ferror(out)))
         err = errno ? errno : EIO;
     if (!err)
-        err = copy_body(fileno(body), fileno(out));
-    fclose(body);
-    body = nullptr;
+        err = copy_body(fileno(run.sink.body), fileno(out));
+    fclose(run.sink.body);
+    run.sink.body = nullptr;
     if (out == stdout) {
         // A closed standard output was only kept taken: the output is lost.
-        if (!err && stdout_closed)
+        if (!err && run.sink.stdout_closed)
             err = EBADF;
-        return err ? io_failure(output_name.c_str(), err) : source_incomplete();
+        return err ? io_failure(run.sink.output_name.c_str(), err) : source_incomplete();
     }
     if (!err)
         err = name_final_output(fileno(out));
-    output_stream = nullptr;
+    run.sink.output_stream = nullptr;
     if (fclose(out) != 0 && !err)
         err = errno ? errno : EIO;
     discard_partial_output();
-    return err ? io_failure(output_name.c_str(), err) : source_incomplete();
+    return err ? io_failure(run.sink.output_name.c_str(), err) : source_incomplete();
 }

@@ -18,35 +18,21 @@
 
 namespace {
 
-// The fields of run.diversions.
-constexpr auto &segments = run.diversions.segments;
-constexpr auto &diversion = run.diversions.diversion;
-constexpr auto &last_segment = run.diversions.last_segment;
-constexpr auto &held_bytes = run.diversions.held_bytes;
-constexpr auto &tempfile = run.diversions.tempfile;
-constexpr auto &savedOF = run.diversions.savedOF;
-constexpr auto &currbuffptr = run.diversions.currbuffptr;
-constexpr auto &outbuffstack = run.diversions.outbuffstack;
-constexpr auto &divlevel = run.diversions.divlevel;
-constexpr auto &inserted_bytes = run.diversions.inserted_bytes;
-constexpr auto &insertion_bound_reported = run.diversions.insertion_bound_reported;
-constexpr auto &tempfile_failed = run.diversions.tempfile_failed;
-
 buffer_segment *new_segment(long start, int buffer, bool linked)
 {
-    segments.push_back({start, start, nullptr, buffer, linked});
-    return &segments.back();
+    run.diversions.segments.push_back({start, start, nullptr, buffer, linked});
+    return &run.diversions.segments.back();
 }
 
 // Notes where the segment being written ends.
 void close_current_segment()
 {
-    if (!currbuffptr)
+    if (!run.diversions.currbuffptr)
         return;
     const long end = diversion_file_size();
-    if (currbuffptr->linked)
-        held_bytes[currbuffptr->buffer] += end - currbuffptr->end;
-    currbuffptr->end = end;
+    if (run.diversions.currbuffptr->linked)
+        run.diversions.held_bytes[run.diversions.currbuffptr->buffer] += end - run.diversions.currbuffptr->end;
+    run.diversions.currbuffptr->end = end;
 }
 
 // The segments after `seg` leave its buffer's chain.
@@ -56,9 +42,9 @@ void drop_after(buffer_segment *seg)
         return;
     for (buffer_segment *s = seg->next; s; s = s->next) {
         s->linked = false;
-        held_bytes[s->buffer] -= s->end - s->start;
+        run.diversions.held_bytes[s->buffer] -= s->end - s->start;
     }
-    last_segment[seg->buffer] = seg;
+    run.diversions.last_segment[seg->buffer] = seg;
 }
 
 // Makes `seg` the last of its chain, empty, at the end of the file.
@@ -66,15 +52,15 @@ void restart_segment(buffer_segment *seg)
 {
     drop_after(seg);
     if (seg->linked)
-        held_bytes[seg->buffer] -= seg->end - seg->start;
+        run.diversions.held_bytes[seg->buffer] -= seg->end - seg->start;
     seg->start = seg->end = diversion_file_size();
     seg->next = nullptr;
 }
 
 bool on_stack(const buffer_segment *seg)
 {
-    for (int i = 0; i < divlevel; ++i)
-        if (outbuffstack[i] == seg)
+    for (int i = 0; i < run.diversions.divlevel; ++i)
+        if (run.diversions.outbuffstack[i] == seg)
             return true;
     return false;
 }
@@ -90,55 +76,58 @@ void divert_to_buffer(int n, bool append)
     out().output_moves();
     close_current_segment();
     if (n == 0) {
-        if (divlevel == 0) {
+        if (run.diversions.divlevel == 0) {
             report<MSG_UNPAIRED_DIVERSION_END>();
             return;
         }
-        currbuffptr = outbuffstack[--divlevel];
-        if (!currbuffptr) {
-            set_output_file(savedOF);
+        run.diversions.currbuffptr = run.diversions.outbuffstack[--run.diversions.divlevel];
+        if (!run.diversions.currbuffptr) {
+            set_output_file(run.diversions.savedOF);
             return;
         }
         // The outer buffer goes on in a new segment.  An empty one that no
         // level outside goes back to serves again: one diversion after
         // another would otherwise leave a chain of empty segments.
-        if (currbuffptr->start == currbuffptr->end && !on_stack(currbuffptr)) {
-            restart_segment(currbuffptr);
+        if (run.diversions.currbuffptr->start == run.diversions.currbuffptr->end &&
+            !on_stack(run.diversions.currbuffptr)) {
+            restart_segment(run.diversions.currbuffptr);
             return;
         }
-        drop_after(currbuffptr);
-        buffer_segment *cont = new_segment(diversion_file_size(), currbuffptr->buffer, currbuffptr->linked);
-        currbuffptr->next = cont;
+        drop_after(run.diversions.currbuffptr);
+        buffer_segment *cont =
+            new_segment(diversion_file_size(), run.diversions.currbuffptr->buffer, run.diversions.currbuffptr->linked);
+        run.diversions.currbuffptr->next = cont;
         if (cont->linked)
-            last_segment[cont->buffer] = cont;
-        currbuffptr = cont;
+            run.diversions.last_segment[cont->buffer] = cont;
+        run.diversions.currbuffptr = cont;
         return;
     }
-    if (!tempfile) {
-        tempfile = open_tempfile();
-        if (!tempfile)
+    if (!run.diversions.tempfile) {
+        run.diversions.tempfile = open_tempfile();
+        if (!run.diversions.tempfile)
             OOPS<MSG_TEMP_NOT_CREATED>();
-        sink_diversions_to(tempfile);
-        savedOF = output_file();
+        sink_diversions_to(run.diversions.tempfile);
+        run.diversions.savedOF = output_file();
     }
-    if (divlevel > 15) {
+    if (run.diversions.divlevel > 15) {
         report<MSG_DIVERSION_OVERFLOW>();
         return;
     }
-    set_output_file(tempfile);
-    outbuffstack[divlevel++] = currbuffptr;
+    set_output_file(run.diversions.tempfile);
+    run.diversions.outbuffstack[run.diversions.divlevel++] = run.diversions.currbuffptr;
     buffer_segment *seg;
-    if (!diversion[n]) {
-        seg = diversion[n] = last_segment[n] = new_segment(diversion_file_size(), n, true);
-        held_bytes[n] = 0;
+    if (!run.diversions.diversion[n]) {
+        seg = run.diversions.diversion[n] = run.diversions.last_segment[n] =
+            new_segment(diversion_file_size(), n, true);
+        run.diversions.held_bytes[n] = 0;
     } else if (append) {
-        seg = last_segment[n]->next = new_segment(diversion_file_size(), n, true);
-        last_segment[n] = seg;
+        seg = run.diversions.last_segment[n]->next = new_segment(diversion_file_size(), n, true);
+        run.diversions.last_segment[n] = seg;
     } else {
-        seg = diversion[n];
+        seg = run.diversions.diversion[n];
         restart_segment(seg);
     }
-    currbuffptr = seg;
+    run.diversions.currbuffptr = seg;
 }
 
 void insert_from_buffer(int n)
@@ -147,22 +136,22 @@ void insert_from_buffer(int n)
         report<MSG_BAD_INSERTION_NUMBER>(n);
         return;
     }
-    if (!tempfile)
+    if (!run.diversions.tempfile)
         return;
     out().output_moves();
     close_current_segment();
     // A buffer inserted into its own diversion, or buffers inserted into one
     // another, multiply with every insertion: the inserted text may not
     // outgrow the input by more than a generous factor.
-    const unsigned long long size = static_cast<unsigned long long>(held_bytes[n]);
+    const unsigned long long size = static_cast<unsigned long long>(run.diversions.held_bytes[n]);
     const unsigned long long bound = (4ull << 20) + 16 * input_bytes_read();
-    if (inserted_bytes + size > bound) {
-        if (!insertion_bound_reported)
+    if (run.diversions.inserted_bytes + size > bound) {
+        if (!run.diversions.insertion_bound_reported)
             report<MSG_INSERTION_TOO_LONG>(n, bound);
-        insertion_bound_reported = true;
+        run.diversions.insertion_bound_reported = true;
         return;
     }
-    inserted_bytes += size;
+    run.diversions.inserted_bytes += size;
     // The copy may land in the diversion file itself; it is appended at the
     // end, past every segment being read, which are all in the file once
     // the lines held for it are written.  The file is read without moving
@@ -171,10 +160,11 @@ void insert_from_buffer(int n)
     flush_diversion_lines();
     static char window[1 << 16];
     long window_start = 0, window_end = 0;
-    for (buffer_segment *seg = diversion[n]; seg; seg = seg->next) {
+    for (buffer_segment *seg = run.diversions.diversion[n]; seg; seg = seg->next) {
         for (long pos = seg->start; pos < seg->end;) {
             if (pos < window_start || pos >= window_end) {
-                const ssize_t got = pread(fileno(tempfile), window, sizeof window, static_cast<off_t>(pos));
+                const ssize_t got =
+                    pread(fileno(run.diversions.tempfile), window, sizeof window, static_cast<off_t>(pos));
                 if (got < 0 && errno == EINTR)
                     continue;
                 if (got <= 0)
@@ -191,37 +181,37 @@ void insert_from_buffer(int n)
 
 bool output_diverted()
 {
-    return tempfile && output_file() == tempfile;
+    return run.diversions.tempfile && output_file() == run.diversions.tempfile;
 }
 
 int diversion_depth()
 {
-    return output_diverted() ? divlevel : 0;
+    return output_diverted() ? run.diversions.divlevel : 0;
 }
 
 void close_tempfile()
 {
     flush_diversion_lines();
-    if (!tempfile)
+    if (!run.diversions.tempfile)
         return;
-    fflush(tempfile);
-    if (ferror(tempfile))
-        tempfile_failed = true;
-    fclose(tempfile);
-    tempfile = nullptr;
+    fflush(run.diversions.tempfile);
+    if (ferror(run.diversions.tempfile))
+        run.diversions.tempfile_failed = true;
+    fclose(run.diversions.tempfile);
+    run.diversions.tempfile = nullptr;
     sink_diversions_to(nullptr);
-    currbuffptr = nullptr;
-    divlevel = 0;
+    run.diversions.currbuffptr = nullptr;
+    run.diversions.divlevel = 0;
 }
 
 bool diversion_write_failed()
 {
-    return tempfile_failed;
+    return run.diversions.tempfile_failed;
 }
 
 void drop_diversion_file()
 {
-    if (tempfile)
-        fclose(tempfile);
-    tempfile = nullptr;
+    if (run.diversions.tempfile)
+        fclose(run.diversions.tempfile);
+    run.diversions.tempfile = nullptr;
 }

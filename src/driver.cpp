@@ -19,6 +19,7 @@
 
 #include "body_sink.h"
 #include "diag.h"
+#include "formats.h"
 #include "diversions.h"
 #include "lexer.h"
 #include "linebuf.h"
@@ -208,6 +209,7 @@ int convert_source(const char *name)
     if (!input_stream()->error) {
         convert_body_from_here();
         checkFile(name);
+        end_last_line();
         out().finish();
     }
     const int read_error = input_stream()->error;

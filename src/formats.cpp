@@ -1,22 +1,17 @@
 // The format state: the next and the current font, the font matcher that
-// brings one to the other and its memo, the paragraph tags (register_tag),
-// and the used marks of the formats.
+// brings one to the other and its memo, the paragraph tags (register_tag)
+// and where a line's end ends a paragraph (end_line), and the used marks of
+// the formats.
 #include "formats.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "diag.h"
+#include "matcher.h"
+#include "writer.h"
 
 namespace {
-
-// The fields of run.formats that only this file uses.
-constexpr auto &font_changes = run.formats.font_changes;
-constexpr auto &unremembered = run.formats.unremembered;
-constexpr auto &recent = run.formats.recent;
-constexpr auto &last_para = run.formats.last_para;
-constexpr auto &last_row = run.formats.last_row;
-constexpr auto &last_row_used = run.formats.last_row_used;
 
 unsigned tag_hash(const char *tag)
 {
@@ -65,7 +60,7 @@ const para_format *get_para_format(const char *tag)
         return nullptr;
     // The same tags come back again and again, mostly from the same
     // strings: the rows last found are kept by where their tag text was.
-    found_para &last = recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
+    found_para &last = run.formats.recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
     if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
         *last.used = 1;
         return last.row;
@@ -95,16 +90,16 @@ const char_format *get_char_format(const para_format *para)
 {
     if (!para)
         return nullptr;
-    if (para == last_para) {
-        *last_row_used = 1;
-        return last_row;
+    if (para == run.formats.last_para) {
+        *run.formats.last_row_used = 1;
+        return run.formats.last_row;
     }
     for (const char_format *c = chfmttable; c->tag; ++c)
         if (c->tag == para->char_tag) {
             used_mark(c) = 1;
-            last_para = para;
-            last_row = c;
-            last_row_used = &used_mark(c);
+            run.formats.last_para = para;
+            run.formats.last_row = c;
+            run.formats.last_row_used = &used_mark(c);
             return c;
         }
     report<MSG_CHAR_TAG_UNREGISTERED>(para->char_tag);
@@ -135,10 +130,11 @@ int bitcnt(int x)
 // font and makes it current; returns the format row it starts from, if any.
 const char_format *font_change_markup(char *out)
 {
+    format_state &f = run.formats;
     const char_format *best = nullptr;
     int best_score = 0;
     for (const char_format *c = chfmttable; c->tag; ++c) {
-        int score = (c->family == nextfamily) + (c->font == nextfont) + (c->size == nextsize);
+        int score = (c->family == f.nextfamily) + (c->font == f.nextfont) + (c->size == f.nextsize);
         if (score > best_score) {
             best = c;
             best_score = score;
@@ -149,19 +145,19 @@ const char_format *font_change_markup(char *out)
     out[0] = '\0';
     if (best) {
         strcat(out, best->tag);
-        currentfamily = best->family;
-        currentfont = best->font;
-        currentsize = best->size;
+        f.currentfamily = best->family;
+        f.currentfont = best->font;
+        f.currentsize = best->size;
     }
-    if (nextfamily != currentfamily) {
-        strcat(out, nextfamily);
-        currentfamily = nextfamily;
+    if (f.nextfamily != f.currentfamily) {
+        strcat(out, f.nextfamily);
+        f.currentfamily = f.nextfamily;
     }
-    if (nextfont != currentfont) {
-        int d = (currentfont ^ nextfont) & 0x7c;
-        if (bitcnt(nextfont & 0x7c) < bitcnt(d)) {
+    if (f.nextfont != f.currentfont) {
+        int d = (f.currentfont ^ f.nextfont) & 0x7c;
+        if (bitcnt(f.nextfont & 0x7c) < bitcnt(d)) {
             strcat(out, "<Plain>");
-            d = nextfont & 0x7c;
+            d = f.nextfont & 0x7c;
         }
         static const struct {
             int bit;
@@ -176,22 +172,22 @@ const char_format *font_change_markup(char *out)
         };
         for (const auto &s : styles)
             if (d & s.bit)
-                strcat(out, nextfont & s.bit ? s.on : s.off);
-        if ((nextfont ^ currentfont) & 0x03) {
-            if (nextfont & 0x02)
+                strcat(out, f.nextfont & s.bit ? s.on : s.off);
+        if ((f.nextfont ^ f.currentfont) & 0x03) {
+            if (f.nextfont & 0x02)
                 strcat(out, "<Subscript>");
-            else if (nextfont & 0x01)
+            else if (f.nextfont & 0x01)
                 strcat(out, "<Superscript>");
             else
                 strcat(out, "<Normal>");
         }
-        currentfont = nextfont;
+        f.currentfont = f.nextfont;
     }
-    if (nextsize != currentsize) {
+    if (f.nextsize != f.currentsize) {
         char pts[24];
-        snprintf(pts, sizeof pts, "<pts %d>", nextsize);
+        snprintf(pts, sizeof pts, "<pts %d>", f.nextsize);
         strcat(out, pts);
-        currentsize = nextsize;
+        f.currentsize = f.nextsize;
     }
     return best;
 }
@@ -201,14 +197,16 @@ const char_format *font_change_markup(char *out)
 
 unsigned font_slot(const char *family, int16_t font, int16_t size)
 {
-    const uint64_t key = reinterpret_cast<uintptr_t>(family) ^ static_cast<uint64_t>(static_cast<uint16_t>(font)) << 48 ^
+    const uint64_t key = reinterpret_cast<uintptr_t>(family) ^
+                         static_cast<uint64_t>(static_cast<uint16_t>(font)) << 48 ^
                          static_cast<uint64_t>(static_cast<uint16_t>(size)) << 32;
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
 }
 
 inline bool remembers_next_font(const font_change &memo)
 {
-    return memo.best && memo.family == nextfamily && memo.font == nextfont && memo.size == nextsize;
+    const format_state &f = run.formats;
+    return memo.best && memo.family == f.nextfamily && memo.font == f.nextfont && memo.size == f.nextsize;
 }
 
 // Works the markup out and remembers it in `pair` where a row fits (a null
@@ -216,17 +214,18 @@ inline bool remembers_next_font(const font_change &memo)
 // the newest comes first.
 __attribute__((noinline)) const font_change &learn_font_change(font_change *pair)
 {
-    char markup[sizeof unremembered.markup];
+    format_state &f = run.formats;
+    char markup[sizeof f.unremembered.markup];
     const char_format *best = font_change_markup(markup);
     if (best)
         used_mark(best) = 1;
     if (!best || !pair) {
-        unremembered.length = strlen(markup);
-        memcpy(unremembered.markup, markup, unremembered.length + 1);
-        return unremembered;
+        f.unremembered.length = strlen(markup);
+        memcpy(f.unremembered.markup, markup, f.unremembered.length + 1);
+        return f.unremembered;
     }
     pair[1] = pair[0];
-    pair[0] = {nextfamily, nextfont, nextsize, best, &used_mark(best), strlen(markup), {}};
+    pair[0] = {f.nextfamily, f.nextfont, f.nextsize, best, &used_mark(best), strlen(markup), {}};
     memcpy(pair[0].markup, markup, pair[0].length + 1);
     return pair[0];
 }
@@ -235,18 +234,19 @@ __attribute__((noinline)) const font_change &learn_font_change(font_change *pair
 
 const font_change &font_change_to_next()
 {
+    format_state &f = run.formats;
     if (!fast_paths.font_memo)
         return learn_font_change(nullptr);
-    font_change *pair = &font_changes[font_slot(nextfamily, nextfont, nextsize) & ~1u];
+    font_change *pair = &f.font_changes[font_slot(f.nextfamily, f.nextfont, f.nextsize) & ~1u];
     const font_change *found = remembers_next_font(pair[0])   ? &pair[0]
                                : remembers_next_font(pair[1]) ? &pair[1]
                                                               : nullptr;
     if (!found)
         return learn_font_change(pair);
     *found->best_used = 1;
-    currentfamily = nextfamily;
-    currentfont = nextfont;
-    currentsize = nextsize;
+    f.currentfamily = f.nextfamily;
+    f.currentfont = f.nextfont;
+    f.currentsize = f.nextsize;
     return *found;
 }
 
@@ -267,14 +267,56 @@ void register_tag(const char *tag)
 
 void register_para(const para_format *para)
 {
+    format_state &f = run.formats;
     // A marker's text starts no paragraph.
-    if (marker_depth > 0)
+    if (f.marker_depth > 0)
         return;
-    paratag = prevtag = para->tag;
+    f.paratag = f.prevtag = para->tag;
     const char_format *chr = get_char_format(para);
     if (!chr)
         return;
-    nextfont = currentfont = chr->font;
-    nextfamily = currentfamily = chr->family;
-    nextsize = currentsize = chr->size;
+    f.nextfont = f.currentfont = chr->font;
+    f.nextfamily = f.currentfamily = chr->family;
+    f.nextsize = f.currentsize = chr->size;
+}
+
+namespace {
+
+// The paragraph ends, and the next begins in the environment's tag.
+void paragraph_ends(const char *tag, bool next_in_tag)
+{
+    out().paragraph_end();
+    if (!next_in_tag)
+        return;
+    if (const para_format *para = get_para_format(tag))
+        out().paragraph(para);
+}
+
+}  // namespace
+
+void end_line()
+{
+    const line_kind held = out().line_end();
+    if (held == LINE_APART)
+        return;
+    if (held == LINE_OWN) {
+        run.formats.blank_lines = 0;
+        out().paragraph_end();
+        return;
+    }
+    const env_entry *env = current_env();
+    if (held == LINE_TEXT) {
+        run.formats.blank_lines = 0;
+        if (env->blank_code == 'P')
+            paragraph_ends(env->paratag, true);
+        return;
+    }
+    if (run.formats.blank_lines++ == 0)
+        paragraph_ends(env->paratag, !pending_tag() && env->blank_code == 'N');
+}
+
+void end_last_line()
+{
+    if (out().line_open())
+        end_line();
 }

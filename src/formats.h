@@ -1,6 +1,7 @@
 // The format state: the next and the current font, the font matcher that
-// brings one to the other and its memo, the paragraph tags (register_tag),
-// and the used marks of the formats.
+// brings one to the other and its memo, the paragraph tags (register_tag)
+// and where a line's end ends a paragraph (end_line), and the used marks of
+// the formats.
 #ifndef PAXDOC_FORMATS_H
 #define PAXDOC_FORMATS_H
 
@@ -10,17 +11,73 @@
 #include "run_state.h"
 #include "tables.h"
 
-// The fields of run.formats that other files use: the next font, the
-// current font, the pending paragraph tag and the tag registered last.
-inline constexpr auto &nextfamily = run.formats.nextfamily;
-inline constexpr auto &nextfont = run.formats.nextfont;
-inline constexpr auto &nextsize = run.formats.nextsize;
-inline constexpr auto &currentfamily = run.formats.currentfamily;
-inline constexpr auto &currentfont = run.formats.currentfont;
-inline constexpr auto &currentsize = run.formats.currentsize;
-inline constexpr auto &paratag = run.formats.paratag;
-inline constexpr auto &prevtag = run.formats.prevtag;
-inline constexpr auto &marker_depth = run.formats.marker_depth;
+// The next font: the font that text added from now on is to be in, by
+// family, style flags and point size.  Templates and procedures change it.
+inline const char *next_family()
+{
+    return run.formats.nextfamily;
+}
+inline int16_t next_font()
+{
+    return run.formats.nextfont;
+}
+inline int16_t next_size()
+{
+    return run.formats.nextsize;
+}
+inline void set_next_family(const char *family)
+{
+    run.formats.nextfamily = family;
+}
+inline void set_next_font(int16_t font)
+{
+    run.formats.nextfont = font;
+}
+inline void set_next_size(int16_t size)
+{
+    run.formats.nextsize = size;
+}
+
+// Whether the next font differs from the current one, that of the line's end.
+inline bool next_font_differs()
+{
+    const format_state &f = run.formats;
+    return f.nextfamily != f.currentfamily || f.nextfont != f.currentfont || f.nextsize != f.currentsize;
+}
+
+// The tag that the next paragraph begins with, registered and not yet
+// written; null when there is none.
+inline const char *pending_tag()
+{
+    return run.formats.paratag;
+}
+// The pending tag is written: it is pending no more.
+inline void pending_tag_written()
+{
+    run.formats.prevtag = run.formats.paratag;
+    run.formats.paratag = nullptr;
+}
+// The tag registered last, or null.
+inline const char *last_tag()
+{
+    return run.formats.prevtag;
+}
+
+// The text of an index marker begins (true for the outermost) and ends:
+// it holds text only, so no paragraph tag is registered within it and the
+// font stays as it is.
+inline bool enter_marker_text()
+{
+    return run.formats.marker_depth++ == 0;
+}
+inline void leave_marker_text()
+{
+    --run.formats.marker_depth;
+}
+inline bool in_marker_text()
+{
+    return run.formats.marker_depth > 0;
+}
 
 // Works out the markup that brings the current font to the next font, and
 // makes the next font current.
@@ -30,6 +87,14 @@ const font_change &font_change_to_next();
 // and current font; reports a tag without a format.
 void register_tag(const char *tag);
 void register_para(const para_format *para);
+// A line of the source ends: the writer is told, and where the line ends
+// a paragraph, as the environment's blank-line code says, that the
+// paragraph ends and the next begins in the environment's tag ('N': the
+// first empty line of a run, where no paragraph is pending; 'P': every
+// line with text).
+void end_line();
+// The end of the input ends the writer's open line.
+void end_last_line();
 // The format rows of a tag, marked used; null (reported) when there is none.
 const para_format *get_para_format(const char *tag);
 const char_format *get_char_format(const para_format *para);

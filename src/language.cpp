@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr auto &language = run.language.language;
-
 struct language_name {
     const char *name;
     document_language language;
@@ -50,7 +48,7 @@ void note_language(const char *name)
 {
     for (const language_name &n : language_names)
         if (strcmp(n.name, name) == 0) {
-            language = n.language;
+            run.language.language = n.language;
             return;
         }
 }
@@ -59,7 +57,7 @@ void format_today(const struct tm &when, char *out, size_t size)
 {
     const int month = when.tm_mon >= 0 && when.tm_mon < 12 ? when.tm_mon : 0;
     const long year = 1900L + when.tm_year;
-    switch (language) {
+    switch (run.language.language) {
     case LANGUAGE_GERMAN:
         snprintf(out, size, "%d. %s %ld", when.tm_mday, german_months[month], year);
         break;
@@ -76,7 +74,7 @@ void format_today(const struct tm &when, char *out, size_t size)
 // As babel's \ccname and \enclname have them; "\x88 " is a-grave.
 const char *copies_label()
 {
-    switch (language) {
+    switch (run.language.language) {
     case LANGUAGE_GERMAN: return "Kopien an: ";
     case LANGUAGE_FRENCH: return "Copie \\x88 : ";
     default: return "cc: ";
@@ -85,7 +83,7 @@ const char *copies_label()
 
 const char *enclosures_label()
 {
-    switch (language) {
+    switch (run.language.language) {
     case LANGUAGE_GERMAN: return "Anlage(n): ";
     case LANGUAGE_FRENCH: return "P.\\x11 J.: ";
     default: return "encl: ";

@@ -14,21 +14,9 @@
 
 namespace {
 
-// The fields of run.line.
-constexpr auto &discard_output = run.line.discard_output;
-constexpr auto &quiet = run.line.quiet;
-constexpr auto &outputbuf = run.line.outputbuf;
-constexpr auto &obpos = run.line.obpos;
-constexpr auto &overflow = run.line.overflow;
-constexpr auto &lastch = run.line.lastch;
-constexpr auto &nlcnt = run.line.nlcnt;
-constexpr auto &nul_in_line = run.line.nul_in_line;
-constexpr auto &marker_start = run.line.marker_start;
-constexpr auto &line_continued = run.line.line_continued;
-
 inline void addchar(int c)
 {
-    addchar_at(obpos, c);
+    addchar_at(run.line.obpos, c);
 }
 
 // Adds a character of the source so that the importer reads it as it is:
@@ -53,10 +41,10 @@ inline void add_text_char(int c)
 // known not to be suppressed.
 inline void copy_text_char(int c)
 {
-    if (c == ' ' && matching_mode() != VERBATIM_MODE && blank_dropped(obpos, lastch))
+    if (c == ' ' && matching_mode() != VERBATIM_MODE && blank_dropped(run.line.obpos, run.line.lastch))
         return;
     check_font_and_family();
-    lastch = c;
+    run.line.lastch = c;
     add_text_char(c);
 }
 
@@ -64,17 +52,17 @@ inline void copy_text_char(int c)
 
 void note_suppression()
 {
-    quiet.line = current_line();
-    ++quiet.count;
-    quiet.text_after = false;
-    quiet.by_end_document = false;
+    run.line.quiet.line = current_line();
+    ++run.line.quiet.count;
+    run.line.quiet.text_after = false;
+    run.line.quiet.by_end_document = false;
 }
 
 __attribute__((noinline)) void note_quiet_text(const char *text, size_t len)
 {
     for (size_t i = 0; i < len; ++i)
         if (!is_white(static_cast<unsigned char>(text[i])))
-            quiet.text_after = true;
+            run.line.quiet.text_after = true;
 }
 
 void addtext_by_chars(const char *text, size_t len)
@@ -85,30 +73,30 @@ void addtext_by_chars(const char *text, size_t len)
 
 __attribute__((noinline)) void change_font()
 {
-    if (marker_depth > 0)
+    if (in_marker_text())
         return;
     const font_change &memo = font_change_to_next();
     // Short markup goes in as one block; the line has room past its end.
-    if (memo.length <= 32 && obpos + memo.length <= BUFSIZE) {
-        memcpy(outputbuf + obpos, memo.markup, 32);
-        obpos += memo.length;
+    if (memo.length <= 32 && run.line.obpos + memo.length <= BUFSIZE) {
+        memcpy(run.line.outputbuf + run.line.obpos, memo.markup, 32);
+        run.line.obpos += memo.length;
     } else {
         addtext(memo.markup, memo.length);
     }
-    lastch = 0;
+    run.line.lastch = 0;
 }
 
 void appendchar(int c)
 {
-    if (discard_output > 0) {
+    if (run.line.discard_output > 0) {
         const char text = static_cast<char>(c);
         note_quiet_text(&text, 1);
         return;
     }
-    nul_in_line |= c == 0;
+    run.line.nul_in_line |= c == 0;
     check_font_and_family();
     addchar(c);
-    lastch = 0;
+    run.line.lastch = 0;
 }
 
 void appendstring(const char *text)
@@ -118,26 +106,26 @@ void appendstring(const char *text)
 
 void append_text(const char *text)
 {
-    if (discard_output > 0) {
+    if (run.line.discard_output > 0) {
         note_quiet_text(text, strlen(text));
         return;
     }
     check_font_and_family();
     for (; *text; ++text)
         add_text_char(static_cast<unsigned char>(*text));
-    lastch = 0;
+    run.line.lastch = 0;
 }
 
 size_t begin_marker_text()
 {
-    if (marker_depth++ == 0)
-        marker_start = obpos;
-    return obpos;
+    if (enter_marker_text())
+        run.line.marker_start = run.line.obpos;
+    return run.line.obpos;
 }
 
 void drop_line()
 {
-    obpos = marker_depth > 0 ? marker_start : 0;
+    run.line.obpos = in_marker_text() ? run.line.marker_start : 0;
 }
 
 namespace {
@@ -175,13 +163,13 @@ void add_marker_char(int c)
 
 void end_marker_text(size_t start)
 {
-    --marker_depth;
-    if (start >= obpos)
+    leave_marker_text();
+    if (start >= run.line.obpos)
         return;
     // Read the text as the importer would, dropping statements (nested
     // markers, anything a template put in), and write it again.
-    const std::string mml(outputbuf + start, obpos - start);
-    obpos = start;
+    const std::string mml(run.line.outputbuf + start, run.line.obpos - start);
+    run.line.obpos = start;
     int statements = 0;
     for (size_t i = 0; i < mml.size(); ++i) {
         int c = static_cast<unsigned char>(mml[i]);
@@ -220,8 +208,8 @@ void end_marker_text(size_t start)
 
 void copychar(int c)
 {
-    nul_in_line |= c == 0;
-    if (discard_output <= 0) {
+    run.line.nul_in_line |= c == 0;
+    if (run.line.discard_output <= 0) {
         copy_text_char(c);
     } else {
         const char text = static_cast<char>(c);
@@ -231,10 +219,11 @@ void copychar(int c)
 
 void backup_white_space()
 {
-    while (obpos > 0 && outputbuf[obpos - 1] == ' ') {
-        if (obpos >= 5 && outputbuf[obpos - 5] == '\\' && outputbuf[obpos - 4] == 'x')
+    while (run.line.obpos > 0 && run.line.outputbuf[run.line.obpos - 1] == ' ') {
+        if (run.line.obpos >= 5 && run.line.outputbuf[run.line.obpos - 5] == '\\' &&
+            run.line.outputbuf[run.line.obpos - 4] == 'x')
             return;
-        --obpos;
+        --run.line.obpos;
     }
 }
 
@@ -252,8 +241,8 @@ namespace {
 // line, goes before it.
 void emit_verbatim_lead()
 {
-    if (paratag)
-        emit(paratag, strlen(paratag));
+    if (const char *tag = pending_tag())
+        emit(tag, strlen(tag));
     else
         emit("\n", 1);
 }
@@ -267,12 +256,12 @@ size_t break_point(size_t len)
     size_t after_blank = 0, after_piece = 0;
     int depth = 0;  // of statements open
     for (size_t i = 0; i < len;) {
-        const char c = outputbuf[i];
+        const char c = run.line.outputbuf[i];
         if (c == '\\') {
             // An escaped character, or a hex escape up to its blank.
             size_t next = i + 2;
-            if (i + 1 < len && outputbuf[i + 1] == 'x') {
-                while (next < len && outputbuf[next] != ' ')
+            if (i + 1 < len && run.line.outputbuf[i + 1] == 'x') {
+                while (next < len && run.line.outputbuf[next] != ' ')
                     ++next;
                 ++next;
             }
@@ -299,99 +288,91 @@ size_t break_point(size_t len)
 bool break_line(size_t &pos)
 {
     // Marker text is rewritten from where it began, and a NUL ends the line.
-    if (marker_depth > 0 || nul_in_line)
+    if (in_marker_text() || run.line.nul_in_line)
         return false;
     const size_t cut = break_point(pos);
     if (cut == 0)
         return false;
     if (current_env()->mode == VERBATIM_MODE) {
-        if (!line_continued)
+        if (!run.line.line_continued)
             emit_verbatim_lead();
-        emit(outputbuf, cut);
+        emit(run.line.outputbuf, cut);
         emit("\n", 1);
-        line_continued = true;
+        run.line.line_continued = true;
     } else {
         size_t start = 0;
-        while (start < cut && is_white(static_cast<unsigned char>(outputbuf[start])))
+        while (start < cut && is_white(static_cast<unsigned char>(run.line.outputbuf[start])))
             ++start;
         if (start < cut) {
-            nlcnt = 0;
-            if (paratag) {
-                write_tag_line(paratag);
-                prevtag = paratag;
-                paratag = nullptr;
+            if (pending_tag()) {
+                write_tag_line(pending_tag());
+                pending_tag_written();
             }
-            emit(outputbuf + start, cut - start);
+            emit(run.line.outputbuf + start, cut - start);
             emit("\n", 1);
-            line_continued = true;
+            run.line.line_continued = true;
         }
     }
-    memmove(outputbuf, outputbuf + cut, pos - cut);
+    memmove(run.line.outputbuf, run.line.outputbuf + cut, pos - cut);
     pos -= cut;
     return true;
 }
 
-void newline()
+line_kind newline()
 {
-    if (marker_depth > 0) {
+    if (in_marker_text()) {
         // Within a marker's text a line end is a blank.
-        if (discard_output <= 0)
+        if (run.line.discard_output <= 0)
             addchar(' ');
-        return;
+        return LINE_APART;
     }
-    if (discard_output > 0 && obpos == 0 && !line_continued)
-        return;
+    if (run.line.discard_output > 0 && run.line.obpos == 0 && !run.line.line_continued)
+        return LINE_APART;
     // The buffer is written as a C string: it ends at its first NUL.  The
     // line feed that ends it takes the place of the terminator.
-    size_t len = obpos;
-    if (nul_in_line) {
-        if (const char *nul = static_cast<const char *>(memchr(outputbuf, '\0', obpos)))
-            len = static_cast<size_t>(nul - outputbuf);
-        nul_in_line = false;
+    size_t len = run.line.obpos;
+    if (run.line.nul_in_line) {
+        if (const char *nul = static_cast<const char *>(memchr(run.line.outputbuf, '\0', run.line.obpos)))
+            len = static_cast<size_t>(nul - run.line.outputbuf);
+        run.line.nul_in_line = false;
     }
-    outputbuf[len] = '\n';
+    run.line.outputbuf[len] = '\n';
+    line_kind held = LINE_APART;
     if (current_env()->mode == VERBATIM_MODE) {
         // The tag, or an empty line, before the line's first part.
-        if (!line_continued)
+        if (!run.line.line_continued)
             emit_verbatim_lead();
-        emit(outputbuf, len + 1);
+        emit(run.line.outputbuf, len + 1);
     } else {
         size_t start = 0;
-        while (start < len && is_white(static_cast<unsigned char>(outputbuf[start])))
+        while (start < len && is_white(static_cast<unsigned char>(run.line.outputbuf[start])))
             ++start;
-        if (start == len && line_continued) {
+        if (start == len && run.line.line_continued) {
             // The line went out whole in its parts.
-            nlcnt = 0;
-            lastch = 0;
-            if (current_env()->blank_code == 'P')
-                register_tag(current_env()->paratag);
+            run.line.lastch = 0;
+            held = LINE_TEXT;
         } else if (start == len) {
-            if (nlcnt == 0 && !paratag && current_env()->blank_code == 'N')
-                register_tag(current_env()->paratag);
-            ++nlcnt;
+            held = LINE_EMPTY;
         } else {
-            nlcnt = 0;
-            if (paratag) {
-                write_tag_line(paratag);
-                prevtag = paratag;
-                paratag = nullptr;
+            if (pending_tag()) {
+                write_tag_line(pending_tag());
+                pending_tag_written();
             }
-            emit(outputbuf + start, len + 1 - start);
-            lastch = 0;
-            if (current_env()->blank_code == 'P')
-                register_tag(current_env()->paratag);
+            emit(run.line.outputbuf + start, len + 1 - start);
+            run.line.lastch = 0;
+            held = LINE_TEXT;
         }
     }
-    obpos = 0;
-    line_continued = false;
-    if (overflow) {
+    run.line.obpos = 0;
+    run.line.line_continued = false;
+    if (run.line.overflow) {
         report<MSG_OUTPUT_OVERFLOW>();
-        overflow = false;
+        run.line.overflow = false;
     }
+    return held;
 }
 
-void flush_last_line()
+bool line_open()
 {
-    if (obpos > 0 || line_continued)
-        newline();
+    return run.line.obpos > 0 || run.line.line_continued;
 }

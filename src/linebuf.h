@@ -10,6 +10,7 @@
 #include "formats.h"
 #include "run_state.h"
 #include "tables.h"
+#include "writer.h"
 
 // Output operations do nothing while it is suppressed.
 inline bool output_suppressed()
@@ -75,11 +76,6 @@ inline void addtext(const char *text, size_t len)
 // Adds the markup that brings the current font to the next font.
 void change_font();
 
-// Whether the next font differs from the one the line is in.
-inline bool next_font_differs()
-{
-    return nextfamily != currentfamily || nextfont != currentfont || nextsize != currentsize;
-}
 // Runs before anything is added to the line; nothing changed is the common case.
 inline void check_font_and_family()
 {
@@ -134,8 +130,9 @@ void drop_line();
 // text has them.
 void copychar(int c);
 void backup_white_space();
-void newline();
-// Writes the line still in the buffer when the input ends.
-void flush_last_line();
+// Writes the line; returns what it held.
+line_kind newline();
+// Whether the line holds anything not yet written.
+bool line_open();
 
 #endif

@@ -18,21 +18,6 @@
 
 namespace {
 
-// The fields of run.matcher that this file converts with.
-constexpr auto &curr_env = run.matcher.curr_env;
-constexpr auto &curr_matching_mode = run.matcher.curr_matching_mode;
-
-// The fields of run.matcher that only this file uses.
-constexpr auto &nesting = run.matcher.nesting;
-constexpr auto &nesting_limit = run.matcher.nesting_limit;
-constexpr auto &nesting_reported = run.matcher.nesting_reported;
-constexpr auto &flattened = run.matcher.flattened;
-constexpr auto &file_depth = run.matcher.file_depth;
-constexpr auto &input_ended = run.matcher.input_ended;
-constexpr auto &open = run.matcher.open;
-constexpr auto &pending = run.matcher.pending;
-constexpr auto &own_end_seen = run.matcher.own_end_seen;
-
 int closer_of(unsigned opener)
 {
     switch (opener) {
@@ -46,8 +31,8 @@ int closer_of(unsigned opener)
 
 bool env_open(const env_entry *env)
 {
-    const auto found = open.env_count.find(env);
-    return found != open.env_count.end() && found->second > 0;
+    const auto found = run.matcher.open.env_count.find(env);
+    return found != run.matcher.open.env_count.end() && found->second > 0;
 }
 
 // At the end of the main source, said once: output is suppressed, for a
@@ -55,9 +40,9 @@ bool env_open(const env_entry *env)
 // text after `skipped_from` was skipped unread.
 void note_end_of_input(line_number skipped_from = 0)
 {
-    if (file_depth != 1 || input_ended)
+    if (run.matcher.file_depth != 1 || run.matcher.input_ended)
         return;
-    input_ended = true;
+    run.matcher.input_ended = true;
     if (output_suppressed() && suppression().text_after && !suppression().by_end_document)
         report<MSG_TEXT_NOT_CONVERTED>(suppression().line);
     else if (skipped_from)
@@ -78,7 +63,7 @@ bool hold_closer(const cmd_entry *tok, unsigned code)
 {
     if (code >= MATCH_NOTHING || !(CLOSERS >> code & 1))
         return false;
-    pending = {tok, code, nullptr};
+    run.matcher.pending = {tok, code, nullptr};
     return true;
 }
 
@@ -86,10 +71,10 @@ bool hold_closer(const cmd_entry *tok, unsigned code)
 
 bool within_construct()
 {
-    if (!open.envs.empty())
+    if (!run.matcher.open.envs.empty())
         return true;
     for (int closer = MATCH_EOF + 1; closer < MATCH_NOTHING; ++closer)
-        if (open.by_closer[closer] > 0)
+        if (run.matcher.open.by_closer[closer] > 0)
             return true;
     return false;
 }
@@ -103,23 +88,23 @@ bool give_back(const cmd_entry *tok)
 
 void set_nesting_limit(int limit)
 {
-    nesting_limit = limit;
+    run.matcher.nesting_limit = limit;
 }
 
 bool nesting_full()
 {
-    if (nesting < nesting_limit)
+    if (run.matcher.nesting < run.matcher.nesting_limit)
         return false;
-    if (!nesting_reported) {
-        report<MSG_NESTED_TOO_DEEP>(nesting_limit);
-        nesting_reported = true;
+    if (!run.matcher.nesting_reported) {
+        report<MSG_NESTED_TOO_DEEP>(run.matcher.nesting_limit);
+        run.matcher.nesting_reported = true;
     }
     return true;
 }
 
 void flatten_environment()
 {
-    ++flattened[MATCH_END_ENV];
+    ++run.matcher.flattened[MATCH_END_ENV];
 }
 
 void checkFile(const char *name)
@@ -129,8 +114,8 @@ void checkFile(const char *name)
     set_current_line(0);
     set_lookahead('\n');
     open_constructs outer;
-    std::swap(outer, open);
-    ++file_depth;
+    std::swap(outer, run.matcher.open);
+    ++run.matcher.file_depth;
     while (lookahead() != -1)
         match_grouping(MATCH_EOF);
     // Stray control bytes are said once, at the end of their file.
@@ -140,8 +125,8 @@ void checkFile(const char *name)
         report<MSG_CONTROL_BYTES>(controls);
         set_current_line(now);
     }
-    --file_depth;
-    std::swap(outer, open);
+    --run.matcher.file_depth;
+    std::swap(outer, run.matcher.open);
     end_file_reports(outer_reports);
 }
 
@@ -167,7 +152,7 @@ namespace {
 void open_construct(unsigned opener)
 {
     if (nesting_full()) {
-        ++flattened[closer_of(opener)];
+        ++run.matcher.flattened[closer_of(opener)];
     } else if (opener == MATCH_OPEN_BRACE) {
         match_grouping(MATCH_CLOSE_BRACE);
     } else {
@@ -181,30 +166,30 @@ void open_construct(unsigned opener)
 void match_grouping(int closer)
 {
     const line_number start_line = current_line();
-    const char *saved_family = nextfamily;
-    const int16_t saved_font = nextfont;
-    const int16_t saved_size = nextsize;
-    const bool deepest = ++nesting >= nesting_limit;
+    const char *saved_family = next_family();
+    const int16_t saved_font = next_font();
+    const int16_t saved_size = next_size();
+    const bool deepest = ++run.matcher.nesting >= run.matcher.nesting_limit;
     const int macro_group = closer == MATCH_CLOSE_BRACE ? begin_macro_group() : 0;
-    ++open.by_closer[closer];
+    ++run.matcher.open.by_closer[closer];
     auto restore_font = [&] {
-        nextfamily = saved_family;
-        nextfont = saved_font;
-        nextsize = saved_size;
+        set_next_family(saved_family);
+        set_next_font(saved_font);
+        set_next_size(saved_size);
     };
     auto leave = [&] {
         if (deepest)
-            memset(flattened, 0, sizeof flattened);
-        --open.by_closer[closer];
+            memset(run.matcher.flattened, 0, sizeof run.matcher.flattened);
+        --run.matcher.open.by_closer[closer];
         end_macro_group(macro_group);
-        --nesting;
+        --run.matcher.nesting;
     };
     // Ends this construct for a closer that matches one further out, or
     // passes the closer over when it matches none.
     auto mismatched = [&](const cmd_entry *tok, unsigned code, bool further_out, const env_entry *env) {
         if (!further_out)
             return false;
-        pending = {tok, code, env};
+        run.matcher.pending = {tok, code, env};
         leave();
         return true;
     };
@@ -213,14 +198,14 @@ void match_grouping(int closer)
         const cmd_entry *tok;
         unsigned code;
         const env_entry *end_env = nullptr;
-        if (__builtin_expect(pending.tok != nullptr, 0)) {
+        if (__builtin_expect(run.matcher.pending.tok != nullptr, 0)) {
             // A token handed back comes next, before any text or token after
             // it, whether the last token's template handed it back or the
             // one that began this construct (an environment's arguments).
-            tok = pending.tok;
-            code = pending.code;
-            end_env = pending.env;
-            pending = {};
+            tok = run.matcher.pending.tok;
+            code = run.matcher.pending.code;
+            end_env = run.matcher.pending.env;
+            run.matcher.pending = {};
         } else if (starts_text(lookahead())) {
             convert_text();
             continue;
@@ -238,24 +223,25 @@ void match_grouping(int closer)
         // of a file an \end closes nothing and its name is text.
         if (code == MATCH_END_ENV && !end_env && closer != MATCH_EOF)
             end_env = get_environment();
-        if (code != MATCH_EOF && code < MATCH_NOTHING && flattened[code] > 0) {
+        if (code != MATCH_EOF && code < MATCH_NOTHING && run.matcher.flattened[code] > 0) {
             // The closer of an opener converted in place.
-            --flattened[code];
+            --run.matcher.flattened[code];
             if (code == MATCH_END_ENV && !end_env)
                 get_environment();
             continue;
         }
         if (static_cast<int>(code) == closer) {
-            if (code == MATCH_END_ENV && end_env != open.envs.back().first) {
+            if (code == MATCH_END_ENV && end_env != run.matcher.open.envs.back().first) {
                 // Another environment's \end: reported where its own
                 // environment ends when that is open further out.
                 if (mismatched(tok, code, env_open(end_env), end_env))
                     return;
-                report<MSG_ENV_NAME_MISMATCH>(end_env->name, open.envs.back().first->name, open.envs.back().second);
+                report<MSG_ENV_NAME_MISMATCH>(end_env->name, run.matcher.open.envs.back().first->name,
+                                              run.matcher.open.envs.back().second);
                 continue;
             }
             if (code == MATCH_END_ENV)
-                own_end_seen = true;
+                run.matcher.own_end_seen = true;
             else if (code == MATCH_EOF)
                 note_end_of_input();
             restore_font();
@@ -286,11 +272,11 @@ void match_grouping(int closer)
                 return;
             }
             if (mismatched(tok, code,
-                           code == MATCH_END_ENV ? env_open(end_env) : open.by_closer[code] > 0, end_env))
+                           code == MATCH_END_ENV ? env_open(end_env) : run.matcher.open.by_closer[code] > 0, end_env))
                 return;
             continue;
         default:
-            report<MSG_INAPPROPRIATE_USE>(tok->name, modename(curr_matching_mode));
+            report<MSG_INAPPROPRIATE_USE>(tok->name, modename(run.matcher.curr_matching_mode));
             continue;
         }
     }
@@ -298,9 +284,9 @@ void match_grouping(int closer)
 
 void match_one_unit()
 {
-    if (pending.tok || nesting_full())
+    if (run.matcher.pending.tok || nesting_full())
         return;
-    ++nesting;
+    ++run.matcher.nesting;
     skip_blanks_before_argument();
     // A closer is no argument: it is left to the construct it closes.
     const cmd_entry *tok = get_x_token();
@@ -309,12 +295,12 @@ void match_one_unit()
         match_grouping(MATCH_CLOSE_BRACE);
     else
         hold_closer(tok, code);
-    --nesting;
+    --run.matcher.nesting;
 }
 
 void match_opt_arg()
 {
-    if (pending.tok)
+    if (run.matcher.pending.tok)
         return;
     while (is_white(lookahead()))
         readch();
@@ -330,7 +316,7 @@ void match_opt_arg()
 // is text, and what was read is read again.
 void skip_delimited(int open, int close)
 {
-    if (pending.tok || lookahead() != open)
+    if (run.matcher.pending.tok || lookahead() != open)
         return;
     std::string seen;
     int depth = 0;
@@ -351,7 +337,7 @@ void skip_delimited(int open, int close)
 
 bool brace_follows()
 {
-    if (pending.tok)
+    if (run.matcher.pending.tok)
         return false;
     while (is_white(lookahead()))
         readch();
@@ -360,7 +346,7 @@ bool brace_follows()
 
 void skip_arg()
 {
-    if (pending.tok)
+    if (run.matcher.pending.tok)
         return;
     skip_blanks_before_argument();
     const line_number start_line = current_line();
@@ -419,7 +405,7 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
             continue;
         }
         if (lookahead() == '\n')
-            out().line_end();
+            end_line();
         else if (lookahead() == ' ')
             write_notation("\\x11  ", 6);
         else
@@ -432,41 +418,41 @@ void verbatim_scanner(const env_entry *env, line_number begin_line)
 
 void handle_environment(const env_entry *env, int closer)
 {
-    const env_entry *saved_env = curr_env;
-    const int saved_mode = curr_matching_mode;
-    const char *saved_family = nextfamily;
-    const int16_t saved_font = nextfont;
-    const int16_t saved_size = nextsize;
+    const env_entry *saved_env = run.matcher.curr_env;
+    const int saved_mode = run.matcher.curr_matching_mode;
+    const char *saved_family = next_family();
+    const int16_t saved_font = next_font();
+    const int16_t saved_size = next_size();
     const line_number begin_line = current_line();
-    ++nesting;
+    ++run.matcher.nesting;
     const int macro_group = begin_macro_group();
 
-    curr_env = env;
+    run.matcher.curr_env = env;
     run_row_template(env->begin_tmpl);
-    curr_matching_mode = env->mode;
+    run.matcher.curr_matching_mode = env->mode;
     if (env->mode == VERBATIM_MODE)
         verbatim_scanner(env, begin_line);
     else if (closer != MATCH_CLOSE_BRACE)
         match_grouping(closer);
-    else if (!pending.tok) {
+    else if (!run.matcher.pending.tok) {
         skip_blanks_before_argument();
         if (run_row_template(get_x_token()->tmpl) == MATCH_OPEN_BRACE)
             match_grouping(MATCH_CLOSE_BRACE);
     }
     const unsigned long suppressed = suppression().count;
     run_row_template(env->end_tmpl);
-    if (own_end_seen && suppression().count != suppressed && strcmp(env->name, "document") == 0)
+    if (run.matcher.own_end_seen && suppression().count != suppressed && strcmp(env->name, "document") == 0)
         suppression().by_end_document = true;
 
-    nextfamily = saved_family;
-    nextfont = saved_font;
-    nextsize = saved_size;
+    set_next_family(saved_family);
+    set_next_font(saved_font);
+    set_next_size(saved_size);
     if (env->paratag)
         paragraph_tag(saved_env->paratag);
-    curr_matching_mode = saved_mode;
-    curr_env = saved_env;
+    run.matcher.curr_matching_mode = saved_mode;
+    run.matcher.curr_env = saved_env;
     end_macro_group(macro_group);
-    --nesting;
+    --run.matcher.nesting;
 }
 
 const env_entry *begin_environment(const env_entry *env, line_number begin_line)
@@ -474,20 +460,20 @@ const env_entry *begin_environment(const env_entry *env, line_number begin_line)
     open_constructs outer;
     const bool document = env->name[0] == 'd' && strcmp(env->name, "document") == 0;
     if (document)
-        std::swap(outer, open);
-    open.envs.emplace_back(env, begin_line);
-    ++open.env_count[env];
+        std::swap(outer, run.matcher.open);
+    run.matcher.open.envs.emplace_back(env, begin_line);
+    ++run.matcher.open.env_count[env];
     handle_environment(env, MATCH_END_ENV);
-    --open.env_count[env];
-    open.envs.pop_back();
+    --run.matcher.open.env_count[env];
+    run.matcher.open.envs.pop_back();
     if (document)
-        std::swap(outer, open);
+        std::swap(outer, run.matcher.open);
 
     const env_entry *closing = nullptr;
-    if (own_end_seen)
+    if (run.matcher.own_end_seen)
         closing = env;
-    else if (pending.tok)
-        closing = pending.code == MATCH_END_ENV ? pending.env : env;
-    own_end_seen = false;
+    else if (run.matcher.pending.tok)
+        closing = run.matcher.pending.code == MATCH_END_ENV ? run.matcher.pending.env : env;
+    run.matcher.own_end_seen = false;
     return closing;
 }

@@ -11,8 +11,10 @@
 // unconverted as for MML.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -24,6 +26,7 @@
 #include "matcher.h"
 #include "mml-defs.h"
 #include "paths.h"
+#include "textrun.h"
 #include "writer.h"
 
 namespace {
@@ -31,7 +34,7 @@ namespace {
 // The characters of FrameMaker's character set from 0x80 on, which is
 // Mac Roman but for some twenty codes (0xDB the currency sign, 0xF5 the
 // euro, 0xB0 the multiplication sign, ...); 0xFF has none.
-const unsigned short frame_roman[128] = {
+constexpr unsigned short frame_roman[128] = {
     0x00c4, 0x00c5, 0x00c7, 0x00c9, 0x00d1, 0x00d6, 0x00dc, 0x00e1,  // 0x80
     0x00e0, 0x00e2, 0x00e4, 0x00e3, 0x00e5, 0x00e7, 0x00e9, 0x00e8,  // 0x88
     0x00ea, 0x00eb, 0x00ed, 0x00ec, 0x00ee, 0x00ef, 0x00f1, 0x00f3,  // 0x90
@@ -51,7 +54,7 @@ const unsigned short frame_roman[128] = {
 };
 
 // The control codes of the character set that MIF names as Char statements.
-const struct {
+constexpr struct {
     int code;
     const char *name;
 } named_chars[] = {
@@ -60,7 +63,7 @@ const struct {
 };
 
 // Writes character `code` (below 0x10000) as UTF-8 at `out`; returns its length.
-size_t put_utf8(char *out, unsigned code)
+constexpr size_t put_utf8(char *out, unsigned code)
 {
     if (code < 0x80) {
         out[0] = static_cast<char>(code);
@@ -77,11 +80,22 @@ size_t put_utf8(char *out, unsigned code)
     return 3;
 }
 
-void add_utf8(std::string &out, unsigned code)
-{
-    char bytes[4];
-    out.append(bytes, put_utf8(bytes, code));
-}
+// Each code of the character set as MIF writes it: a Char statement's
+// name, or else the character's UTF-8.
+struct special_chars {
+    const char *name[256] = {};
+    char utf8[256][3] = {};
+    unsigned char length[256] = {};
+    constexpr special_chars()
+    {
+        for (int c = 0; c < 256; ++c)
+            length[c] = static_cast<unsigned char>(
+                put_utf8(utf8[c], c >= 0x80 ? frame_roman[c - 0x80] : static_cast<unsigned>(c)));
+        for (const auto &named : named_chars)
+            name[named.code] = named.name;
+    }
+};
+constexpr special_chars special_char;
 
 // The length of the UTF-8 sequence at `s` (`n` bytes), 0 if it is none.
 size_t utf8_length(const unsigned char *s, size_t n)
@@ -95,65 +109,158 @@ size_t utf8_length(const unsigned char *s, size_t n)
     return len;
 }
 
-// The bytes that a MIF string holds as they are.
-struct standing_bytes {
-    bool is[256] = {};
-    constexpr standing_bytes()
+// How each byte goes into a MIF string: as it stands (length 0), as the
+// escape of `length` characters in `text` (its delimiters, tabs and
+// backslashes by their own escapes, other control codes as hex escapes),
+// or, from 0x80 on (length 0xff), as UTF-8 where it begins a sequence and
+// otherwise as the Latin-1 character it is.
+struct string_escapes {
+    unsigned char length[256] = {};
+    char text[256][6] = {};
+    constexpr string_escapes()
     {
-        for (int c = 0x20; c < 0x7f; ++c)
-            is[c] = c != '>' && c != '\'' && c != '`' && c != '\\';
+        constexpr char hex[] = "0123456789abcdef";
+        for (int c = 0; c < 0x20; ++c)
+            set(c, {'\\', 'x', hex[c >> 4], hex[c & 15], ' '});
+        set(0x7f, {'\\', 'x', '7', 'f', ' '});
+        set('\t', {'\\', 't'});
+        set('>', {'\\', '>'});
+        set('\'', {'\\', 'q'});
+        set('`', {'\\', 'Q'});
+        set('\\', {'\\', '\\'});
+        for (int c = 0x80; c < 0x100; ++c)
+            length[c] = 0xff;
     }
-    bool operator[](unsigned char c) const { return is[c]; }
+    constexpr void set(int c, std::initializer_list<char> escape)
+    {
+        length[c] = static_cast<unsigned char>(escape.size());
+        int i = 0;
+        for (char e : escape)
+            text[c][i++] = e;
+    }
 };
-constexpr standing_bytes stands;
+constexpr string_escapes string_escape;
 
-// Adds `n` characters at `s` to `out` as a MIF string holds them: the
-// string's escapes for its delimiters, tabs and backslashes, other control
-// codes as hex escapes, UTF-8 as it stands, and any other byte above 0x7F
-// as the Latin-1 character it is.
-void add_escaped(std::string &out, const char *s, size_t n)
+// Whether a MIF string holds byte `c` as it stands.
+inline bool stands(unsigned char c)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
-    for (size_t i = 0; i < n; ++i) {
-        // Most characters stand as they are: those go in by runs.
-        size_t plain = i;
-        while (plain < n && stands[p[plain]])
-            ++plain;
-        if (plain > i) {
-            out.append(s + i, plain - i);
-            i = plain - 1;
-            continue;
-        }
-        const unsigned char c = p[i];
-        switch (c) {
-        case '\t': out += "\\t"; continue;
-        case '>': out += "\\>"; continue;
-        case '\'': out += "\\q"; continue;
-        case '`': out += "\\Q"; continue;
-        case '\\': out += "\\\\"; continue;
-        default: break;
-        }
-        if (c < 0x20 || c == 0x7f) {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\x%02x ", c);
-            out += escape;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (const size_t len = utf8_length(p + i, n - i)) {
-            out.append(s + i, len);
-            i += len - 1;
-        } else {
-            add_utf8(out, c);
+    return string_escape.length[c] == 0;
+}
+
+// How many of the `n` bytes at `s`, from the first, lie from the blank to
+// the tilde: eight at a time, by the carries of their sums.
+size_t printable_prefix(const unsigned char *s, size_t n)
+{
+    constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        const uint64_t below_blank = (w - ones * 0x20) & ~w & highs;
+        const uint64_t above_tilde = ((w + ones) | w) & highs;
+        if (below_blank | above_tilde)
+            break;
+    }
+    while (i < n && s[i] >= 0x20 && s[i] < 0x7f)
+        ++i;
+    return i;
+}
+
+// One of 64 slots for `key`.
+inline size_t slot_of(uintptr_t key)
+{
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u) >> 58);
+}
+
+// A growing buffer of MIF bytes and the primitives that add to it.  Its
+// storage is a string that only grows; `size` says how much of it is
+// written, so that an addition is a copy and a length, without a check
+// of the string's own.
+struct mif_buffer {
+    std::string bytes;
+    size_t size = 0;
+
+    // Room for `n` more bytes at end().
+    void reserve(size_t n)
+    {
+        if (size + n > bytes.size())
+            bytes.resize(std::max(2 * bytes.size(), size + n + 256));
+    }
+    char *end() { return &bytes[0] + size; }
+    const char *data() const { return bytes.data(); }
+    bool empty() const { return size == 0; }
+    void clear() { size = 0; }
+
+    void put(const char *s, size_t n)
+    {
+        reserve(n);
+        memcpy(end(), s, n);
+        size += n;
+    }
+    // A literal, its length known where it is written.
+    template <size_t N>
+    void put(const char (&s)[N])
+    {
+        put(s, N - 1);
+    }
+    void put_str(const char *s) { put(s, strlen(s)); }
+    void put_char(char c)
+    {
+        reserve(1);
+        bytes[size++] = c;
+    }
+    void put_number(int n)
+    {
+        reserve(12);
+        size = static_cast<size_t>(std::to_chars(end(), end() + 12, n).ptr - data());
+    }
+    // Character `code` (below 0x10000) as UTF-8.
+    void put_utf8(unsigned code)
+    {
+        reserve(3);
+        size += ::put_utf8(end(), code);
+    }
+
+    // `n` bytes at `s` as a MIF string holds them (string_escapes): the
+    // bytes that stand go in by runs.
+    void put_escaped(const char *s, size_t n)
+    {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
+        size_t i = 0;
+        while (i < n) {
+            size_t plain = i;
+            while (plain < n && stands(p[plain]))
+                ++plain;
+            if (plain > i) {
+                put(s + i, plain - i);
+                i = plain;
+                if (i == n)
+                    break;
+            }
+            const unsigned char c = p[i];
+            const unsigned char len = string_escape.length[c];
+            if (len != 0xff) {
+                put(string_escape.text[c], len);
+                ++i;
+            } else if (const size_t utf8 = utf8_length(p + i, n - i)) {
+                put(s + i, utf8);
+                i += utf8;
+            } else {
+                put_utf8(c);
+                ++i;
+            }
         }
     }
-}
+};
 
 // `name` as a MIF string, delimiters included.
 std::string mif_string(const char *name)
 {
-    std::string s = "`";
-    add_escaped(s, name, strlen(name));
-    return s + "'";
+    mif_buffer s;
+    s.put("`");
+    s.put_escaped(name, strlen(name));
+    s.put("'");
+    return std::string(s.data(), s.size);
 }
 
 // A font: family (its statement, "<Family Times>"), size, style flags.
@@ -165,7 +272,7 @@ struct font_setting {
 
 // The properties of font `to` that differ from those of `from` (all of
 // them without one), each with a blank before it.
-void add_font_properties(std::string &s, const font_setting &to, const font_setting *from)
+void add_font_properties(mif_buffer &s, const font_setting &to, const font_setting *from)
 {
     if (to.family && (!from || from->family != to.family)) {
         const char *name = to.family;
@@ -174,36 +281,34 @@ void add_font_properties(std::string &s, const font_setting &to, const font_sett
             len -= static_cast<size_t>(blank - name) + 2;
             name = blank + 1;
         }
-        s += " <FFamily `";
-        add_escaped(s, name, len);
-        s += "'>";
+        s.put(" <FFamily `");
+        s.put_escaped(name, len);
+        s.put("'>");
     }
     if (!from || from->size != to.size) {
-        char size[16];
-        const char *end = std::to_chars(size, size + sizeof size, to.size).ptr;
-        s += " <FSize ";
-        s.append(size, static_cast<size_t>(end - size));
-        s += "pt>";
+        s.put(" <FSize ");
+        s.put_number(to.size);
+        s.put("pt>");
     }
     const int changed = from ? from->font ^ to.font : 0x7f;
     const int font = to.font;
     if (changed & 0x20)
-        s += font & 0x20 ? " <FWeight `Bold'>" : " <FWeight `Regular'>";
+        s.put_str(font & 0x20 ? " <FWeight `Bold'>" : " <FWeight `Regular'>");
     if (changed & 0x44)
-        s += font & 0x40 ? " <FAngle `Italic'>" : font & 0x04 ? " <FAngle `Oblique'>" : " <FAngle `Regular'>";
+        s.put_str(font & 0x40 ? " <FAngle `Italic'>" : font & 0x04 ? " <FAngle `Oblique'>" : " <FAngle `Regular'>");
     if (changed & 0x10)
-        s += font & 0x10 ? " <FUnderlining FSingle>" : " <FUnderlining FNoUnderlining>";
+        s.put_str(font & 0x10 ? " <FUnderlining FSingle>" : " <FUnderlining FNoUnderlining>");
     if (changed & 0x08)
-        s += font & 0x08 ? " <FStrike Yes>" : " <FStrike No>";
+        s.put_str(font & 0x08 ? " <FStrike Yes>" : " <FStrike No>");
     if (changed & 0x03)
-        s += font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>";
+        s.put_str(font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>");
 }
 
 std::string font_properties(const char *family, int size, int font)
 {
-    std::string s;
+    mif_buffer s;
     add_font_properties(s, {family, size, font}, nullptr);
-    return s;
+    return std::string(s.data(), s.size);
 }
 
 // A paragraph format's font: its character format's, or the character
@@ -227,7 +332,8 @@ std::string number_format(const char *format)
             s += "<n+>";
         } else if (p[0] == '\\' && p[1] == 'x' && hex_digit(p[2]) >= 0 && hex_digit(p[3]) >= 0 && p[4] == ' ') {
             const int code = hex_digit(p[2]) * 16 + hex_digit(p[3]);
-            add_utf8(s, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code));
+            char bytes[3];
+            s.append(bytes, put_utf8(bytes, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code)));
             p += 4;
         } else if (p[0] == '\\' && p[1]) {
             // The table's escapes: "\t" a tab, "\>" and the others their character.
@@ -314,7 +420,7 @@ struct para_state {
     int font = 0;
     int size = 0;
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
-    std::string line;      // the current line's statements, not yet emitted
+    mif_buffer line;          // the current line's statements, not yet emitted
 };
 
 // A graphic's size where its file's own is unknown: 3in by 2in.
@@ -389,15 +495,31 @@ void write_gathered(FILE *file, const char *name, FILE *&gathered)
 }
 
 struct mif_output final : writer, para_state {
-    // The tag of the Para opened last, its opening and its font.
-    struct {
+    // The openings of the Paras' tags, with their fonts, worked out once
+    // for each tag: a slot by where the tag lies, its characters deciding.
+    struct para_opening {
+        const char *where = nullptr;
         std::string tag;
         std::string opening;
         bool font_known = false;
         font_setting font = {};
-    } last_opened;
-    std::string marker;    // the text of the open marker's MText
+    } openings[64];
+    // The Font statements written, by the font they change from and the
+    // font they change to; with fast_paths.font_memo.
+    struct font_statement {
+        bool from_known = false;
+        font_setting from = {};
+        font_setting to = {};  // family null: the slot is free
+        unsigned char length = 0;
+        char text[118] = {};
+    } font_statements[64];
+    mif_buffer marker;     // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
+    // Index entries begun and not ended: one begun in another's text is
+    // dropped with its text, as the MML's marker text holds text only.
+    int entries_open = 0;
+    mif_buffer kept;       // the text of a statement of the importer's markup
+    signed char as_is_bytes_stand = -1;  // see blocks_stand; -1: not yet known
     // Footnotes: their text goes to a file of its own, written before the
     // flow's paragraphs.  While a note is written, the flow's paragraph
     // waits in `flow`.
@@ -430,18 +552,22 @@ struct mif_output final : writer, para_state {
     // Characters go into a String, opened at the first of them.
     void add_to_string(const char *s, size_t n)
     {
+        open_string();
+        line.put_escaped(s, n);
+    }
+    void open_string()
+    {
         if (!string_start) {
-            line += "  <String `";
-            string_start = line.size();
+            line.put("  <String `");
+            string_start = line.size;
         }
-        add_escaped(line, s, n);
     }
 
     void flush_text()
     {
         if (!string_start)
             return;
-        line += "'>\n";
+        line.put("'>\n");
         string_start = 0;
     }
 
@@ -449,7 +575,7 @@ struct mif_output final : writer, para_state {
     {
         flush_text();
         if (!line.empty())
-            put(line.data(), line.size());
+            put(line.data(), line.size);
         line.clear();
     }
 
@@ -466,18 +592,8 @@ struct mif_output final : writer, para_state {
     {
         close_para();
         tag = para_tag;
-        if (last_opened.tag != para_tag) {
-            // Paragraphs in a row mostly share their tag: its opening and
-            // font are worked out once.
-            last_opened.tag = para_tag;
-            last_opened.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
-            const para_format *p = find_para_format(para_tag, strlen(para_tag));
-            const char_format *c = p ? char_format_of(*p) : nullptr;
-            last_opened.font_known = c != nullptr;
-            if (c)
-                last_opened.font = {c->family, c->size, c->font};
-        }
-        put(last_opened.opening.data(), last_opened.opening.size());
+        const para_opening &opened = opening_of(para_tag);
+        put(opened.opening.data(), opened.opening.size());
         if (first_para && !in_note)
             put(" <TextRectID 10>\n", 17);
         else
@@ -486,12 +602,28 @@ struct mif_output final : writer, para_state {
         in_para = true;
         new_para_due = false;
         space_due = false;
-        family_known = last_opened.font_known;
+        family_known = opened.font_known;
         if (family_known) {
-            family = last_opened.font.family;
-            font = last_opened.font.font;
-            size = last_opened.font.size;
+            family = opened.font.family;
+            font = opened.font.font;
+            size = opened.font.size;
         }
+    }
+
+    const para_opening &opening_of(const char *para_tag)
+    {
+        para_opening &made = openings[slot_of(reinterpret_cast<uintptr_t>(para_tag))];
+        if (made.where == para_tag && made.tag == para_tag)
+            return made;
+        made.where = para_tag;
+        made.tag = para_tag;
+        made.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
+        const para_format *p = find_para_format(para_tag, strlen(para_tag));
+        const char_format *c = p ? char_format_of(*p) : nullptr;
+        made.font_known = c != nullptr;
+        if (c)
+            made.font = {c->family, c->size, c->font};
+        return made;
     }
 
     // Before content: the Para it goes in, and the font it is in.
@@ -500,37 +632,69 @@ struct mif_output final : writer, para_state {
         if (in_note) {
             if (!in_para || new_para_due)
                 open_para("<Footnote>");
-        } else if (paratag) {
-            open_para(paratag);
-            prevtag = paratag;
-            paratag = nullptr;
+        } else if (pending_tag()) {
+            open_para(pending_tag());
+            pending_tag_written();
         } else if (!in_para || new_para_due) {
-            open_para(prevtag ? prevtag : tag ? tag : "<B1Text>");
+            open_para(last_tag() ? last_tag() : tag ? tag : "<B1Text>");
         }
         line_content = true;
         if (space_due) {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (nextfamily != family || nextfont != font || nextsize != size) {
+        if (next_family() != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = nextfamily;
-            font = nextfont;
-            size = nextsize;
-            line += "  <Font";
-            add_font_properties(line, {family, size, font}, family_known ? &written : nullptr);
-            line += ">\n";
+            family = next_family();
+            font = next_font();
+            size = next_size();
+            put_font_statement({family, size, font}, family_known ? &written : nullptr);
             family_known = true;
         }
+    }
+
+    // A Font statement to font `to`, of what differs from `from` (all of
+    // it without one).
+    void put_font_statement(const font_setting &to, const font_setting *from)
+    {
+        if (!fast_paths.font_memo) {
+            line.put("  <Font");
+            add_font_properties(line, to, from);
+            line.put(">\n");
+            return;
+        }
+        const uintptr_t from_key = from ? reinterpret_cast<uintptr_t>(from->family) * 31 + from->font * 257u + from->size : 1;
+        font_statement &slot = font_statements[slot_of(
+            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.font * 257u + to.size) * 0x10001 ^ from_key)];
+        const auto same = [](const font_setting &a, const font_setting &b) {
+            return a.family == b.family && a.size == b.size && a.font == b.font;
+        };
+        if (slot.to.family && same(slot.to, to) && slot.from_known == (from != nullptr) && (!from || same(slot.from, *from))) {
+            line.put(slot.text, slot.length);
+            return;
+        }
+        const size_t start = line.size;
+        line.put("  <Font");
+        add_font_properties(line, to, from);
+        line.put(">\n");
+        const size_t length = line.size - start;
+        if (!to.family || length > sizeof slot.text)
+            return;
+        slot.from_known = from != nullptr;
+        slot.from = from ? *from : font_setting{};
+        slot.to = to;
+        slot.length = static_cast<unsigned char>(length);
+        memcpy(slot.text, line.data() + start, length);
     }
 
     // Characters of the document, in a marker's text or in the flow.
     void add_text(const char *s, size_t n)
     {
-        if (marker_depth > 0) {
-            add_escaped(marker, s, n);
+        if (in_marker_text()) {
+            if (entries_open <= 1)
+                marker.put_escaped(s, n);
             return;
         }
         if (in_graphic) {
@@ -549,52 +713,57 @@ struct mif_output final : writer, para_state {
 
     void add_char_statement(const char *name)
     {
-        if (marker_depth > 0 || in_graphic)
+        if (in_marker_text() || in_graphic)
             return;
         begin_content();
         flush_text();
-        line += std::string("  <Char ") + name + ">\n";
+        line.put("  <Char ");
+        line.put_str(name);
+        line.put(">\n");
     }
 
     void paragraph(const para_format *para) override { register_para(para); }
-    void line_end() override
+    line_kind line_end() override
     {
-        if (marker_depth > 0) {
-            if (!output_suppressed())
-                marker += ' ';
-            return;
+        if (in_marker_text()) {
+            if (!output_suppressed() && entries_open <= 1)
+                marker.put_char(' ');
+            return LINE_APART;
         }
         if (output_suppressed())
-            return;
-        const env_entry *env = current_env();
+            return LINE_APART;
+        line_kind held = LINE_APART;
         if (matching_mode() == VERBATIM_MODE) {
             // Each line its own paragraph, empty ones kept.
             if (!line_content)
                 begin_content();
             close_para();
+            held = LINE_OWN;
         } else if (line_content) {
             emit_line();
             space_due = true;
-            if (env->blank_code == 'P')
-                register_tag(env->paratag);
+            held = LINE_TEXT;
         } else {
-            if (!new_para_due && !paratag && env->blank_code == 'N')
-                register_tag(env->paratag);
-            new_para_due = true;
+            held = LINE_EMPTY;
         }
         line_content = false;
+        return held;
     }
+    void paragraph_end() override { new_para_due = true; }
+    // The last line ends with the Para.
+    bool line_open() const override { return false; }
     void trim_white_space() override
     {
         if (output_suppressed())
             return;
         if (string_start) {
             // The blank that ends a hex escape stays.
-            while (line.size() > string_start && line.back() == ' ' &&
-                   !(line.size() >= string_start + 5 && line.compare(line.size() - 5, 2, "\\x") == 0))
-                line.pop_back();
-            if (line.size() == string_start) {
-                line.resize(string_start - 11);  // the String's opening
+            const char *s = line.data();
+            while (line.size > string_start && s[line.size - 1] == ' ' &&
+                   !(line.size >= string_start + 5 && memcmp(s + line.size - 5, "\\x", 2) == 0))
+                --line.size;
+            if (line.size == string_start) {
+                line.size = string_start - 11;  // the String's opening
                 string_start = 0;
             }
         }
@@ -604,7 +773,7 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed())
             return;
-        if (marker_depth > 0) {
+        if (in_marker_text()) {
             marker.clear();
             return;
         }
@@ -662,33 +831,55 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed())
             return mml_writer().source_text(first, in, limit, text_bytes);
-        const unsigned char *p = in;
-        while (p != limit && text_bytes[*p] && stands[*p])
-            ++p;
-        bool plain = stands[static_cast<unsigned char>(first)];
-        if (p != limit && text_bytes[*p]) {
-            plain = false;
+        const char c = static_cast<char>(first);
+        if (in_marker_text() || in_graphic || (!line_content && c == ' ')) {
+            // In a marker's text or a graphic's name, or with blanks to
+            // drop at the line's start: as any text.
+            const unsigned char *p = in;
             while (p != limit && text_bytes[*p])
                 ++p;
-        }
-        const char c = static_cast<char>(first);
-        const size_t n = static_cast<size_t>(p - in);
-        if (plain && marker_depth == 0 && !in_graphic && (line_content || c != ' ')) {
-            // The common case: a run that needs no escape, and no blank
-            // dropped at its start.
-            begin_content();
-            if (!string_start) {
-                line += "  <String `";
-                string_start = line.size();
-            }
-            line += c;
-            line.append(reinterpret_cast<const char *>(in), n);
+            const size_t n = static_cast<size_t>(p - in);
+            add_text(&c, 1);
+            if (n)
+                add_text(reinterpret_cast<const char *>(in), n);
             return n;
         }
-        add_text(&c, 1);
-        if (n)
-            add_text(reinterpret_cast<const char *>(in), n);
+        begin_content();
+        open_string();
+        line.put_escaped(&c, 1);
+        // The bytes that stand in the string go in as they are, by the text
+        // path's copy where what it copies stands but for control codes
+        // and bytes above 0x7E, which end the copy; the first byte that
+        // needs an escape goes in with the rest of the run.
+        const size_t most = static_cast<size_t>(limit - in);
+        line.reserve(most + 16);
+        char *to = line.end();
+        size_t n = blocks_stand() ? printable_prefix(in, copy_while_as_is(to, in, limit)) : 0;
+        while (n < most && text_bytes[in[n]] && stands(in[n])) {
+            to[n] = static_cast<char>(in[n]);
+            ++n;
+        }
+        line.size += n;
+        if (n == most || !text_bytes[in[n]])
+            return n;
+        const size_t plain = n;
+        while (n < most && text_bytes[in[n]])
+            ++n;
+        line.put_escaped(reinterpret_cast<const char *>(in) + plain, n - plain);
         return n;
+    }
+    // Whether every byte from the blank to the tilde that the text path
+    // copies as it stands also stands in a MIF string.  The byte classes are built before the body's text
+    // comes and stay for the run: this is worked out at its first text.
+    bool blocks_stand()
+    {
+        if (as_is_bytes_stand < 0) {
+            as_is_bytes_stand = 1;
+            for (int c = 0x20; c < 0x7f; ++c)
+                if (copied_as_is(static_cast<unsigned char>(c)) && !stands(static_cast<unsigned char>(c)))
+                    as_is_bytes_stand = 0;
+        }
+        return as_is_bytes_stand;
     }
     void source_char(int c) override
     {
@@ -718,23 +909,23 @@ struct mif_output final : writer, para_state {
             mml_writer().statement(s, n);
             return;
         }
-        std::string kept;
+        kept.clear();
         int depth = 0;
         for (size_t i = 0; i < n; ++i) {
             if (s[i] == '\\' && i + 1 < n) {
                 if (depth == 0)
-                    kept += s[i + 1];
+                    kept.put_char(s[i + 1]);
                 ++i;
             } else if (s[i] == '<') {
                 ++depth;
             } else if (s[i] == '>' && depth > 0) {
                 --depth;
             } else if (depth == 0) {
-                kept += s[i];
+                kept.put_char(s[i]);
             }
         }
         if (!kept.empty())
-            add_text(kept.data(), kept.size());
+            add_text(kept.data(), kept.size);
     }
     void special(int code) override
     {
@@ -742,16 +933,20 @@ struct mif_output final : writer, para_state {
             mml_writer().special(code);
             return;
         }
-        for (const auto &named : named_chars)
-            if (named.code == code) {
-                add_char_statement(named.name);
-                return;
-            }
-        char ch[4];
-        add_text(ch, put_utf8(ch, code >= 0x80 ? frame_roman[code - 0x80] : static_cast<unsigned>(code)));
+        const int c = code & 0xff;
+        if (special_char.name[c])
+            add_char_statement(special_char.name[c]);
+        else
+            add_text(special_char.utf8[c], special_char.length[c]);
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
+    // A forced return, and the line feed that the MML has after it.
+    void line_break() override
+    {
+        special(0x09);
+        statement("\n", 1);
+    }
 
     void index_begin(int mtype, int emphasis) override
     {
@@ -759,19 +954,27 @@ struct mif_output final : writer, para_state {
             mml_writer().index_begin(mtype, emphasis);
             return;
         }
+        if (entries_open++ > 0)
+            return;
         begin_content();
         flush_text();
-        line += "  <Marker <MType " + std::to_string(mtype) + "> <MTypeName `Index'> <MText `";
-        marker = emphasis == 'b' ? "<Bold\\>" : emphasis == 'i' ? "<Italic\\>" : "";
+        line.put("  <Marker <MType ");
+        line.put_number(mtype);
+        line.put("> <MTypeName `Index'> <MText `");
+        marker.clear();
+        if (emphasis == 'b')
+            marker.put("<Bold\\>");
+        else if (emphasis == 'i')
+            marker.put("<Italic\\>");
     }
     void marker_text_begin() override
     {
-        ++marker_depth;
+        enter_marker_text();
         ++marker_parts;
     }
     void marker_text_end() override
     {
-        --marker_depth;
+        leave_marker_text();
         --marker_parts;
     }
     void index_link(int kind) override
@@ -780,10 +983,12 @@ struct mif_output final : writer, para_state {
             mml_writer().index_link(kind);
             return;
         }
+        if (entries_open > 1)
+            return;
         switch (kind) {
-        case 'a': marker += "<Italic\\>see also<Default Para Font\\> "; break;
-        case 'n': marker += "<Italic\\> ("; break;
-        case 's': marker += ", <Italic\\>see <Default Para Font\\> "; break;
+        case 'a': marker.put("<Italic\\>see also<Default Para Font\\> "); break;
+        case 'n': marker.put("<Italic\\> ("); break;
+        case 's': marker.put(", <Italic\\>see <Default Para Font\\> "); break;
         default: break;
         }
     }
@@ -793,9 +998,12 @@ struct mif_output final : writer, para_state {
             mml_writer().index_end(kind);
             return;
         }
+        if (entries_open == 0 || --entries_open > 0)
+            return;
         if (kind == 'n')
-            marker += ')';
-        line += marker + "'>>\n";
+            marker.put_char(')');
+        line.put(marker.data(), marker.size);
+        line.put("'>>\n");
         marker.clear();
     }
 
@@ -807,7 +1015,7 @@ struct mif_output final : writer, para_state {
             mml_writer().footnote_begin();
             return;
         }
-        if (note_depth++ > 0 || marker_depth > 0)
+        if (note_depth++ > 0 || in_marker_text())
             return;
         // A diversion may be inserted more than once, or never, and a note
         // has one anchor: in one, the note stays text, as in MML.
@@ -821,12 +1029,17 @@ struct mif_output final : writer, para_state {
         begin_content();
         flush_text();
         const int id = NOTE_IDS + ++note_count;
-        line += "  <FNote " + std::to_string(id) + ">\n";
+        line.put("  <FNote ");
+        line.put_number(id);
+        line.put(">\n");
         flow = static_cast<para_state &>(*this);
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
-        const std::string opening = "<FNote <ID " + std::to_string(id) + ">\n";
-        put(opening.data(), opening.size());
+        mif_buffer opening;
+        opening.put("<FNote <ID ");
+        opening.put_number(id);
+        opening.put(">\n");
+        put(opening.data(), opening.size);
     }
     void footnote_end() override
     {
@@ -866,13 +1079,13 @@ struct mif_output final : writer, para_state {
     // reference to find.
     void label(const char *name, size_t n) override
     {
-        if (output_suppressed() || marker_depth > 0 || n == 0)
+        if (output_suppressed() || in_marker_text() || n == 0)
             return;
         begin_content();
         flush_text();
-        line += "  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `";
-        add_escaped(line, name, n);
-        line += "'>>\n";
+        line.put("  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `");
+        line.put_escaped(name, n);
+        line.put("'>>\n");
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
@@ -886,7 +1099,7 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed()) {
             mml_writer().graphic_begin(spec);
-        } else if (marker_depth > 0 || diversion_depth() > 1) {
+        } else if (in_marker_text() || diversion_depth() > 1) {
             add_text("[Graphics: ", 11);
             graphic_as_text = true;
         } else {
@@ -933,14 +1146,23 @@ struct mif_output final : writer, para_state {
         const int id = FRAME_IDS + ++frame_count;
         char size[64];
         snprintf(size, sizeof size, "<ShapeRect 0pt 0pt %.2fpt %.2fpt>", width, height);
-        std::string frame = " <Frame <ID " + std::to_string(id) + "> <FrameType Below> <AnchorAlign Center>\n  " +
-                            size + "\n  <ImportObject <ImportObFileDI " +
-                            mif_string(device_independent(path).c_str()) + ">\n   " + size +
-                            ">\n > # end of Frame\n";
-        fwrite(frame.data(), 1, frame.size(), frames);
+        const std::string file = device_independent(path);
+        mif_buffer frame;
+        frame.put(" <Frame <ID ");
+        frame.put_number(id);
+        frame.put("> <FrameType Below> <AnchorAlign Center>\n  ");
+        frame.put_str(size);
+        frame.put("\n  <ImportObject <ImportObFileDI `");
+        frame.put_escaped(file.data(), file.size());
+        frame.put("'>\n   ");
+        frame.put_str(size);
+        frame.put(">\n > # end of Frame\n");
+        fwrite(frame.data(), 1, frame.size, frames);
         begin_content();
         flush_text();
-        line += "  <AFrame " + std::to_string(id) + ">\n";
+        line.put("  <AFrame ");
+        line.put_number(id);
+        line.put(">\n");
     }
 
     void literal_or_quiet(const char *s, void (writer::*call)())

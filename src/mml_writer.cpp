@@ -16,49 +16,6 @@
 
 namespace {
 
-// Text copied into the line: '<', '>' and backslashes escaped, a blank
-// dropped where the blank rules say, the font brought in before the first
-// character.  The bytes that stand as they are go in by blocks, sixteen
-// bytes at a time while the text holds sixteen more.
-void copy_text(const char *s, size_t n)
-{
-    const unsigned char *in = reinterpret_cast<const unsigned char *>(s);
-    const unsigned char *end = in + n;
-    const bool blank_rules = matching_mode() != VERBATIM_MODE;
-    auto &line = run.line;
-    size_t pos = line.obpos;
-    int last = line.lastch;
-    bool fonts_agree = false;
-    while (in != end) {
-        const unsigned char c = *in;
-        if (c == ' ' && blank_rules && blank_dropped(pos, last)) {
-            ++in;
-            continue;
-        }
-        if (!fonts_agree) {
-            sync_font(pos);
-            fonts_agree = true;
-        }
-        if (copied_as_is(c) && c != ' ' && pos < BUFSIZE && static_cast<size_t>(end - in) > 15) {
-            const size_t most = std::min(BUFSIZE - pos, static_cast<size_t>(end - in) - 15);
-            size_t copied = copy_while_as_is(line.outputbuf + pos, in, in + most);
-            if (blank_rules)
-                copied = before_dropped_blank(in, copied, pos);
-            pos += copied;
-            last = in[copied - 1];
-            in += copied;
-            continue;
-        }
-        last = c;
-        if (c == '<' || c == '>' || c == '\\')
-            addchar_at(pos, '\\');
-        addchar_at(pos, c);
-        ++in;
-    }
-    line.obpos = pos;
-    line.lastch = last;
-}
-
 // The hex escape "\xNN " of each special character, made once.
 struct special_escape_table {
     char of[256][5];
@@ -78,10 +35,15 @@ constexpr special_escape_table special_escapes;
 
 struct mml_output final : writer {
     void paragraph(const para_format *para) override { register_para(para); }
-    void line_end() override { newline(); }
+    line_kind line_end() override { return newline(); }
+    // The importer ends a paragraph at an empty line, and the next tag
+    // goes before the next line with text.
+    void paragraph_end() override {}
+    bool line_open() const override { return ::line_open(); }
     void trim_white_space() override { backup_white_space(); }
     void drop_line() override { ::drop_line(); }
-    void finish() override { flush_last_line(); }
+    // The last line has ended as a line end.
+    void finish() override {}
     // A line goes where output goes when it ends.
     void output_moves() override {}
     void write_preamble(FILE *file, unsigned char all) override
@@ -101,10 +63,13 @@ struct mml_output final : writer {
 
     void text(const char *s, size_t n) override
     {
-        if (output_suppressed())
+        if (output_suppressed()) {
             note_quiet_text(s, n);
-        else
-            copy_text(s, n);
+            return;
+        }
+        mml_text_calls line;
+        line.text(s, n);
+        line.release();
     }
     size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
                        const bool *text_bytes) override
@@ -129,6 +94,8 @@ struct mml_output final : writer {
     void special(int code) override { append_raw(special_escapes.of[code & 0xff], 5); }
     void tab() override { append_raw("\\t", 2); }
     void hard_space() override { append_raw("\\x11 ", 5); }
+    // The forced return, and the line ends in the markup.
+    void line_break() override { append_raw("\\x09 \n", 6); }
 
     void index_begin(int mtype, int emphasis) override
     {

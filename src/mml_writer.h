@@ -1,7 +1,7 @@
-// The MML writer's copy of text straight from the input, for the text path
-// to make when the MML writer is the active one: defined here to be inlined
-// into the run that reads the text, which keeps the line in locals across
-// the whole run.
+// The MML writer's copy of text into its line, the one loop behind its
+// text call and its copy of text straight from the input: defined here so
+// that the text path inlines it into the run that reads the text, which
+// keeps the line in locals across the whole run.
 #ifndef PAXDOC_MML_WRITER_H
 #define PAXDOC_MML_WRITER_H
 
@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "linebuf.h"
+#include "matcher.h"
 #include "textrun.h"
 #include "writer.h"
 
@@ -45,43 +46,60 @@ struct mml_text_calls {
     int last = run.line.lastch;
     bool fonts_agree = false;
 
-    // writer::source_text.
-    size_t source_text(int first, const unsigned char *in, const unsigned char *limit, const bool *text_bytes)
+    // The one copy of text into the line: the bytes from `in` up to `end`
+    // (of text from the input, those that `text_bytes` marks, and blocks
+    // may read past `end`), '<', '>' and backslashes escaped, a blank
+    // dropped where the blank rules say, the font brought in before the
+    // first character.  The bytes that stand as they are go in by blocks
+    // (of other text, while sixteen more are left).  Returns where it
+    // stopped.
+    template <bool from_input>
+    __attribute__((always_inline)) const unsigned char *copy(const unsigned char *in, const unsigned char *end,
+                                                             const bool *text_bytes, bool blank_rules)
     {
-        const unsigned char *start = in;
-        for (int c = first;; c = *in++) {
-            if (c == ' ' && blank_dropped(pos, last)) {
-                if (in == limit || !text_bytes[*in])
-                    break;
+        while (in != end && (!from_input || text_bytes[*in])) {
+            const unsigned char c = *in;
+            if (c == ' ' && blank_rules && blank_dropped(pos, last)) {
+                ++in;
                 continue;
             }
             if (!fonts_agree) {
                 sync_font(pos);
                 fonts_agree = true;
             }
-            last = c;
-            if (!copied_as_is(static_cast<unsigned char>(c)) && (c == '<' || c == '>' || c == '\\'))
-                addchar_at(pos, '\\');
-            addchar_at(pos, c);
-            if (in == limit || !text_bytes[*in])
-                break;
-            if (copied_as_is(*in) && pos < BUFSIZE && !(*in == ' ' && blank_dropped(pos, last))) {
-                const unsigned char *most = in + std::min(BUFSIZE - pos, static_cast<size_t>(limit - in));
-                const size_t copied =
-                    before_dropped_blank(in, copy_while_as_is(run.line.outputbuf + pos, in, most), pos);
+            const size_t left = static_cast<size_t>(end - in);
+            if (copied_as_is(c) && pos < BUFSIZE && (from_input || left > 15)) {
+                const size_t most = std::min(BUFSIZE - pos, from_input ? left : left - 15);
+                size_t copied = copy_while_as_is(run.line.outputbuf + pos, in, in + most);
+                if (blank_rules)
+                    copied = before_dropped_blank(in, copied, pos);
                 pos += copied;
                 last = in[copied - 1];
                 in += copied;
-                if (in == limit || !text_bytes[*in])
-                    break;
+                continue;
             }
+            last = c;
+            if (c == '<' || c == '>' || c == '\\')
+                addchar_at(pos, '\\');
+            addchar_at(pos, c);
+            ++in;
         }
-        return static_cast<size_t>(in - start);
+        return in;
     }
+    // writer::source_text: `first`, then the input's bytes.  Inlined
+    // always: the run of text keeps the line in registers across it.
+    __attribute__((always_inline)) size_t source_text(int first, const unsigned char *in, const unsigned char *limit,
+                                                      const bool *text_bytes)
+    {
+        const unsigned char one = static_cast<unsigned char>(first);
+        copy<false>(&one, &one + 1, nullptr, true);
+        return static_cast<size_t>(copy<true>(in, limit, text_bytes, true) - in);
+    }
+    // writer::text.
     void text(const char *s, size_t n)
     {
-        release().text(s, n);
-        resume();
+        const unsigned char *in = reinterpret_cast<const unsigned char *>(s);
+        copy<false>(in, in + n, nullptr, matching_mode() != VERBATIM_MODE);
     }
     writer &release()
     {

@@ -130,12 +130,12 @@ std::pair<std::string, std::string> split_path(const std::string &path)
 int hold_directory(const std::string &path, const std::string &name)
 {
 #ifdef O_PATH
-    output_place.dir = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    run.paths.output_place.dir = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 #else
-    output_place.dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    run.paths.output_place.dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 #endif
-    output_place.name = name;
-    return output_place.dir < 0 ? errno : 0;
+    run.paths.output_place.name = name;
+    return run.paths.output_place.dir < 0 ? errno : 0;
 }
 
 mode_t default_mode()
@@ -158,20 +158,20 @@ int settle_destination(const std::string &name, const struct stat &st, bool exis
     if (int err = hold_directory(parts.first, parts.second))
         return err;
     struct stat there;
-    if (fstatat(output_place.dir, output_place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (fstatat(run.paths.output_place.dir, run.paths.output_place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         there.st_dev != st.st_dev || there.st_ino != st.st_ino)
         return EAGAIN;  // it was replaced meanwhile
     if (!existed) {
-        unlinkat(output_place.dir, output_place.name.c_str(), 0);
-        output_place.mode = default_mode();
+        unlinkat(run.paths.output_place.dir, run.paths.output_place.name.c_str(), 0);
+        run.paths.output_place.mode = default_mode();
         return 0;
     }
     // The new file takes the old one's permissions, but never runs as its
     // owner or its group.
-    output_place.mode = st.st_mode & 07777 & ~(S_ISUID | S_ISGID);
-    output_place.exists = true;
-    output_place.dev = st.st_dev;
-    output_place.ino = st.st_ino;
+    run.paths.output_place.mode = st.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+    run.paths.output_place.exists = true;
+    run.paths.output_place.dev = st.st_dev;
+    run.paths.output_place.ino = st.st_ino;
     return 0;
 }
 
@@ -180,14 +180,14 @@ int settle_destination(const std::string &name, const struct stat &st, bool exis
 int find_destination(const std::string &name)
 {
     release_destination();
-    output_place.shown = name;
+    run.paths.output_place.shown = name;
     struct stat st;
     if (lstat(name.c_str(), &st) != 0) {
         if (errno != ENOENT)
             return errno;
         // A new file, made in the directory named.
         const auto parts = split_path(name);
-        output_place.mode = default_mode();
+        run.paths.output_place.mode = default_mode();
         return hold_directory(parts.first, parts.second);
     }
     const bool existed = stat(name.c_str(), &st) == 0;
@@ -214,25 +214,26 @@ int find_destination(const std::string &name)
     if (fd >= 0) {
         // A pipe or a device: written as it is.
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        output_place.in_place = fd;
+        run.paths.output_place.in_place = fd;
     }
     return err;
 }
 
 void release_destination()
 {
-    if (output_place.dir >= 0)
-        close(output_place.dir);
-    if (output_place.in_place >= 0)
-        close(output_place.in_place);
-    output_place = destination();
+    if (run.paths.output_place.dir >= 0)
+        close(run.paths.output_place.dir);
+    if (run.paths.output_place.in_place >= 0)
+        close(run.paths.output_place.in_place);
+    run.paths.output_place = destination();
 }
 
 void refuse_output_as_source(const struct stat &st, const char *name)
 {
-    if (!output_place.exists || st.st_dev != output_place.dev || st.st_ino != output_place.ino)
+    if (!run.paths.output_place.exists || st.st_dev != run.paths.output_place.dev ||
+        st.st_ino != run.paths.output_place.ino)
         return;
-    report<MSG_OVERWRITE_SOURCE>(output_place.shown.c_str(), name);
+    report<MSG_OVERWRITE_SOURCE>(run.paths.output_place.shown.c_str(), name);
     OOPS(nullptr);
 }
 

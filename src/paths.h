@@ -22,7 +22,10 @@ std::string setsuffix(const std::string &name, const char *suffix);
 bool strend(const std::string &text, const char *tail);
 
 // The destination of this run's output, once found (run.paths).
-inline constexpr auto &output_place = run.paths.output_place;
+inline destination &output_place()
+{
+    return run.paths.output_place;
+}
 // Finds where the output named `name` goes and whether it may go there, as
 // the kernel decides for a program that opens the name for writing:
 // through symbolic links where they may be followed, with the protection

@@ -31,19 +31,6 @@
 
 namespace {
 
-// The fields of run.procs that only this file uses.
-constexpr auto &in_appendix = run.procs.in_appendix;
-constexpr auto &list_level = run.procs.list_level;
-constexpr auto &docstyle = run.procs.docstyle;
-constexpr auto &inclusion_depth = run.procs.inclusion_depth;
-constexpr auto &files_being_read = run.procs.files_being_read;
-constexpr auto &arg_buffer = run.procs.arg_buffer;
-constexpr auto &class_name = run.procs.class_name;
-constexpr auto &class_line_read = run.procs.class_line_read;
-constexpr auto &letter_date = run.procs.letter_date;
-constexpr auto &rewritten_rows = run.procs.rewritten_rows;
-constexpr auto &rewritten_templates = run.procs.rewritten_templates;
-
 // Included files nest at most this deep.
 constexpr int MAX_INCLUSION = 64;
 
@@ -139,8 +126,8 @@ const char *get_string_arg()
     skip_white_space();
     size_t n = 0;
     while (lookahead() != -1 && !is_white(lookahead()) && lookahead() != terminator) {
-        if (n < sizeof arg_buffer - 1)
-            arg_buffer[n++] = static_cast<char>(lookahead());
+        if (n < sizeof run.procs.arg_buffer - 1)
+            run.procs.arg_buffer[n++] = static_cast<char>(lookahead());
         readch();
     }
     if (terminator == '}') {
@@ -149,8 +136,8 @@ const char *get_string_arg()
             report<MSG_MISMATCHED_BRACE>();
         readch();
     }
-    arg_buffer[n] = '\0';
-    return n ? arg_buffer : nullptr;
+    run.procs.arg_buffer[n] = '\0';
+    return n ? run.procs.arg_buffer : nullptr;
 }
 
 const env_entry *get_environment()
@@ -204,8 +191,8 @@ unsigned DocStyleProc(const char *)
     // document it begins stays unconverted like the rest.  One within a
     // construct (quoted in a code listing, say) is none.
     const bool class_line = !within_construct();
-    const bool first = class_line && !class_line_read;
-    class_line_read |= class_line;
+    const bool first = class_line && !run.procs.class_line_read;
+    run.procs.class_line_read |= class_line;
     if (first || (class_line && output_suppressed() && suppression().by_end_document))
         suppress_output();
     skip_white_space();
@@ -218,15 +205,15 @@ unsigned DocStyleProc(const char *)
             }
             size_t n = 0;
             while (lookahead() != ',' && lookahead() != ']' && lookahead() != -1) {
-                if (n < sizeof arg_buffer - 1)
-                    arg_buffer[n++] = static_cast<char>(lookahead());
+                if (n < sizeof run.procs.arg_buffer - 1)
+                    run.procs.arg_buffer[n++] = static_cast<char>(lookahead());
                 readch();
             }
-            arg_buffer[n] = '\0';
-            if (first && is(arg_buffer, "german"))
+            run.procs.arg_buffer[n] = '\0';
+            if (first && is(run.procs.arg_buffer, "german"))
                 set_german();
             if (first && extended_run())
-                note_language(arg_buffer);
+                note_language(run.procs.arg_buffer);
         }
         if (lookahead() == ']')
             readch();
@@ -249,16 +236,16 @@ unsigned DocStyleProc(const char *)
     }
     if (lookahead() == '}')
         readch();
-    if (first && !*docstyle) {
-        class_name = std::move(name);
-        docstyle = class_name.c_str();
+    if (first && !*run.procs.docstyle) {
+        run.procs.class_name = std::move(name);
+        run.procs.docstyle = run.procs.class_name.c_str();
     }
     return MATCH_NOTHING;
 }
 
 unsigned AppendixProc(const char *)
 {
-    in_appendix = 1;
+    run.procs.in_appendix = 1;
     for (const cmd_entry *c = commands; c->name; ++c) {
         // A row hidden by a later one of its name, or rewritten before, stays.
         if (lookup_cmd(c->name, strlen(c->name)) != c)
@@ -268,22 +255,22 @@ unsigned AppendixProc(const char *)
             continue;
         std::string copy = c->tmpl;
         copy[static_cast<size_t>(heading - 2 - c->tmpl)] = 'A';
-        rewritten_templates.push_back(std::move(copy));
-        rewritten_rows.push_back({c->name, rewritten_templates.back().c_str()});
-        replace_cmd(&rewritten_rows.back());
+        run.procs.rewritten_templates.push_back(std::move(copy));
+        run.procs.rewritten_rows.push_back({c->name, run.procs.rewritten_templates.back().c_str()});
+        replace_cmd(&run.procs.rewritten_rows.back());
     }
     return MATCH_NOTHING;
 }
 
 unsigned ItemProc(const char *arg)
 {
-    out().line_end();
+    end_line();
     run_row_template(arg);
     const char *kind = is(current_env()->name, "enumerate") ? "Enumerate>"
                        : is(current_env()->name, "itemize") ? "Bullet>"
                                                        : "Label>";
     char tag[48] = "<LI";
-    char *level_end = std::to_chars(tag + 3, tag + 16, list_level).ptr;
+    char *level_end = std::to_chars(tag + 3, tag + 16, run.procs.list_level).ptr;
     strcpy(level_end, kind);
     paragraph_tag(tag);
     match_opt_arg();
@@ -295,12 +282,12 @@ unsigned ItemProc(const char *arg)
 unsigned ListProc(const char *arg)
 {
     if (is(arg, "+"))
-        ++list_level;
+        ++run.procs.list_level;
     else if (is(arg, "-")) {
         // A list deeper than the formats go counts nothing to reset.
-        if (list_level <= LIST_LEVELS)
-            run_row_template(list_closings[list_level > 1 ? list_level - 1 : 0]);
-        --list_level;
+        if (run.procs.list_level <= LIST_LEVELS)
+            run_row_template(list_closings[run.procs.list_level > 1 ? run.procs.list_level - 1 : 0]);
+        --run.procs.list_level;
     }
     return MATCH_NOTHING;
 }
@@ -308,7 +295,7 @@ unsigned ListProc(const char *arg)
 // The argument "p" converts the caption's text; else it is copied as it stands.
 unsigned CaptionProc(const char *arg)
 {
-    out().caption(is(current_env()->name, "figure") || is(current_env()->name, "figure*"), in_appendix);
+    out().caption(is(current_env()->name, "figure") || is(current_env()->name, "figure*"), run.procs.in_appendix);
     if (arg[0] == 'p') {
         match_one_unit();
         // A caption among a table's rows is a paragraph of its own: the rows
@@ -354,12 +341,12 @@ void note_language_list(int closer)
         skip_white_space();
         size_t n = 0;
         while (lookahead() != ',' && lookahead() != closer && lookahead() != -1 && !is_white(lookahead())) {
-            if (n < sizeof arg_buffer - 1)
-                arg_buffer[n++] = static_cast<char>(lookahead());
+            if (n < sizeof run.procs.arg_buffer - 1)
+                run.procs.arg_buffer[n++] = static_cast<char>(lookahead());
             readch();
         }
-        arg_buffer[n] = '\0';
-        note_language(arg_buffer);
+        run.procs.arg_buffer[n] = '\0';
+        note_language(run.procs.arg_buffer);
         skip_white_space();
         if (lookahead() == ',')
             readch();
@@ -417,15 +404,15 @@ unsigned DateProc(const char *arg)
         GProc(date);
         break;
     case 'd':
-        if (is(class_name.c_str(), "letter")) {
+        if (is(run.procs.class_name.c_str(), "letter")) {
             GProc("%-%D4%<FlushR><SpaceBefore 12pt>%p%n%D0%+");
-            letter_date = true;
+            run.procs.letter_date = true;
         } else {
             GProc("%-%n%p%n%+");
         }
         break;
     case 'o':
-        if (letter_date) {
+        if (run.procs.letter_date) {
             GProc("%I4");
         } else {
             char stamp[160];
@@ -548,16 +535,16 @@ unsigned AccentProc(const char *arg)
     if (fallback) {
         // The accent command as the source has it, in plain Times; the token
         // text is text, never read as template codes.
-        const char *family = nextfamily;
-        const int16_t font = nextfont;
-        nextfamily = TIMESFAMILY;
-        nextfont = 0;
+        const char *family = next_family();
+        const int16_t font = next_font();
+        set_next_family(TIMESFAMILY);
+        set_next_font(0);
         // Under -x the letter alone, as the character set lacks it accented.
         char command[TOKEN_BUFFER_SIZE + 8];
         snprintf(command, sizeof command, "\\%c{%s}", accent, token_text());
         out().literal_text(extended_run() ? token_text() : command);
-        nextfamily = family;
-        nextfont = font;
+        set_next_family(family);
+        set_next_font(font);
     }
     if (braced && !emptied && !is(get_x_token()->name, "}"))
         misuse = true;
@@ -575,8 +562,8 @@ unsigned AccentProc(const char *arg)
 unsigned VerbProc(const char *arg)
 {
     const line_number begin_line = current_line();
-    const char *saved_family = nextfamily;
-    const int16_t saved_font = nextfont;
+    const char *saved_family = next_family();
+    const int16_t saved_font = next_font();
     const bool options = arg[0] == '[';
     arg += options;
     const bool braced_only = arg[0] == '{';
@@ -611,8 +598,8 @@ unsigned VerbProc(const char *arg)
         const int delimiter = paired ? '}' : lookahead();
         int depth = 0;
         readch();
-        nextfamily = COURIERFAMILY;
-        nextfont = 0;
+        set_next_family(COURIERFAMILY);
+        set_next_font(0);
         for (;;) {
             // Between equal characters the construct ends with its line at
             // the latest; the line feed is then read as usual.
@@ -635,7 +622,7 @@ unsigned VerbProc(const char *arg)
                 continue;
             }
             if (lookahead() == '\n')
-                out().line_end();
+                end_line();
             else if (lookahead() == ' ')
                 starred ? out().source_char('_') : write_notation("\\x11  ", 6);
             else
@@ -644,8 +631,8 @@ unsigned VerbProc(const char *arg)
         }
     }
     adjust_suppression(-static_cast<int>(hidden));
-    nextfamily = saved_family;
-    nextfont = saved_font;
+    set_next_family(saved_family);
+    set_next_font(saved_font);
     if (!*after)
         return MATCH_NOTHING;
     return GProc(after);
@@ -834,7 +821,7 @@ bool found_as_named(const std::string &name)
 void note_source(FILE *fp)
 {
     const struct stat st = file_stat(fp);
-    files_being_read.push_back({st.st_dev, st.st_ino});
+    run.procs.files_being_read.push_back({st.st_dev, st.st_ino});
 }
 
 unsigned ReadProc(const char *)
@@ -852,12 +839,13 @@ unsigned ReadProc(const char *)
     const line_number saved_line = current_line();
     const char *saved_name = current_file_name();
 
-    if (inclusion_depth >= MAX_INCLUSION) {
+    if (run.procs.inclusion_depth >= MAX_INCLUSION) {
         report<MSG_INCLUDED_TOO_DEEP>(name.c_str(), MAX_INCLUSION);
     } else if (FILE *fp = locateTexFile(name.c_str())) {
         const struct stat st = file_stat(fp);
         const std::pair<dev_t, ino_t> id = {st.st_dev, st.st_ino};
-        if (std::find(files_being_read.begin(), files_being_read.end(), id) != files_being_read.end()) {
+        if (std::find(run.procs.files_being_read.begin(), run.procs.files_being_read.end(), id) !=
+            run.procs.files_being_read.end()) {
             fclose(fp);
             report<MSG_ALREADY_BEING_READ>(name.c_str());
         } else {
@@ -870,8 +858,8 @@ unsigned ReadProc(const char *)
                 mark_source_incomplete();
             }
             set_input_stream(included);
-            ++inclusion_depth;
-            files_being_read.push_back(id);
+            ++run.procs.inclusion_depth;
+            run.procs.files_being_read.push_back(id);
             const unsigned long suppressed = suppression().count;
             if (text)
                 checkFile(name.c_str());
@@ -879,8 +867,8 @@ unsigned ReadProc(const char *)
             // reported with the line that included it.
             if (output_suppressed() && suppression().count != suppressed)
                 suppression().line = saved_line;
-            files_being_read.pop_back();
-            --inclusion_depth;
+            run.procs.files_being_read.pop_back();
+            --run.procs.inclusion_depth;
             if (input_stream()->error) {
                 system_error(name.c_str(), input_stream()->error);
                 mark_source_incomplete();

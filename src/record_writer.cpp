@@ -62,12 +62,12 @@ struct record_output final : writer {
         if (pending) {
             line(std::string("para ") + pending->tag);
             pending = nullptr;
+            pending_tag_written();
         }
-        const auto &formats = run.formats;
-        if (formats.nextfamily != family || formats.nextfont != font || formats.nextsize != size) {
-            family = formats.nextfamily;
-            font = formats.nextfont;
-            size = formats.nextsize;
+        if (next_family() != family || next_font() != font || next_size() != size) {
+            family = next_family();
+            font = next_font();
+            size = next_size();
             std::string shown = "font " + family_name(family);
             static const struct {
                 int bit;
@@ -89,22 +89,34 @@ struct record_output final : writer {
     void paragraph(const para_format *para) override
     {
         register_para(para);
-        if (!output_suppressed() && run.formats.marker_depth == 0)
+        if (!output_suppressed() && !in_marker_text())
             pending = para;
     }
     // An empty line shows, as it may end a paragraph.
-    void line_end() override
+    line_kind line_end() override
     {
-        if (output_suppressed() || run.formats.marker_depth > 0)
-            return;
+        if (output_suppressed() || in_marker_text())
+            return LINE_APART;
         if (!text_run.empty())
             line_has_calls = true;
-        if (line_has_calls)
+        const bool held = line_has_calls;
+        if (held)
             line("line-end");
         else
             show("empty-line");
         line_has_calls = false;
+        return held ? LINE_TEXT : LINE_EMPTY;
     }
+    // Shown after the line end that makes it, which it leaves as it was.
+    void paragraph_end() override
+    {
+        if (output_suppressed())
+            return;
+        const bool had_calls = line_has_calls;
+        line("para-end");
+        line_has_calls = had_calls;
+    }
+    bool line_open() const override { return false; }
     void trim_white_space() override
     {
         if (!output_suppressed())
@@ -156,6 +168,7 @@ struct record_output final : writer {
     }
     void tab() override { content("tab"); }
     void hard_space() override { content("hard-space"); }
+    void line_break() override { content("line-break"); }
 
     void index_begin(int mtype, int emphasis) override
     {
@@ -167,11 +180,11 @@ struct record_output final : writer {
     void marker_text_begin() override
     {
         content("marker-text-begin");
-        ++run.formats.marker_depth;
+        enter_marker_text();
     }
     void marker_text_end() override
     {
-        --run.formats.marker_depth;
+        leave_marker_text();
         content("marker-text-end");
     }
     void index_link(int kind) override

@@ -338,6 +338,7 @@ struct format_state {
     int16_t currentsize = 0;
     const char *paratag = nullptr;  // the tag the next line written begins with, or null
     const char *prevtag = nullptr;  // the tag registered last
+    int blank_lines = 0;            // empty lines since the last line with text
     // Above 0 while the text of an index marker goes into the line: it holds
     // text only, so no paragraph tag is registered and the font stays as it is.
     int marker_depth = 0;
@@ -377,7 +378,6 @@ struct linebuf_state {
     size_t obpos = 0;               // its length
     bool overflow = false;          // characters were lost since the last line
     int lastch = 0;                 // the last text character copied, 0 after markup
-    int nlcnt = 0;                  // blank lines written since the last line of text
     bool nul_in_line = false;       // a NUL byte may be in the line, which ends there
     size_t marker_start = 0;        // where the outermost marker's text began in the line
     std::vector<size_t> marker_starts;  // where each marker text open began, the innermost last

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr auto &epoch_reported = run.templ.epoch_reported;
-
 // Where the cache's slot for a template is.
 size_t slot_of(const char *tmpl)
 {
@@ -51,9 +49,9 @@ struct tm run_time()
         const long long secs = strtoll(epoch, &endp, 10);
         now = static_cast<time_t>(secs);
         pinned = *endp == '\0' && errno == 0 && now == secs && gmtime_r(&now, &tmbuf);
-        if (!pinned && !epoch_reported) {
+        if (!pinned && !run.templ.epoch_reported) {
             report<MSG_UNUSABLE_EPOCH>(epoch);
-            epoch_reported = true;
+            run.templ.epoch_reported = true;
         }
     }
     if (!pinned) {
@@ -92,12 +90,12 @@ inline void print_token(const char *entry_family, int16_t entry_font)
 {
     if (in_formula() &&
         is_letter(static_cast<unsigned char>(token_text()[0]))) {
-        nextfont = static_cast<int16_t>(nextfont | 0x40);
-        nextfamily = TIMESFAMILY;
+        set_next_font(static_cast<int16_t>(next_font() | 0x40));
+        set_next_family(TIMESFAMILY);
     }
     out().text(token_text(), strlen(token_text()));
-    nextfont = entry_font;
-    nextfamily = entry_family;
+    set_next_font(entry_font);
+    set_next_family(entry_family);
 }
 
 // The name of the braced argument the input goes on with, read ahead
@@ -194,7 +192,7 @@ struct template_entry {
     int16_t font;
     int16_t size;
     int mode;
-    template_entry() : family(nextfamily), font(nextfont), size(nextsize), mode(matching_mode()) {}
+    template_entry() : family(next_family()), font(next_font()), size(next_size()), mode(matching_mode()) {}
 };
 
 // Reads a template as the interpreter would, without running it.
@@ -308,22 +306,22 @@ unsigned run_steps(const template_step *step)
             out().hard_space();
             break;
         case STEP_PARA_TAG:
-            out().line_end();
+            end_line();
             used_mark(step->para) = 1;
             out().paragraph(step->para);
             break;
         case STEP_BAD_PARA_TAG:
-            out().line_end();
+            end_line();
             report<MSG_PARA_TAG_UNREGISTERED>(std::string(step->text, step->length).c_str());
             break;
         case STEP_SIZE_TAG:
-            nextfamily = TIMESFAMILY;
-            nextfont = 0;
-            nextsize = step->chr->size;
+            set_next_family(TIMESFAMILY);
+            set_next_font(0);
+            set_next_size(step->chr->size);
             break;
         case STEP_BAD_SIZE_TAG:
-            nextfamily = TIMESFAMILY;
-            nextfont = 0;
+            set_next_family(TIMESFAMILY);
+            set_next_font(0);
             report<MSG_BAD_CHAR_FORMAT_TAG>(static_cast<int>(step->length), step->text);
             break;
         case STEP_PROC:
@@ -345,9 +343,9 @@ unsigned run_steps(const template_step *step)
             break;
         case '!': {
             if (const char_format *chr = get_char_format(get_para_format(current_env()->paratag))) {
-                nextfont = chr->font;
-                nextfamily = chr->family;
-                nextsize = chr->size;
+                set_next_font(chr->font);
+                set_next_family(chr->family);
+                set_next_size(chr->size);
             }
             break;
         }
@@ -357,15 +355,15 @@ unsigned run_steps(const template_step *step)
         case '&':
             switch (current_env()->amp_code) {
             case 'P':
-                paragraph_tag(prevtag);
+                paragraph_tag(last_tag());
                 if (current_env()->mode != TABLE_MODE) {
-                    nextfamily = entry.family;
-                    nextfont = entry.font;
-                    nextsize = entry.size;
+                    set_next_family(entry.family);
+                    set_next_font(entry.font);
+                    set_next_size(entry.size);
                 }
                 break;
             case 'H':
-                write_notation("\\x09 \n", 6);
+                out().line_break();
                 break;
             default:
                 break;
@@ -416,7 +414,7 @@ unsigned run_steps(const template_step *step)
             insert_from_buffer(step->second - '0');
             break;
         case 'T':
-            out().line_end();
+            end_line();
             paragraph_tag(current_env()->paratag);
             break;
         case 'X':
@@ -451,26 +449,26 @@ unsigned run_steps(const template_step *step)
         case 'f':
             switch (step->second) {
             case '0':
-                nextfamily = entry.family;
-                nextfont = entry.font;
-                nextsize = entry.size;
+                set_next_family(entry.family);
+                set_next_font(entry.font);
+                set_next_size(entry.size);
                 break;
-            case 'A': nextfamily = TIMESFAMILY; nextfont = 0x04; break;
-            case 'B': nextfamily = TIMESFAMILY; nextfont = 0x20; break;
-            case 'C': nextfamily = COURIERFAMILY; nextfont = 0; break;
-            case 'I': nextfamily = TIMESFAMILY; nextfont = 0x40; break;
-            case 'S': nextfamily = SYMBOLFAMILY; nextfont = 0; break;
-            case 'T': nextfamily = TIMESFAMILY; nextfont = 0; break;
-            case 'V': nextfamily = HELVETICAFAMILY; nextfont = 0; break;
+            case 'A': set_next_family(TIMESFAMILY); set_next_font(0x04); break;
+            case 'B': set_next_family(TIMESFAMILY); set_next_font(0x20); break;
+            case 'C': set_next_family(COURIERFAMILY); set_next_font(0); break;
+            case 'I': set_next_family(TIMESFAMILY); set_next_font(0x40); break;
+            case 'S': set_next_family(SYMBOLFAMILY); set_next_font(0); break;
+            case 'T': set_next_family(TIMESFAMILY); set_next_font(0); break;
+            case 'V': set_next_family(HELVETICAFAMILY); set_next_font(0); break;
             // The family alone, the style kept: fonts of today's LaTeX combine.
-            case 'r': nextfamily = TIMESFAMILY; break;
-            case 's': nextfamily = HELVETICAFAMILY; break;
-            case 't': nextfamily = COURIERFAMILY; break;
+            case 'r': set_next_family(TIMESFAMILY); break;
+            case 's': set_next_family(HELVETICAFAMILY); break;
+            case 't': set_next_family(COURIERFAMILY); break;
             default: report<MSG_BAD_FONT_CODE>(step->second); break;
             }
             break;
         case 'n':
-            out().line_end();
+            end_line();
             break;
         case 'o':
             suppress_output();
@@ -482,19 +480,23 @@ unsigned run_steps(const template_step *step)
             break;
         case 's':
             switch (step->second) {
-            case 'H': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x01); break;
-            case 'L': nextfont = static_cast<int16_t>((nextfont & ~0x03) + 0x02); break;
-            case 'N': nextfont = static_cast<int16_t>(nextfont & ~0x03); break;
-            case 'P': nextfont = 0; break;
-            case 'U': nextfont = static_cast<int16_t>(nextfont | 0x10); break;
+            case 'H': set_next_font(static_cast<int16_t>((next_font() & ~0x03) + 0x01)); break;
+            case 'L': set_next_font(static_cast<int16_t>((next_font() & ~0x03) + 0x02)); break;
+            case 'N': set_next_font(static_cast<int16_t>(next_font() & ~0x03)); break;
+            case 'P': set_next_font(0); break;
+            case 'U': set_next_font(static_cast<int16_t>(next_font() | 0x10)); break;
             // One attribute of the style, the others kept.
-            case 'B': nextfont = static_cast<int16_t>(nextfont | 0x20); break;
-            case 'M': nextfont = static_cast<int16_t>(nextfont & ~0x20); break;
-            case 'I': nextfont = static_cast<int16_t>((nextfont & ~0x04) | 0x40); break;
-            case 'A': nextfont = static_cast<int16_t>((nextfont & ~0x40) | 0x04); break;
-            case 'R': nextfont = static_cast<int16_t>(nextfont & ~0x44); break;
+            case 'B': set_next_font(static_cast<int16_t>(next_font() | 0x20)); break;
+            case 'M': set_next_font(static_cast<int16_t>(next_font() & ~0x20)); break;
+            case 'I': set_next_font(static_cast<int16_t>((next_font() & ~0x04) | 0x40)); break;
+            case 'A': set_next_font(static_cast<int16_t>((next_font() & ~0x40) | 0x04)); break;
+            case 'R': set_next_font(static_cast<int16_t>(next_font() & ~0x44)); break;
             // Emphasis turns slanted text upright and upright text italic.
-            case 'E': nextfont = static_cast<int16_t>(nextfont & 0x44 ? nextfont & ~0x44 : nextfont | 0x40); break;
+            case 'E': {
+                const int16_t font = next_font();
+                set_next_font(static_cast<int16_t>(font & 0x44 ? font & ~0x44 : font | 0x40));
+                break;
+            }
             default: report<MSG_UNKNOWN_STYLE_CODE>(step->second); break;
             }
             break;
@@ -517,7 +519,6 @@ unsigned run_steps(const template_step *step)
     }
 }
 
-constexpr auto &templates = run.templ.templates;
 
 // The most frequent templates need neither: words and unknown characters,
 // line ends, the empty ones and the result codes of delimiters.
@@ -530,11 +531,11 @@ inline bool run_quick_template(const char *tmpl, unsigned &result)
             return false;
         if (tmpl[2] == '\0') {
             if (tmpl[1] == 'b') {
-                print_token(nextfamily, nextfont);
+                print_token(next_family(), next_font());
                 return true;
             }
             if (tmpl[1] == 'n') {
-                out().line_end();
+                end_line();
                 return true;
             }
         } else if (tmpl[1] == '(' && tmpl[2] == 'D' && tmpl[3] == ')') {
@@ -603,7 +604,7 @@ unsigned run_row_template(const char *tmpl)
         return result;
     if (!fast_paths.template_cache)
         return run_template_once(tmpl);
-    if (const template_step *steps = templates.find(tmpl))
+    if (const template_step *steps = run.templ.templates.find(tmpl))
         return run_steps(steps);
     return run_template_once(tmpl);
 }

@@ -22,20 +22,6 @@
 
 namespace {
 
-// The fields of run.textrun.
-constexpr auto &as_is = run.textrun.copied_as_is;  // see copied_as_is
-constexpr auto &char_text = run.textrun.char_text;
-constexpr auto &char_special = run.textrun.char_special;
-constexpr auto &text_class = run.textrun.text_class;
-constexpr auto &text_start = run.textrun.text_start;
-constexpr auto &plain_punctuation = run.textrun.plain_punctuation;
-constexpr auto &plain_line_feed = run.textrun.plain_line_feed;
-constexpr auto &stop_by_low = run.textrun.stop_by_low;
-constexpr auto &stop_by_high = run.textrun.stop_by_high;
-constexpr auto &nibble_tables_built = run.textrun.nibble_tables_built;
-constexpr auto &in_stretch = run.textrun.in_stretch;
-constexpr auto &formula_stretch = run.textrun.formula_stretch;
-
 // The bytes that end a run copied as it stands, in the form of a lookup by
 // nibbles: byte 16h+l stops a run when stop_by_high[h] & stop_by_low[l] is
 // not zero.  Each distinct set of low nibbles that stop a run under some
@@ -44,15 +30,15 @@ constexpr auto &formula_stretch = run.textrun.formula_stretch;
 
 void build_nibble_tables()
 {
-    memset(stop_by_low, 0, sizeof stop_by_low);
-    memset(stop_by_high, 0, sizeof stop_by_high);
+    memset(run.textrun.stop_by_low, 0, sizeof run.textrun.stop_by_low);
+    memset(run.textrun.stop_by_high, 0, sizeof run.textrun.stop_by_high);
     unsigned sets[8];
     int nsets = 0;
-    nibble_tables_built = false;
+    run.textrun.nibble_tables_built = false;
     for (int high = 0; high < 16; ++high) {
         unsigned lows = 0;
         for (int low = 0; low < 16; ++low)
-            if (!as_is[high * 16 + low])
+            if (!run.textrun.copied_as_is[high * 16 + low])
                 lows |= 1u << low;
         if (!lows)
             continue;
@@ -64,21 +50,22 @@ void build_nibble_tables()
                 return;
             sets[nsets++] = lows;
         }
-        stop_by_high[high] |= static_cast<unsigned char>(1u << k);
+        run.textrun.stop_by_high[high] |= static_cast<unsigned char>(1u << k);
     }
     for (int k = 0; k < nsets; ++k)
         for (int low = 0; low < 16; ++low)
             if (sets[k] & (1u << low))
-                stop_by_low[low] |= static_cast<unsigned char>(1u << k);
-    nibble_tables_built = true;
+                run.textrun.stop_by_low[low] |= static_cast<unsigned char>(1u << k);
+    run.textrun.nibble_tables_built = true;
 }
 
 size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *limit)
 {
     const unsigned char *p = src;
-    while (limit - p >= 4 && (as_is[p[0]] & as_is[p[1]] & as_is[p[2]] & as_is[p[3]]))
+    while (limit - p >= 4 && (run.textrun.copied_as_is[p[0]] & run.textrun.copied_as_is[p[1]] &
+                              run.textrun.copied_as_is[p[2]] & run.textrun.copied_as_is[p[3]]))
         p += 4;
-    while (p != limit && as_is[*p])
+    while (p != limit && run.textrun.copied_as_is[*p])
         ++p;
     const size_t n = static_cast<size_t>(p - src);
     memcpy(dst, src, n);
@@ -91,8 +78,8 @@ size_t copy_bytewise(char *dst, const unsigned char *src, const unsigned char *l
 __attribute__((target("ssse3"))) size_t copy_by_nibbles(char *dst, const unsigned char *src,
                                                          const unsigned char *limit)
 {
-    const __m128i by_low = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_low));
-    const __m128i by_high = _mm_load_si128(reinterpret_cast<const __m128i *>(stop_by_high));
+    const __m128i by_low = _mm_load_si128(reinterpret_cast<const __m128i *>(run.textrun.stop_by_low));
+    const __m128i by_high = _mm_load_si128(reinterpret_cast<const __m128i *>(run.textrun.stop_by_high));
     const __m128i nibble = _mm_set1_epi8(0x0f);
     const size_t most = static_cast<size_t>(limit - src);
     for (size_t done = 0; done < most; done += 16) {
@@ -122,37 +109,37 @@ bool has_ssse3()
 void initialize_text_runs()
 {
     for (int c = 0; c < 256; ++c)
-        plain_punctuation[c] = c > 0 && c < 0x80 && !char_descriptor(c) && !is_word_char(c) && !is_white(c) &&
-                               !is_tokeniser_special(c);
+        run.textrun.plain_punctuation[c] =
+            c > 0 && c < 0x80 && !char_descriptor(c) && !is_word_char(c) && !is_white(c) && !is_tokeniser_special(c);
     const cmd_entry *line_feed = char_descriptor('\n');
-    plain_line_feed = line_feed && strcmp(line_feed->tmpl, "%n") == 0;
+    run.textrun.plain_line_feed = line_feed && strcmp(line_feed->tmpl, "%n") == 0;
     for (int c = 0; c < 256; ++c) {
         // Characters taken alone, whatever follows them.
         const cmd_entry *cmd = standalone_token(c);
         const bool alone = cmd != nullptr;
-        char_text[c] = {nullptr, 0};
+        run.textrun.char_text[c] = {nullptr, 0};
         unsigned char kind = TEXT_STOP;
         if (is_word_char(c)) {
             kind = TEXT_WORD;
         } else if (c == ' ' || c == '\t') {
             kind = TEXT_BLANK;
-        } else if (plain_punctuation[c]) {
+        } else if (run.textrun.plain_punctuation[c]) {
             kind = TEXT_PUNCT;
-        } else if (c == '\n' && plain_line_feed) {
+        } else if (c == '\n' && run.textrun.plain_line_feed) {
             kind = TEXT_LINE_END;
         } else if (alone && !is_white(c) && !strchr(cmd->tmpl, '%')) {
             // A template without codes only adds its text.
             kind = TEXT_FIXED;
-            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
+            run.textrun.char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
         }
-        text_class[c + 1] = kind;
-        as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
-        text_start[c] = kind != TEXT_STOP;
+        run.textrun.text_class[c + 1] = kind;
+        run.textrun.copied_as_is[c] = kind == TEXT_WORD || c == ' ' || (kind == TEXT_PUNCT && c != '<' && c != '>');
+        run.textrun.text_start[c] = kind != TEXT_STOP;
     }
-    text_class[0] = TEXT_STOP;
+    run.textrun.text_class[0] = TEXT_STOP;
     // On the plain path, no run begins: every character is a token.
     if (!fast_paths.text_runs)
-        memset(text_start, 0, sizeof text_start);
+        memset(run.textrun.text_start, 0, sizeof run.textrun.text_start);
     // Alone, a character that pairs with its kind is a token of its own:
     // its descriptor's text, or the character itself when it has none.  As
     // what follows decides, such a character begins no run.
@@ -161,19 +148,19 @@ void initialize_text_runs()
         const unsigned char c = static_cast<unsigned char>(pairing[0]);
         const cmd_entry *cmd = char_descriptor(c);
         if (!cmd)
-            char_text[c] = {pairing, 1};
+            run.textrun.char_text[c] = {pairing, 1};
         else if (!strchr(cmd->tmpl, '%'))
-            char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
-        if (char_text[c].text)
-            text_class[c + 1] = TEXT_LONE;
+            run.textrun.char_text[c] = {cmd->tmpl, strlen(cmd->tmpl)};
+        if (run.textrun.char_text[c].text)
+            run.textrun.text_class[c + 1] = TEXT_LONE;
     }
     for (int c = 0; c < 256; ++c) {
-        const literal_text &fixed = char_text[c];
+        const literal_text &fixed = run.textrun.char_text[c];
         const notation_piece piece = fixed.length ? notation_at(fixed.text, fixed.length) : notation_piece{};
-        char_special[c] = static_cast<short>(
+        run.textrun.char_special[c] = static_cast<short>(
             fixed.length && piece.kind == notation_piece::SPECIAL && piece.length == fixed.length ? piece.code : -1);
-        formula_stretch[c] = c == ' ' || text_class[c + 1] == TEXT_PUNCT;
-        in_stretch[c] = formula_stretch[c] || text_class[c + 1] == TEXT_WORD;
+        run.textrun.formula_stretch[c] = c == ' ' || run.textrun.text_class[c + 1] == TEXT_PUNCT;
+        run.textrun.in_stretch[c] = run.textrun.formula_stretch[c] || run.textrun.text_class[c + 1] == TEXT_WORD;
     }
     build_nibble_tables();
     run.textrun.copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
@@ -187,7 +174,7 @@ copy_fn copy_byte_by_byte()
 copy_fn copy_by_blocks()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (nibble_tables_built && has_ssse3())
+    if (run.textrun.nibble_tables_built && has_ssse3())
         return copy_by_nibbles;
 #endif
     return copy_bytewise;
@@ -240,7 +227,7 @@ inline int next_input_byte(unsigned char *&in, unsigned char *&end, input_cursor
 // shows that the next byte differs.
 inline unsigned char run_class(int c, const unsigned char *in, const unsigned char *end)
 {
-    const unsigned char kind = text_class[c + 1];
+    const unsigned char kind = run.textrun.text_class[c + 1];
     if (kind == TEXT_LONE && (in == end || *in == c))
         return TEXT_STOP;
     return kind;
@@ -264,18 +251,18 @@ struct writer_text_calls {
 // A character of fixed text, as its template would write it.
 inline void write_fixed_text(int c)
 {
-    if (char_special[c] >= 0)
-        out().special(char_special[c]);
-    else if (char_text[c].length)
-        write_notation(char_text[c].text, char_text[c].length);
+    if (run.textrun.char_special[c] >= 0)
+        out().special(run.textrun.char_special[c]);
+    else if (run.textrun.char_text[c].length)
+        write_notation(run.textrun.char_text[c].text, run.textrun.char_text[c].length);
 }
 
 // A line feed, as its "%n" token would: the line feed is passed, then the
 // line ends.
-void pass_line_end(writer &w)
+void pass_line_end()
 {
     pass_line_feed();
-    w.line_end();
+    end_line();
 }
 
 // Words, blanks, plain punctuation and characters of fixed text outside
@@ -307,7 +294,7 @@ void copy_text_run(input_cursor &input, text_calls &calls)
                 // characters.
                 length += kind == TEXT_WORD;
                 const unsigned char *limit = in + std::min(255 - length, static_cast<size_t>(end - in));
-                const size_t n = calls.source_text(c, in, limit, in_stretch);
+                const size_t n = calls.source_text(c, in, limit, run.textrun.in_stretch);
                 // Only where the limit stopped it can a word go on.
                 if (in + n == limit) {
                     size_t tail = 0;
@@ -320,7 +307,8 @@ void copy_text_run(input_cursor &input, text_calls &calls)
             break;
         case TEXT_LINE_END:
             length = 0;
-            pass_line_end(calls.release());
+            calls.release();
+            pass_line_end();
             calls.resume();
             break;
         case TEXT_FIXED:
@@ -354,8 +342,8 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
         if (is_word_char(c)) {
             if (copying) {
                 if (math && is_letter(c)) {
-                    nextfont = static_cast<int16_t>(entry_font | 0x40);
-                    nextfamily = TIMESFAMILY;
+                    set_next_font(static_cast<int16_t>(entry_font | 0x40));
+                    set_next_family(TIMESFAMILY);
                     calls.font_changed();
                 }
             } else {
@@ -368,7 +356,7 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
                 ++word_end;
             size_t length = 1 + static_cast<size_t>(word_end - in);
             if (copying)
-                calls.source_text(c, in, word_end, in_stretch);
+                calls.source_text(c, in, word_end, run.textrun.in_stretch);
             in = word_end;
             // The rest of a word the buffer ends in, or of a long one.
             for (c = next_input_byte(in, end, input); is_word_char(c); c = next_input_byte(in, end, input)) {
@@ -376,8 +364,8 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
                 if (length++ < 255 && copying)
                     calls.text(&more, 1);
             }
-            nextfamily = entry_family;
-            nextfont = entry_font;
+            set_next_family(entry_family);
+            set_next_font(entry_font);
             calls.font_changed();
             continue;
         }
@@ -392,9 +380,9 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
             } else {
                 // Blanks and punctuation up to the next word or token.
                 unsigned char *stop = in;
-                while (stop != end && formula_stretch[*stop])
+                while (stop != end && run.textrun.formula_stretch[*stop])
                     ++stop;
-                calls.source_text(c, in, stop, in_stretch);
+                calls.source_text(c, in, stop, run.textrun.in_stretch);
                 in = stop;
             }
             break;
@@ -410,10 +398,11 @@ void convert_formula_run(input_cursor &input, text_calls &calls, const char *ent
         case TEXT_LINE_END:
             // The line ends even while output is suppressed, and the tag it
             // may register sets the font.
-            pass_line_end(calls.release());
+            calls.release();
+            pass_line_end();
             calls.resume();
-            entry_family = nextfamily;
-            entry_font = nextfont;
+            entry_family = next_family();
+            entry_font = next_font();
             break;
         default:
             goto done;
@@ -436,12 +425,12 @@ void convert_text()
         if (text)
             copy_text_run(input, calls);
         else
-            convert_formula_run(input, calls, nextfamily, nextfont);
+            convert_formula_run(input, calls, next_family(), next_font());
     } else {
         writer_text_calls calls{out()};
         if (text)
             copy_text_run(input, calls);
         else
-            convert_formula_run(input, calls, nextfamily, nextfont);
+            convert_formula_run(input, calls, next_family(), next_font());
     }
 }

@@ -4,8 +4,8 @@
 // knows its syntax.  Calls come in the order of the document.
 //
 // The font of text is the format state's next font when the text comes
-// (run.formats: family, style flags, size); a writer compares it with the
-// font it wrote last.  While output is suppressed (output_suppressed) calls
+// (next_family(), next_font(), next_size() in formats.h); a writer compares
+// it with the font it wrote last.  While output is suppressed (output_suppressed) calls
 // still come: a writer drops them, noting text for the report of text left
 // unconverted.
 #ifndef PAXDOC_WRITER_H
@@ -17,6 +17,14 @@
 
 #include "run_state.h"
 #include "tables.h"
+
+// What a line held when it ended, as the writer saw it.
+enum line_kind : int {
+    LINE_APART,  // a line of no paragraph's: in a marker's text or in verbatim text, or dropped
+    LINE_EMPTY,  // nothing but white space
+    LINE_TEXT,   // something
+    LINE_OWN,    // a paragraph of its own, as the writer makes each line of verbatim text
+};
 
 // What a reference to a label shows.
 enum reference_kind : int {
@@ -51,9 +59,15 @@ struct writer {
     // before any text replaces it.  The format's font becomes the next
     // font (register_para), whatever the writer.
     virtual void paragraph(const para_format *para) = 0;
-    // A line of the source ends.  Lines with text go on the paragraph; empty
-    // lines end it, as the environment's blank-line rule says.
-    virtual void line_end() = 0;
+    // A line of the source ends; returns what it held.  Lines with text go
+    // on the paragraph.
+    virtual line_kind line_end() = 0;
+    // The paragraph ends (an empty line came, or the environment makes a
+    // paragraph of each line): the next content begins another.
+    virtual void paragraph_end() = 0;
+    // Whether the writer holds a line not yet ended, which the end of the
+    // input ends as a line end would.
+    virtual bool line_open() const = 0;
     // The white space at the end of the paragraph so far is taken back.
     virtual void trim_white_space() = 0;
     // What the current line holds since the last line end is dropped
@@ -101,6 +115,8 @@ struct writer {
     virtual void tab() = 0;
     // A space that is no line break point.
     virtual void hard_space() = 0;
+    // The line breaks within the paragraph (a forced return, `\\`).
+    virtual void line_break() = 0;
 
     // ---- markers ---------------------------------------------------------------
     // An index entry in a marker of FrameMaker's marker type `mtype` begins;

@@ -182,9 +182,9 @@ struct FontMatcher : EngineState {
     // Asks for the case's font and adds one character in it.
     void add_in_font(const font_case &c, char ch)
     {
-        nextfamily = c.family;
-        nextfont = c.font;
-        nextsize = c.size;
+        set_next_family(c.family);
+        set_next_font(c.font);
+        set_next_size(c.size);
         appendchar(ch);
     }
 };
@@ -232,7 +232,7 @@ TEST_F(FontMatcher, SwitchesStylesOffWhenNoRowFits)
     for (const auto &c : cases) {
         fresh();
         register_tag("<B1Text>");
-        nextfont = 0x60;
+        set_next_font(0x60);
         appendchar('a');  // "<rm><Italic><Bold>a": Times, italic and bold, 10 points
         add_in_font(c, 'b');
         newline();
@@ -244,9 +244,9 @@ TEST_F(FontMatcher, SwitchesStylesOffWhenNoRowFits)
 TEST_F(FontMatcher, MarksOnlyTheChosenRow)
 {
     register_tag("<B1Text>");
-    nextfamily = COURIERFAMILY;
-    nextfont = 0x20;
-    nextsize = 10;
+    set_next_family(COURIERFAMILY);
+    set_next_font(0x20);
+    set_next_size(10);
     appendchar('x');
     EXPECT_EQ(used_mark(char_row("<bf>")), 1);
     EXPECT_EQ(used_mark(char_row("<tt>")), 0);
