@@ -1094,8 +1094,9 @@ struct mif_output final : writer, para_state {
     // importing its file by reference.  A frame has one anchor: where the
     // text that holds it may be inserted more than once, in a diversion
     // within a diversion (a float within a float), the graphic is text, as
-    // it is in a marker's text.
-    void graphic_begin(const graphic_spec &spec) override
+    // it is in a marker's text.  Graphics are rare: their calls are built
+    // as such (cold), so as not to crowd out the inlining of the text's.
+    __attribute__((cold)) void graphic_begin(const graphic_spec &spec) override
     {
         if (output_suppressed()) {
             mml_writer().graphic_begin(spec);
@@ -1110,7 +1111,7 @@ struct mif_output final : writer, para_state {
             in_graphic = true;
         }
     }
-    void graphic_end() override
+    __attribute__((cold)) void graphic_end() override
     {
         if (output_suppressed()) {
             mml_writer().graphic_end();
@@ -1146,15 +1147,15 @@ struct mif_output final : writer, para_state {
         const int id = FRAME_IDS + ++frame_count;
         char size[64];
         snprintf(size, sizeof size, "<ShapeRect 0pt 0pt %.2fpt %.2fpt>", width, height);
-        const std::string file = device_independent(path);
+        const std::string file = mif_string(device_independent(path).c_str());
         mif_buffer frame;
         frame.put(" <Frame <ID ");
         frame.put_number(id);
         frame.put("> <FrameType Below> <AnchorAlign Center>\n  ");
         frame.put_str(size);
-        frame.put("\n  <ImportObject <ImportObFileDI `");
-        frame.put_escaped(file.data(), file.size());
-        frame.put("'>\n   ");
+        frame.put("\n  <ImportObject <ImportObFileDI ");
+        frame.put(file.data(), file.size());
+        frame.put(">\n   ");
         frame.put_str(size);
         frame.put(">\n > # end of Frame\n");
         fwrite(frame.data(), 1, frame.size, frames);
