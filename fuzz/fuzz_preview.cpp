@@ -1,4 +1,4 @@
-// libFuzzer target: previews each input as an MML file.
+// libFuzzer target: previews each input, as MML or, by its first line, as MIF.
 //
 // The input is handed to the preview as a stream and the page is gathered
 // in memory, once with the fast path for plain text and once reading every

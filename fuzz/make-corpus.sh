@@ -2,8 +2,8 @@
 # Collects the fuzz seed corpus: every golden case, sample document and
 # reference case (with the reference cases' included files), each under a
 # name that keeps its origin.
-# With --mml it collects the MML files instead, the preview's seeds: every
-# expected result and the preview's own cases.
+# With --mml it collects the MML and MIF files instead, the preview's seeds:
+# every expected result and the preview's own cases.
 #   usage: make-corpus.sh [--mml] CORPUS-DIR
 set -euo pipefail
 kind=tex
@@ -20,12 +20,12 @@ add() {  # add FILE NAME
 shopt -s nullglob
 ref=$root/../shared/conformance/cases
 if [[ $kind == mml ]]; then
-  for f in "$root"/tests/cases/*/*.mml; do
+  for f in "$root"/tests/cases/*/*.mml "$root"/tests/cases/*/*.mif; do
     [[ -f $f ]] || continue
     add "$f" "golden-$(basename "$(dirname "$f")")-$(basename "$f")"
   done
   for f in "$root"/examples/*.mml; do add "$f" "example-$(basename "$f")"; done
-  for f in "$root"/tests/preview/*.mml; do add "$f" "preview-$(basename "$f")"; done
+  for f in "$root"/tests/preview/*.mml "$root"/tests/preview/*.mif; do add "$f" "preview-$(basename "$f")"; done
   for f in "$ref"/*.mml; do add "$f" "ref-$(basename "$f")"; done
   echo "$n seed files in $out"
   exit 0

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "body_sink.h"
 #include "diag.h"
@@ -518,6 +519,7 @@ struct mif_output final : writer, para_state {
     // Index entries begun and not ended: one begun in another's text is
     // dropped with its text, as the MML's marker text holds text only.
     int entries_open = 0;
+    int marker_type = 0;  // of the open index entry
     mif_buffer kept;       // the text of a statement of the importer's markup
     signed char as_is_bytes_stand = -1;  // see blocks_stand; -1: not yet known
     // Footnotes: their text goes to a file of its own, written before the
@@ -958,9 +960,7 @@ struct mif_output final : writer, para_state {
             return;
         begin_content();
         flush_text();
-        line.put("  <Marker <MType ");
-        line.put_number(mtype);
-        line.put("> <MTypeName `Index'> <MText `");
+        marker_type = mtype;
         marker.clear();
         if (emphasis == 'b')
             marker.put("<Bold\\>");
@@ -1002,6 +1002,16 @@ struct mif_output final : writer, para_state {
             return;
         if (kind == 'n')
             marker.put_char(')');
+        // The marker goes in whole once its text is known: text of the
+        // flow that came between its parts, a paragraph's end among it,
+        // stays before it.
+        if (!in_para || string_start) {
+            begin_content();
+            flush_text();
+        }
+        line.put("  <Marker <MType ");
+        line.put_number(marker_type);
+        line.put("> <MTypeName `Index'> <MText `");
         line.put(marker.data(), marker.size);
         line.put("'>>\n");
         marker.clear();
@@ -1032,7 +1042,7 @@ struct mif_output final : writer, para_state {
         line.put("  <FNote ");
         line.put_number(id);
         line.put(">\n");
-        flow = static_cast<para_state &>(*this);
+        flow = std::move(static_cast<para_state &>(*this));  // the line moves, not copied
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
         mif_buffer opening;
@@ -1063,7 +1073,7 @@ struct mif_output final : writer, para_state {
         close_para();
         put("> # end of FNote\n", 17);
         in_note = false;
-        static_cast<para_state &>(*this) = flow;
+        static_cast<para_state &>(*this) = std::move(flow);
     }
 
     // References, citations and graphics as the MML has them, as text.

@@ -2,6 +2,7 @@
 // and writes one self-contained HTML page that shows the document laid out
 // from the file's own format definitions, with every problem the importer
 // would meet marked in place and listed at the top.
+// A file that begins <MIFFile is read as MIF, and shown the same way.
 #ifndef PAXDOC_PREVIEW_H
 #define PAXDOC_PREVIEW_H
 
@@ -22,7 +23,7 @@ struct preview_result {
     int scratch_error = 0;
 };
 
-// Converts the MML on `in` into a page on `out`. The body is gathered in
+// Converts the MML or MIF on `in` into a page on `out`. The body is gathered in
 // an unlinked scratch file in $TMPDIR until the formats and problems that
 // precede it are known.
 preview_result preview_convert(FILE *in, FILE *out, const preview_options &options);

@@ -95,6 +95,11 @@ std::string autonumber(preview_run &r, const std::string &format)
     if (counter.size() > slot)
         counter.resize(slot);
     std::string html;
+    // A MIF format's text is as the file's strings are.
+    if (r.mif.read) {
+        mif_text_html(html, text, r.mif.utf8);
+        return html;
+    }
     for (unsigned char c : text)
         if (!dropped(c))
             html += pages.text[c];

@@ -22,8 +22,9 @@ void close_span(preview_run &r)
     r.body.span_class = -1;
 }
 
-// Brings the open span to the current font.
-void match_font(preview_run &r)
+// Brings the open span to the current font; inline, for it stands in the
+// path of every character of text.
+inline void match_font(preview_run &r)
 {
     if (!r.css.font_dirty && (r.body.span_class >= 0 ? r.body.span_class : r.body.par_font_class) == r.css.font_class)
         return;
@@ -149,8 +150,14 @@ std::string marker_label(preview_run &r, const std::string &mif, long line)
     }
     if (!have_text)
         report(r, line, "MIF marker without <MText>");
-    std::string label = type >= 0 ? preview_marker_types[type] : "Marker";
-    label += ": ";
+    return marker_text_html(type >= 0 ? preview_marker_types[type] : "Marker", type, text, false);
+}
+
+}  // namespace
+
+std::string marker_text_html(const std::string &name, long type, const std::string &text, bool utf8)
+{
+    std::string label = name + ": ";
     std::string shown_text;
     if (type == 2) {
         // Entries are separated by ';', levels by ':'; a backslash keeps
@@ -170,7 +177,15 @@ std::string marker_label(preview_run &r, const std::string &mif, long line)
         shown_text = text;
     }
     std::string html;
+    std::string piece;
     for (unsigned char c : shown_text.substr(0, 512)) {
+        if (utf8 && c > 2) {
+            piece += char(c);
+            continue;
+        }
+        if (!piece.empty())
+            mif_text_html(html, piece, true);
+        piece.clear();
         if (c == 1)
             html += " \xe2\x80\xba ";  // level separator
         else if (c == 2)
@@ -178,12 +193,14 @@ std::string marker_label(preview_run &r, const std::string &mif, long line)
         else if (!dropped(c) && c != 13)
             html += pages.text[c];
     }
+    mif_text_html(html, piece, true);
     std::string out;
-    html_text(out, label);
+    if (utf8)
+        mif_text_html(out, label, true);
+    else
+        html_text(out, label);
     return out + html;
 }
-
-}  // namespace
 
 void start_par(preview_run &r)
 {
@@ -234,15 +251,50 @@ void text_char(preview_run &r, int c)
 
 void put_marker(preview_run &r, const std::string &mif, long line, bool marker)
 {
-    std::string html = "<span class=\"mk\" title=\"line " + std::to_string(line) + ": ";
-    html_text(html, mif);
-    html += "\">";
-    if (marker) {
-        html += marker_label(r, mif, line);
-    } else {
-        html += "anchored frame";
-    }
-    html += "</span>";
     // The marker's own problems are marked before it, the label follows.
+    std::string label = marker ? marker_label(r, mif, line) : "anchored frame";
+    std::string title;
+    html_text(title, mif);
+    put_marker_label(r, title, line, label, "");
+}
+
+void put_marker_label(preview_run &r, const std::string &title, long line, const std::string &label,
+                      const std::string &id)
+{
+    std::string html = "<span class=\"mk\"";
+    if (!id.empty())
+        html += " id=\"" + id + "\"";
+    html += " title=\"line " + std::to_string(line) + ": " + title + "\">" + label + "</span>";
     put(r.body.out, html);
+}
+
+void text_html(preview_run &r, const std::string &html)
+{
+    r.body.text_started = true;
+    start_par(r);
+    r.body.para_has_text = true;
+    match_font(r);
+    put(r.body.out, html);
+}
+
+void begin_capture(preview_run &r, body_capture &saved)
+{
+    saved = {std::move(r.body.out), r.body.paragraph_mode, r.body.para_has_text, r.body.par_font_class,
+             r.body.span_class};
+    r.body.out = writer();
+    r.body.paragraph_mode = false;
+    r.body.para_has_text = false;
+    r.body.span_class = -1;
+}
+
+std::string end_capture(preview_run &r, body_capture &saved)
+{
+    finish_par(r);
+    std::string html = std::move(r.body.out.buf);
+    r.body.out = std::move(saved.out);
+    r.body.paragraph_mode = saved.paragraph_mode;
+    r.body.para_has_text = saved.para_has_text;
+    r.body.par_font_class = saved.par_font_class;
+    r.body.span_class = saved.span_class;
+    return html;
 }

@@ -9,6 +9,8 @@
 
 void flush(writer &w)
 {
+    if (!w.file)
+        return;  // gathered in memory
     if (!w.buf.empty() && !w.error && fwrite(w.buf.data(), 1, w.buf.size(), w.file) != w.buf.size())
         w.error = errno ? errno : EIO;
     w.buf.clear();
@@ -100,4 +102,51 @@ std::string lower(const std::string &s)
         if (ch >= 'A' && ch <= 'Z')
             ch = char(ch - 'A' + 'a');
     return l;
+}
+
+bool mif_text_html(std::string &out, const std::string &s, bool utf8, bool symbol)
+{
+    bool valid = true;
+    size_t n = s.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)s[i];
+        if (symbol && c > 0x20 && (c < 0x80 || !utf8)) {
+            out += pages.symbol[c];
+            continue;
+        }
+        if (c < 0x80) {
+            switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '`': case '\'': out += char(c); break;  // MIF quotes are straight
+            default: out += pages.text[c];
+            }
+            continue;
+        }
+        if (!utf8) {
+            out += pages.text[c];
+            continue;
+        }
+        // A whole sequence of its shortest form is copied; anything else
+        // shows as the replacement character.
+        size_t len = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+        unsigned cp = c & (len == 4 ? 0x07 : len == 3 ? 0x0f : 0x1f);
+        size_t k = 1;
+        while (len && k < len && i + k < n && ((unsigned char)s[i + k] & 0xc0) == 0x80)
+            cp = cp << 6 | ((unsigned char)s[i + k++] & 0x3f);
+        bool good = len && k == len && c <= 0xf4 && !(len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp < 0xe000)))
+                    && !(len == 4 && (cp < 0x10000 || cp > 0x10ffff));
+        if (good && symbol && cp < 0x100) {
+            out += pages.symbol[cp];
+            i += len - 1;
+        } else if (good) {
+            out.append(s, i, len);
+            i += len - 1;
+        } else {
+            put_utf8(out, 0xfffd);
+            valid = false;
+        }
+    }
+    return valid;
 }

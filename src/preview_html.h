@@ -52,6 +52,12 @@ extern const char_pages pages;  // built before main, read-only after
 // safe for HTML text and attributes.
 void html_text(std::string &out, const std::string &s, size_t limit = 200);
 
+// Text of a MIF string made safe for HTML: UTF-8 when `utf8` (a byte of
+// no valid sequence shows as U+FFFD, and false is returned), otherwise
+// the importer's character set; control codes as in MML text. In the
+// Symbol font (`symbol`) codes up to 0xFF show the font's characters.
+bool mif_text_html(std::string &out, const std::string &s, bool utf8, bool symbol = false);
+
 // The importer's names are case-insensitive: they are compared in lower case.
 std::string lower(const std::string &s);
 

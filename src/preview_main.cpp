@@ -1,4 +1,4 @@
-// paxdoc-preview: the command line of the MML preview.
+// paxdoc-preview: the command line of the preview of MML and MIF.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void usage(const char *pgm)
 {
-    fprintf(stderr, "usage: %s [-l] [file.mml]\n", pgm);
+    fprintf(stderr, "usage: %s [-l] [file.mml | file.mif]\n", pgm);
     fputs("    -l\talso list the problems found on stderr\n", stderr);
     fprintf(stderr, "*or*\n        %s -v\n", pgm);
     fputs("    Display version number and exit\n", stderr);

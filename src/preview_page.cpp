@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "preview_html.h"
+#include "preview_mif.h"
+#include "preview_reader.h"
 #include "preview_state.h"
 #include "preview_statements.h"
 
@@ -37,12 +39,33 @@ const char page_css[] =
     "border:1px solid #c00;border-radius:3px;padding:0 3px;margin:0 1px;text-indent:0;"
     "font-style:normal;font-weight:normal;text-decoration:none;vertical-align:baseline}\n";
 
+// What only a MIF page holds: tables, note references and notes, links and frames.
+const char mif_css[] =
+    ".page table.tb{border-collapse:collapse;margin:4pt 0;max-width:100%}\n"
+    ".tb td{border:1px solid #999;padding:1pt 4pt;vertical-align:top}\n"
+    ".tb thead td,.tb tfoot td{background:#f0f0f0}\n"
+    ".tb caption{caption-side:top}\n"
+    ".tb td.hole{background:repeating-linear-gradient(45deg,#fff,#fff 4px,#fde 4px,#fde 8px)}\n"
+    ".fn{font:7pt/1 Helvetica,Arial,sans-serif;vertical-align:super;text-decoration:none;margin:0 1px}\n"
+    ".xr{color:#14c}\n"
+    ".fr{box-sizing:border-box;display:inline-block;max-width:100%;border:1px dashed #777;background:#f6f6f6;"
+    "font:8pt/1.3 Helvetica,Arial,sans-serif;color:#333;padding:4pt;vertical-align:top;text-indent:0;"
+    "font-style:normal;font-weight:normal;text-decoration:none;overflow:hidden;overflow-wrap:anywhere}\n"
+    ".fr.below{display:block;margin:4pt auto}\n"
+    ".notes,.lost{border-top:1px solid #999;margin-top:24pt;padding-top:6pt}\n"
+    ".lost{border-top-color:#c00}\n"
+    ".notes h2,.lost h2{font:bold 9pt Helvetica,Arial,sans-serif;margin:6pt 0}\n"
+    ".note{display:flex;gap:6pt}\n"
+    ".note>.an{font:8pt/1.6 Helvetica,Arial,sans-serif;min-width:2em;text-align:right}\n";
+
 void write_head(const preview_run &r, const preview_options &options, writer &out)
 {
     std::string s = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
     html_text(s, options.title, 255);
     s += "</title>\n<style>\n";
     s += page_css;
+    if (r.mif.read)
+        s += mif_css;
     for (size_t i = 0; i < r.css.class_css.size(); ++i)
         s += ".c" + std::to_string(i) + "{" + *r.css.class_css[i] + "}\n";
     s += "</style>\n</head>\n<body>\n<header>Preview of ";
@@ -54,7 +77,8 @@ void write_head(const preview_run &r, const preview_options &options, writer &ou
         put(out, "<section class=\"problems none\"><h1>No problems found</h1></section>\n");
     } else {
         s = "<section class=\"problems\"><h1>" + std::to_string(r.problems.count)
-            + (r.problems.count == 1 ? " problem" : " problems") + " in the MML file</h1>\n<ol>\n";
+            + (r.problems.count == 1 ? " problem" : " problems") + (r.mif.read ? " in the MIF file" : " in the MML file")
+            + "</h1>\n<ol>\n";
         for (size_t i = 0; i < r.problems.listed.size(); ++i) {
             s += "<li><a href=\"#p" + std::to_string(i + 1) + "\">line " + std::to_string(r.problems.listed[i].line) + "</a>: ";
             html_text(s, r.problems.listed[i].text);
@@ -102,7 +126,11 @@ preview_result preview_convert(FILE *in, FILE *out, const preview_options &optio
     r.problems.source_name = options.source_name;
     r.in.one_at_a_time = options.one_at_a_time;
     r.body.out.file = scratch;
-    read_document(r, in);
+    start_input(r, in);
+    if (input_starts_with(r, "<MIFFile", false))
+        read_mif(r);
+    else
+        read_document(r);
     flush(r.body.out);
     result.read_error = r.in.read_error;
     if (r.body.out.error || fflush(scratch) != 0) {

@@ -121,15 +121,20 @@ void start_input(preview_run &r, FILE *in)
     r.in.buf.resize(READ_SIZE);
     for (long &d : r.in.char_def)
         d = -1;
-    char head[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-        if (r.in.pos + size_t(i) >= r.in.len && i == 0)
-            refill(r);
-        if (r.in.pos + size_t(i) < r.in.len)
-            head[i] = char(tolower(r.in.buf[r.in.pos + i]));
+    refill(r);
+}
+
+bool input_starts_with(const preview_run &r, const char *head, bool any_case)
+{
+    size_t n = strlen(head);
+    if (r.in.len - r.in.pos < n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        int c = r.in.buf[r.in.pos + i];
+        if ((any_case ? tolower(c) : c) != (unsigned char)head[i])
+            return false;
     }
-    if (memcmp(head, "<mml", 4) != 0)
-        report(r, 1, "the file does not start with <MML>");
+    return true;
 }
 
 void quick_next(preview_run &r)

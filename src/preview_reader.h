@@ -9,8 +9,10 @@
 
 #include "preview_state.h"
 
-// Starts reading `in`; the importer expects <MML first.
+// Starts reading `in`, its first block read.
 void start_input(preview_run &r, FILE *in);
+// The first block begins with `head` (lower case when `any_case`).
+bool input_starts_with(const preview_run &r, const char *head, bool any_case);
 
 // Reads one character without looking at escapes (the importer's
 // quick_next_char).

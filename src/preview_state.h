@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,71 @@ struct body_state {
     int span_class = -1;                  // class of the open font span, -1 none
 };
 
+// ---- MIF -----------------------------------------------------------------------
+
+enum mif_token { MT_OPEN, MT_CLOSE, MT_STRING, MT_WORD, MT_END };
+
+// A character format of the FontCatalog: the properties it sets (MF_ bits)
+// and their values.
+struct mif_font {
+    font_state font;
+    int set;
+};
+
+// A footnote: its paragraphs as HTML, and where the page numbered it.
+struct mif_note {
+    std::string html;
+    long line;                            // where it was defined
+    int number = 0;                       // 0 until its anchor is read
+};
+
+// A table or an anchored frame kept as HTML until its anchor.
+struct mif_object {
+    std::string html;
+    long line;                            // where it was defined
+    bool placed = false;                  // its anchor was read
+};
+
+// What the body saves while it gathers a table, a note or a frame in memory.
+struct body_capture {
+    writer out;
+    bool paragraph_mode;
+    bool para_has_text;
+    int par_font_class;
+    int span_class;
+};
+
+struct mif_state {
+    bool read = false;                    // the input is MIF, not MML
+    bool utf8 = true;                     // strings are UTF-8 (MIF 8.00 on), else FrameRoman
+    double unit = 72;                     // points per unit of a bare number (inches until <Units>)
+    mif_token tok = MT_END;               // the token just read
+    std::string text;                     // its name, word or string (escapes read)
+    long tok_line = 0;                    // its line
+    bool cut = false;                     // it is a string the end of its line cut short
+    bool has_peek = false;                // a token was given back, to be read again
+    bool ended = false;                   // the end of the file inside a statement was reported
+    std::unordered_map<std::string, size_t> pgf_tags;   // PgfCatalog tag to index into statements.pars
+    std::unordered_map<std::string, mif_font> font_tags; // FontCatalog tag to its format
+    std::unordered_set<std::string> xref_formats;        // XRefFormats names
+    font_state par_font;                  // the font of the paragraph's format: <FTag `'> returns to it
+    long par_format = -1;                 // the format the paragraph properties are, -1 after overrides
+    int captures = 0;                     // tables, notes or frames being gathered in memory
+    std::map<long, mif_note> notes;       // FNotes by ID
+    std::vector<long> note_order;         // IDs of the notes numbered, in page order
+    std::map<long, mif_object> tables;    // Tbls by TblID
+    std::map<long, mif_object> frames;    // Frames by ID
+    std::vector<long> after_par;          // tables anchored in the open paragraph, shown after it:
+                                          // each its TblID, then the anchor's line
+    std::unordered_map<std::string, int> targets;        // Cross-Ref marker texts to link numbers
+    std::vector<std::string> target_text; // by link number: the marker text
+    std::vector<bool> target_marked;      // by link number: a marker with the text was read
+    std::vector<long> target_line;        // by link number: the first reference to it, 0 if none
+    bool in_xref = false;                 // between <XRef> and <XRefEnd>
+    std::string xref_html;                // the reference's link, its text gathered after it
+    long xref_line = 0;                   // where it began
+};
+
 // ---- the run -------------------------------------------------------------------
 
 struct preview_run {
@@ -181,6 +247,7 @@ struct preview_run {
     css_state css;                        // preview_css
     autonumber_state numbers;             // preview_autonumber
     body_state body;                      // preview_body
+    mif_state mif;                        // preview_mif
 };
 
 #endif

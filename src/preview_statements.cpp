@@ -441,14 +441,16 @@ bool belongs_in(const preview_run &r, block_kind kind, const std::string &low)
 
 }  // namespace
 
-void read_document(preview_run &r, FILE *in)
+void read_document(preview_run &r)
 {
+    // The importer expects <MML first.
+    if (!input_starts_with(r, "<mml", true))
+        report(r, 1, "the file does not start with <MML>");
     for (size_t i = 0; preview_primitives[i].name; ++i)
         r.statements.names[preview_primitives[i].name] = {NK_PRIMITIVE, preview_primitives[i].name, 0, i};
     for (size_t i = 0; preview_predefined[i].name; ++i)
         r.statements.names[preview_predefined[i].name] = {NK_PREDEFINED, preview_predefined[i].name, 0,
                                                           size_t(preview_predefined[i].code)};
-    start_input(r, in);
     while (!r.statements.stopped) {
         cmd_kind k = next_cmd(r);
         if (k == CMD_END) {

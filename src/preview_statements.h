@@ -8,7 +8,8 @@
 
 #include "preview_state.h"
 
-// Reads the MML on `in` to its end or to <EndOfInput>, writing the body.
-void read_document(preview_run &r, FILE *in);
+// Reads the MML begun by start_input to its end or to <EndOfInput>,
+// writing the body.
+void read_document(preview_run &r);
 
 #endif

@@ -164,3 +164,34 @@ const char *const preview_marker_types[26] = {
     "Type 12", "Type 13", "Type 14", "Type 15", "Type 16", "Type 17", "Type 18",
     "Type 19", "Type 20", "Type 21", "Type 22", "Type 23", "Type 24", "Type 25",
 };
+
+const mif_char_row preview_mif_chars[] = {
+    {"Tab",          "\t"},
+    {"HardReturn",   "<br>"},
+    {"HardSpace",    "\xc2\xa0"},          // U+00A0
+    {"NumberSpace",  "\xe2\x80\x87"},      // U+2007
+    {"ThinSpace",    "\xe2\x80\x89"},      // U+2009
+    {"EnSpace",      "\xe2\x80\x82"},      // U+2002
+    {"EmSpace",      "\xe2\x80\x83"},      // U+2003
+    {"HardHyphen",   "\xe2\x80\x91"},      // U+2011
+    {"SoftHyphen",   "&shy;"},
+    {"DiscHyphen",   "&shy;"},
+    {"NoHyphen",     "\xe2\x80\x8d"},      // U+200D, a zero-width joiner
+    {"EmDash",       "\xe2\x80\x94"},      // U+2014
+    {"EnDash",       "\xe2\x80\x93"},      // U+2013
+    {"Bullet",       "\xe2\x80\xa2"},      // U+2022
+    {"Cent",         "\xc2\xa2"},          // U+00A2
+    {"Pound",        "\xc2\xa3"},          // U+00A3
+    {"Yen",          "\xc2\xa5"},          // U+00A5
+    {"Dagger",       "\xe2\x80\xa0"},      // U+2020
+    {"DoubleDagger", "\xe2\x80\xa1"},      // U+2021
+    {nullptr,        nullptr},
+};
+
+const unit_row preview_mif_units[] = {
+    {"pt", 1},       {"point", 1},       {"\"", 72},    {"in", 72},
+    {"mm", 72 / 25.4}, {"millimeter", 72 / 25.4}, {"cm", 72 / 2.54}, {"centimeter", 72 / 2.54},
+    {"pc", 12},      {"pica", 12},       {"dd", 0.01483 * 72}, {"didot", 0.01483 * 72},
+    {"cc", 12 * 0.01483 * 72}, {"cicero", 12 * 0.01483 * 72},
+    {nullptr, 0},
+};

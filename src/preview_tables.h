@@ -88,6 +88,16 @@ extern const unsigned short preview_frameroman[128];
 // The Symbol font's encoding from 0x20 to 0xFF, as Unicode (0 where empty).
 extern const unsigned short preview_symbol[224];
 
+// The special characters a MIF <Char> names, as HTML.
+struct mif_char_row {
+    const char *name;
+    const char *html;
+};
+extern const mif_char_row preview_mif_chars[];  // ends with a null name
+
+// The units of MIF numbers, as written after them.
+extern const unit_row preview_mif_units[];      // ends with a null name
+
 // MIF marker types by number.
 extern const char *const preview_marker_types[26];
 

@@ -7,7 +7,7 @@
 # contain, or a text that the output must contain.
 #   usage: pathological.sh [--preview PATH/TO/paxdoc-preview] PATH/TO/paxdoc [NAME ...]
 # With --preview, the MML of every case that writes one is also previewed,
-# and the preview's own cases (runaway and broken MML, names pv_*) run too:
+# and the preview's own cases (runaway and broken MML and MIF, names pv_*) run too:
 # each preview must give status 0 and a complete page within the limit.
 # Inputs are generated on the fly. The big sizes are divided by PAXDOC_SCALE
 # (default 1; 10 for a binary built with AddressSanitizer, 100 when
@@ -151,6 +151,20 @@ gen_pv_many_formats()  { perl -e 'print "<MML>\n", map { "<!DefinePar P$_ <pts $
 gen_pv_long_number()   { perl -e 'print "<MML>\n<!DefinePar S <Autonumber Yes><NumberFormat \"S:", "<n+>" x 10000, "\">>", "<S>x\n" x $ARGV[0]' "$(big 100000)" >doc.mml; }
 gen_pv_blank_lines()   { mrep $'x\n\n' "$(big 1000000)"; }
 gen_pv_long_tag()      { perl -e 'print "<MML>\n<!DefineTag ", "t" x 100000, ">\n<", "t" x 100000, ">", "x\n\n" x $ARGV[0]' "$(big 300000)" >doc.mml; }
+# MIF for the preview, into doc.mif: FRONT, then REPEATED times COUNT, then END.
+frep() { perl -e 'print "<MIFFile 8.00>\n", $ARGV[0], $ARGV[1] x $ARGV[2], $ARGV[3]' -- "$1" "$2" "$3" "${4:-}" >doc.mif; }
+flow_needle="<TextFlow <Para <ParaLine <String \`needle'>>>>"
+gen_pv_mif_random_bytes() { perl -e 'srand(20240602); print "<MIFFile 8.00>", map { chr int rand 256 } 1..$ARGV[0]' "$(big 2000000)" >doc.mif; }
+gen_pv_mif_only_open()  { frep '<TextFlow <Para <ParaLine ' '<A ' "$(big 1000000)"; }
+gen_pv_mif_only_close() { frep '' '>' "$(big 1000000)" "$flow_needle"; }
+gen_pv_mif_long_string() { frep '<TextFlow <Para <ParaLine <String `' 'x' "$(big 3000000)"; }
+gen_pv_mif_long_name()  { frep '<' 'n' "$(big 10000000)" "> $flow_needle"; }
+gen_pv_mif_many_notes() { frep '<TextFlow <Notes ' "<FNote <ID 1> <Para <ParaLine <String \`n'>>>>" "$(big 100000)" "> <Para <ParaLine <FNote 1> <String \`needle'>>>>"; }
+gen_pv_mif_long_table() { frep '<Tbls <Tbl <TblID 1> <TblNumColumns 2> <TblBody ' "<Row <Cell <CellRows 7>> <Cell>>" "$(big 300000)" ">>> <TextFlow <Para <ParaLine <ATbl 1> <String \`needle'>>>>"; }
+gen_pv_mif_wide_table() { frep '<Tbls <Tbl <TblID 1> <TblNumColumns 999999999> <TblBody <Row ' "<Cell <CellColumns 999999999>>" "$(big 100000)" ">>>> <TextFlow <Para <ParaLine <ATbl 1> <String \`needle'>>>>"; }
+gen_pv_mif_nested_tables() { perl -e 'print "<MIFFile 8.00>\n<Tbls\n", map { "<Tbl <TblID $_> <TblNumColumns 1> <TblBody <Row <Cell <CellContent <Para <ParaLine <ATbl " . ($_ + 1) . ">>>>>>>>\n" } 1..$ARGV[0]; print "> <TextFlow <Para <ParaLine <ATbl 1> <String `needle'"'"'>>>>\n"' "$(big 100000)" >doc.mif; }
+gen_pv_mif_self_table() { frep '<Tbls <Tbl <TblID 1> <TblNumColumns 1> <TblBody <Row <Cell <CellContent <Para <ParaLine <ATbl 1>>>>>>>>> ' '' 1 "<TextFlow <Para <ParaLine <ATbl 1> <String \`needle'>>>>"; }
+gen_pv_mif_many_xrefs() { frep "<TextFlow <Para <ParaLine " "<XRef <XRefName \`N'> <XRefSrcText \`t'>> <String \`x'> <XRefEnd> " "$(big 300000)" "<String \`needle'>>>>"; }
 
 # ---- the table --------------------------------------------------------------
 # name | status | how to run | standard error must contain | output must contain
@@ -267,6 +281,17 @@ preview_cases=(
   "pv_long_number     |<NumberFormat> longer than 255 characters|<span class=\"an\">111"
   "pv_blank_lines     |-|x</p>"
   "pv_long_tag        |-|x</p>"
+  "pv_mif_random_bytes |-|-"
+  "pv_mif_only_open   |end of file inside <A>|-"
+  "pv_mif_only_close  |'>' that closes no statement|needle"
+  "pv_mif_long_string |string not closed on its line|xxx"
+  "pv_mif_long_name   |-|needle"
+  "pv_mif_many_notes  |a second <FNote> with <ID 1>|needle"
+  "pv_mif_long_table  |a <CellRows> straddle runs past the last row|needle"
+  "pv_mif_wide_table  |the first 1024 are shown|needle"
+  "pv_mif_nested_tables |nested too deep in tables to be shown|needle"
+  "pv_mif_self_table  |table 1 anchored twice|needle"
+  "pv_mif_many_xrefs  |<XRef> to \`t' matches no Cross-Ref marker|needle"
 )
 
 # Checks a complete page: the doctype first, the closing tag last.
@@ -403,7 +428,9 @@ for row in "${preview_cases[@]}"; do
   mkdir "$w/run" "$w/tmp"
   why=()
   (cd "$w/run" && "gen_$name") || why+=("input could not be generated")
-  preview_of doc.mml "$err_needle" "$out_needle"
+  input=doc.mml
+  [[ -f $w/run/doc.mif ]] && input=doc.mif
+  preview_of "$input" "$err_needle" "$out_needle"
   if ((${#why[@]} == 0)); then
     pass=$((pass+1))
     echo "ok   $name (${pv_took}s)"

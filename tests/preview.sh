@@ -2,9 +2,9 @@
 # Checks paxdoc-preview.
 #   usage: preview.sh [--bless] PATH/TO/paxdoc-preview CASE-DIR
 #          preview.sh --all PATH/TO/paxdoc-preview DIR ...
-# The first form previews each NAME.mml of CASE-DIR and compares the page
+# The first form previews each NAME.mml and NAME.mif of CASE-DIR and compares the page
 # byte for byte with NAME.html beside it (--bless records the page instead;
-# read it before keeping it). The second previews every .mml file under the
+# read it before keeping it). The second previews every .mml and .mif file under the
 # DIRs (expected results of the other suites), each of which must give
 # status 0, nothing on standard error and a complete page. Pages are made
 # with the problem listing on (-l), whose lines must be those the page
@@ -34,7 +34,7 @@ reported() {
 }
 
 pass=0; fail=0
-check() {  # check FILE.mml: previews into $w/page, leaves reasons in why
+check() {  # check FILE.mml or FILE.mif: previews into $w/page, leaves reasons in why
   why=()
   (cd "$(dirname "$1")" && TMPDIR=$w/tmp ${PAXDOC_WRAPPER:-} "$bin" -l "$(basename "$1")" >"$w/page" 2>"$w/stderr")
   local got=$?
@@ -57,11 +57,12 @@ if [[ $mode == all ]]; then
     check "$f"
     [[ $(grep -cv '^ *[0-9]*:	\|^File ' "$w/stderr") == 0 ]] || why+=("standard error: $(head -c 300 "$w/stderr")")
     report "$f"
-  done < <(find "$@" -name '*.mml' -type f -print0 | sort -z)
+  done < <(find "$@" \( -name '*.mml' -o -name '*.mif' \) -type f -print0 | sort -z)
 else
   dir=$(readlink -f "$1")
-  for f in "$dir"/*.mml; do
-    name=$(basename "$f" .mml)
+  for f in "$dir"/*.mml "$dir"/*.mif; do
+    [[ -f $f ]] || continue
+    name=$(basename "${f%.*}")
     check "$f"
     if [[ $mode == bless ]]; then
       cp "$w/page" "$dir/$name.html"; echo "blessed $name"; continue

@@ -1,10 +1,12 @@
 #!/bin/bash
-# Opens the preview of each MML file in headless Chromium and checks that the
-# page is self-contained, loads without a console error, and that the text
-# the browser holds is the text of the page as the preview wrote it and,
-# given the MML checker and where it is present, the document's text as the
-# checker reads it (tests/preview_text.py).
-#   usage: preview_browser.sh [--checker PATH/TO/mmlcheck.py] PATH/TO/paxdoc-preview FILE.mml ...
+# Opens the preview of each MML or MIF file in headless Chromium and checks
+# that the page is self-contained, loads without a console error, and that
+# the text the browser holds is the text of the page as the preview wrote it
+# and, given the checker of the file's format and where it is present, the
+# document's text as the checker reads it (tests/preview_text.py); a MIF
+# file the MIF checker finds an error in has no such second reading.
+#   usage: preview_browser.sh [--checker PATH/TO/mmlcheck.py] [--mif-checker PATH/TO/mifcheck.py]
+#                             PATH/TO/paxdoc-preview FILE.mml|FILE.mif ...
 # The browser is $PAXDOC_CHROMIUM, or chromium (Debian's package chromium),
 # chromium-browser or google-chrome on PATH. Without a browser or python3
 # the test is skipped (status 77).
@@ -12,12 +14,13 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 checker=
-if [[ ${1:-} == --checker ]]; then
-  checker=${2:-}
+mif_checker=
+while [[ ${1:-} == --checker || ${1:-} == --mif-checker ]]; do
+  [[ $1 == --checker ]] && checker=${2:-} || mif_checker=${2:-}
   shift 2
-fi
+done
 bin=$(readlink -f "${1:-}")
-[[ -x $bin && $# -ge 2 ]] || { echo "usage: preview_browser.sh [--checker PATH/TO/mmlcheck.py] PATH/TO/paxdoc-preview FILE.mml ..." >&2; exit 2; }
+[[ -x $bin && $# -ge 2 ]] || { echo "usage: preview_browser.sh [--checker PATH/TO/mmlcheck.py] [--mif-checker PATH/TO/mifcheck.py] PATH/TO/paxdoc-preview FILE.mml|FILE.mif ..." >&2; exit 2; }
 shift
 browser=${PAXDOC_CHROMIUM:-}
 if [[ -z $browser ]]; then
@@ -33,6 +36,10 @@ if [[ -n $checker && -f $checker ]]; then
 elif [[ -n $checker ]]; then
   echo "no MML checker at $checker: the page as written alone"
 fi
+if [[ -n $mif_checker && ! -f $mif_checker ]]; then
+  echo "no MIF checker at $mif_checker: the page as written alone"
+  mif_checker=
+fi
 
 w=$(mktemp -d)
 trap 'rm -rf "$w"' EXIT
@@ -44,9 +51,15 @@ flags=(--headless --disable-gpu --no-first-run --disable-background-networking
 pass=0; fail=0
 for mml in "$@"; do
   why=()
-  name=$(basename "$mml" .mml)
-  page=$w/$name.html
+  name=$(basename "$mml")
+  page=$w/${name%.*}.html
   "$bin" "$mml" >"$page" 2>/dev/null || why+=("the preview failed")
+  reading=()
+  if [[ $mml == *.mif ]]; then
+    [[ -n $mif_checker ]] && python3 "$mif_checker" "$mml" >/dev/null 2>&1 && reading=(--mif "$mif_checker" "$mml")
+  elif ((${#second[@]})); then
+    reading=("${second[@]}" "$mml")
+  fi
   # Nothing may be fetched from elsewhere.
   grep -qiE '<(script|link|img|iframe)|src=|url\(|@import|href="[^#]' "$page" && why+=("the page refers to other resources")
   rm -rf "$w/profile"
@@ -58,7 +71,7 @@ for mml in "$@"; do
     why+=("console messages: $(grep ':CONSOLE' "$w/browser.log" | head -3)")
   fi
   grep -q '</main>' "$w/dom.html" || why+=("the page did not load whole")
-  if ((${#why[@]} == 0)) && ! python3 "$here/preview_text.py" "$page" "$w/dom.html" ${second[@]+"${second[@]}" "$mml"} >"$w/text.log"; then
+  if ((${#why[@]} == 0)) && ! python3 "$here/preview_text.py" "$page" "$w/dom.html" ${reading[@]+"${reading[@]}"} >"$w/text.log"; then
     why+=("the text differs: $(cat "$w/text.log")")
   fi
   if ((${#why[@]} == 0)); then

@@ -2,21 +2,25 @@
 """Compares the paragraphs of a preview page as a browser's --dump-dom gives
 it back with those of the page as paxdoc-preview wrote it, which are the
 MML file as the project's own reader reads it; and, given the MML checker,
-with the paragraphs of the MML file as the checker reads them.
+with the paragraphs of the MML file as the checker reads them, or, given
+the MIF checker, with the paragraphs of a MIF file's flows and notes as its
+--text listing shows them (table cells are left to the page's own reading).
 
-    usage: preview_text.py PAGE.html DOM.html [MMLCHECK.py FILE.mml]
+    usage: preview_text.py PAGE.html DOM.html [MMLCHECK.py FILE.mml | --mif MIFCHECK.py FILE.mif]
 
 Each <p> of the page's <main> gives its tag (title) and its text, without
 the autonumbers, marker labels and problem marks that the preview adds; a
 <br> is a hard return and a Symbol-font character (data-sy) is written as
 the checker shows it. Blanks of every width are compared as single blanks. Prints the first differences and exits 1 when there are any.
 """
+import ast
 import html.parser
 import importlib.util
 import re
+import subprocess
 import sys
 
-ADDED = {'an', 'mk', 'bad'}
+ADDED = {'an', 'mk', 'bad', 'fr'}
 BLANKS = re.compile('[ \t\u00a0\u2002\u2003\u2007\u2009]+')
 
 
@@ -32,6 +36,8 @@ class Page(html.parser.HTMLParser):
         self.current = None      # [tag, text] of the open paragraph
         self.stack = []          # per open element: True when its text is skipped
         self.skipping = 0
+        self.tables = 0          # tables open around the paragraph
+        self.section = ''        # class of the MIF page's section after the flow
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -40,12 +46,19 @@ class Page(html.parser.HTMLParser):
             return
         if not self.in_main:
             return
+        if tag == 'table':
+            self.tables += 1
+            return
+        if tag == 'section':
+            self.section = a.get('class') or ''
+            return
         if tag == 'br':
             if self.current is not None and not self.skipping:
                 self.current[1].append('\u21b5')
             return
         if tag == 'p':
-            self.current = [a.get('title', ''), []]
+            where = 'table' if self.tables else self.section or 'flow'
+            self.current = [a.get('title', ''), [], where]
             self.stack = []
             return
         skip = bool(ADDED & set((a.get('class') or '').split()))
@@ -62,8 +75,10 @@ class Page(html.parser.HTMLParser):
             self.in_main = False
         if not self.in_main:
             return
+        if tag == 'table':
+            self.tables -= 1
         if tag == 'p' and self.current is not None:
-            self.paras.append((self.current[0], ''.join(self.current[1])))
+            self.paras.append((self.current[0], ''.join(self.current[1]), self.current[2]))
             self.current = None
             self.skipping = 0
             return
@@ -77,12 +92,32 @@ class Page(html.parser.HTMLParser):
             self.current[1].append(data)
 
 
-def paragraphs(page_file):
+def paragraphs(page_file, where=None):
+    """The page's paragraphs; only those of the parts in `where` when given."""
     page = Page()
     with open(page_file, encoding='utf-8') as f:
         page.feed(f.read())
     page.close()
-    return [(tag, normal(text)) for tag, text in page.paras]
+    return [(tag, normal(text)) for tag, text, part in page.paras if where is None or part in where]
+
+
+LISTED = re.compile(r"^( *)(\{fn \d+\} )?<(.*)> ('.*'|\".*\")$")
+
+
+def mif_paragraphs(checker, mif):
+    """The flows' paragraphs, then the notes' in the order of their anchors,
+    as the MIF checker's --text listing gives them."""
+    listing = subprocess.run([sys.executable, checker, '--text', mif], capture_output=True, text=True).stdout
+    flow, notes = [], []
+    for line in listing.splitlines():
+        m = LISTED.match(line)
+        if not m or (m.group(1) and not m.group(2)):
+            continue  # a table's row or title
+        text = ast.literal_eval(m.group(4))
+        text = re.sub(r'\{(fn|frame|table) \d+\}|\{var:[^}]*\}', '', text)
+        text = re.sub(r'\{xref:(.*?)\}', r'\1', text).replace('\n', '\u21b5')
+        (notes if m.group(2) else flow).append((m.group(3), normal(text)))
+    return flow + notes
 
 
 def checked_paragraphs(checker, mml):
@@ -115,16 +150,22 @@ def differences(expected, shown, reading, where):
 
 
 def main(argv):
-    if len(argv) not in (3, 5):
-        print(__doc__.strip().splitlines()[5].strip(), file=sys.stderr)
+    mif = len(argv) == 6 and argv[3] == '--mif'
+    if len(argv) not in (3, 5) and not mif:
+        print(__doc__.strip().splitlines()[7].strip(), file=sys.stderr)
         return 2
     shown = paragraphs(argv[2])
     failed = differences(paragraphs(argv[1]), shown, 'the page as written', argv[2])
-    if len(argv) == 5:
+    if mif:
+        # The checker gives a Symbol-font character by its code.
+        by_code = [(tag, re.sub(r'\[Symbol (..)\]', lambda m: chr(int(m.group(1), 16)), text))
+                   for tag, text in paragraphs(argv[2], ('flow', 'notes'))]
+        failed += differences(mif_paragraphs(argv[4], argv[5]), by_code, 'the MIF checker\'s reading', argv[2])
+    elif len(argv) == 5:
         failed += differences(checked_paragraphs(argv[3], argv[4]), shown, 'the checker\'s reading', argv[2])
     if failed:
         return 1
-    print(f'{argv[2]}: {len(shown)} paragraphs, as written' + (f' and as in {argv[4]}' if len(argv) == 5 else ''))
+    print(f'{argv[2]}: {len(shown)} paragraphs, as written' + (f' and as in {argv[-1]}' if len(argv) > 3 else ''))
     return 0
 
 
