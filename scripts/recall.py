@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures paxdoc's text against what LaTeX itself prints.
 
-    scripts/recall.py [--count 400] [--jobs 4] [--work DIR] PAXDOC LIST
+    scripts/recall.py [--count 400] [--jobs 4] [--work DIR] [--docs] [--diff] PAXDOC LIST
 
 Takes --count documents spread evenly over LIST (one LaTeX source per line,
 absolute or relative to the folder of LIST), typesets each in a scratch copy
@@ -17,7 +17,11 @@ normalised).  Per conversion it prints, summed over the typeset documents:
 recall, the share of the typeset words that the MML text has (each word as
 often as it occurs), and noise, the share of the MML text's words that LaTeX
 does not print (raw command names, option values, dropped-code leftovers);
-and the median of both per document.  Needs TeX Live (pdflatex) and poppler
+and the median and quartiles of both per document, and the documents where
+-x keeps less of the typeset words than the default conversion.  --docs
+lists recall and noise of each document; --diff adds, per document, the
+words the default conversion finds and -x misses, and the words -x writes
+that LaTeX does not print, the most frequent first.  Needs TeX Live (pdflatex) and poppler
 (pdftotext).  Not part of the test suite.
 """
 import argparse
@@ -112,6 +116,17 @@ def compare(printed, mml):
     return found, total_printed, total_mml
 
 
+def share(part, whole):
+    return f"{part / whole:6.1%}" if whole else "   -  "
+
+
+def quartiles(values):
+    if len(values) < 2:
+        return "-"
+    q = statistics.quantiles(values, n=4)
+    return f"{q[0]:.1%}..{q[2]:.1%}"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("paxdoc")
@@ -121,6 +136,8 @@ def main():
     ap.add_argument("--timeout", type=int, default=60)
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "paxdoc-recall"))
     ap.add_argument("--typeset-only", action="store_true")
+    ap.add_argument("--docs", action="store_true", help="recall and noise of each document")
+    ap.add_argument("--diff", action="store_true", help="per document, what -x loses and adds")
     args = ap.parse_args()
     paxdoc = os.path.abspath(args.paxdoc)
     os.makedirs(args.work, exist_ok=True)
@@ -135,19 +152,40 @@ def main():
     print(f"documents tried: {len(sample)}, typeset: {len(typeset_docs)}")
     if args.typeset_only or not typeset_docs:
         return 0
+    kept = {}
     for label, options in (("default", []), ("-x", ["-x"])):
         def one(doc):
-            return compare(words(printed[doc]), words(mml_text(paxdoc, options, doc)))
+            return words(printed[doc]), words(mml_text(paxdoc, options, doc))
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            results = list(pool.map(one, typeset_docs))
+            kept[label] = dict(zip(typeset_docs, pool.map(one, typeset_docs)))
+        results = [compare(*kept[label][d]) for d in typeset_docs]
         found = sum(r[0] for r in results)
         total_printed = sum(r[1] for r in results)
         total_mml = sum(r[2] for r in results)
         recalls = [r[0] / r[1] for r in results if r[1]]
         noises = [(r[2] - r[0]) / r[2] for r in results if r[2]]
-        print(f"{label:8s} recall {found / total_printed:6.1%} (median {statistics.median(recalls):6.1%})"
-              f"   noise {(total_mml - found) / max(1, total_mml):6.1%} (median {statistics.median(noises):6.1%})"
+        print(f"{label:8s} recall {found / total_printed:6.1%} (median {statistics.median(recalls):6.1%},"
+              f" quartiles {quartiles(recalls)})"
+              f"   noise {(total_mml - found) / max(1, total_mml):6.1%} (median {statistics.median(noises):6.1%},"
+              f" quartiles {quartiles(noises)})"
               f"   words printed {total_printed}, in MML {total_mml}")
+    less = []
+    for doc in typeset_docs:
+        name = os.path.relpath(doc, base)
+        plain, extended = (compare(*kept[label][doc]) for label in ("default", "-x"))
+        if extended[0] < plain[0]:
+            less.append(name)
+        if args.docs or args.diff:
+            print(f"{name}: recall {share(plain[0], plain[1])} -x {share(extended[0], extended[1])}"
+                  f"   noise {share(plain[2] - plain[0], plain[2])} -x {share(extended[2] - extended[0], extended[2])}")
+        if args.diff:
+            printed_words, plain_mml = kept["default"][doc]
+            extended_mml = kept["-x"][doc][1]
+            lost = (printed_words & plain_mml) - (printed_words & extended_mml)
+            noise = extended_mml - printed_words
+            print("  -x misses: " + " ".join(f"{w}:{n}" for w, n in lost.most_common(40)))
+            print("  -x noise:  " + " ".join(f"{w}:{n}" for w, n in noise.most_common(40)))
+    print(f"-x keeps less than the default in {len(less)} of {len(typeset_docs)}" + "".join("\n  " + n for n in less))
     return 0
 
 

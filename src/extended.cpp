@@ -18,10 +18,13 @@ const char NOTHING[] = "";
 const char DROP_ONE[] = "%x";
 const char DROP_TWO[] = "%x%x";
 const char SKIP_WHITE[] = "% ";
+// A length of TeX's, and the value given it after it.
+const char LENGTH[] = "%(W)=";
 // The argument in the fixed-width font.
 const char FIXED_ARG[] = "%ft%p%f0";
-// A command name in the fixed-width font: a backslash before the argument.
-const char FIXED_CMD[] = "%ft\\\\%p%f0";
+// A command name in the fixed-width font: a backslash before the argument,
+// read as it stands (names of expl3 hold '_' and ':'), "\\_" as '_'.
+const char FIXED_CMD[] = "%ft\\\\%f0%(V){e";
 // A placeholder of a package manual: the argument in italics, in angle brackets.
 const char META[] = "%fI\\<%p\\>%f0";
 // Math alphabets: the letters upright, not as variables.
@@ -76,6 +79,7 @@ const cmd_entry extended_commands[] = {
     {"\\pdfTeX",        "%fTpdfT%sLE%sNX%f0"},
     {"\\pdfLaTeX",      "%fTpdfL%sHA%sNT%sLE%sNX%f0"},
     {"\\BibTeX",        "%fTBibT%sLE%sNX%f0"},
+    {"\\latex",         "%fTL%sHA%sNT%sLE%sNX%f0"},
     {"\\eTeX",          "%fS\\x65 %fT-T%sLE%sNX%f0"},
     {"\\ConTeXt",       "%fTConT%sLE%sNXt%f0"},
     {"\\MF",            "METAFONT"},
@@ -88,6 +92,7 @@ const cmd_entry extended_commands[] = {
     {"\\quad",          "\\x14 "},
     {"\\qquad",         "\\x14 \\x14 "},
     {"\\tikzname",      "Ti%fIk%f0Z"},
+    {"\\pgfname",       "%fspgf%f0"},
     {"\\circ",          "%fS\\xb0 %f0"},
     {"\\le",            "%fS\\xa3 %f0"},
     {"\\ge",            "%fS\\xb3 %f0"},
@@ -112,10 +117,15 @@ const cmd_entry extended_commands[] = {
     {"\\url",             "%(V)|"},
     {"\\nolinkurl",       RAW_ARG},
     {"\\href",            "%(V){-%p"},
+    {"\\hyperref",        "%o%p"},
     {"\\includegraphics", "%*%[G%(V){%]G"},
     {"\\graphicspath",    "%(P)"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
+    {"\\colorbox",        "%o%x%p"},
+    {"\\fcolorbox",       "%o%x%x%p"},
+    {"\\texorpdfstring",  "%p%x"},
+    {"\\ding",            DROP_ONE},
     {"\\adjustbox",       "%x%p"},
     // Cross references
     {"\\cref",    REF},
@@ -123,11 +133,19 @@ const cmd_entry extended_commands[] = {
     {"\\autoref", REF},
     {"\\nameref", REF},
     {"\\eqref",   EQREF},
-    // Verbatim text in the running text
+    // Verbatim text in the running text, and the characters that begin it
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},
-    // Captions converted like the text around them
+    {"\\MakeShortVerb",     "%(K)"},
+    {"\\DefineShortVerb",   "%(K)"},
+    {"\\DeleteShortVerb",   "%(K)-"},
+    {"\\UndefineShortVerb", "%(K)-"},
+    // Captions converted like the text around them; a sub-figure's caption
+    // is its optional argument, which stays as text
     {"\\caption", "%o%(C)p"},
+    {"\\subfloat",  NOTHING},
+    {"\\subfigure", NOTHING},
+    {"\\subtable",  NOTHING},
     // Dates and letters, in the document's language
     {"\\usepackage",     "%(G)p"},
     {"\\selectlanguage", "%(G)s"},
@@ -143,9 +161,11 @@ const cmd_entry extended_commands[] = {
     {"\\cs",           FIXED_CMD},
     {"\\cmd",          RAW_ARG},
     {"\\tn",           FIXED_CMD},
+    {"\\cn",           FIXED_CMD},
     {"\\command",      FIXED_CMD},
     {"\\refCom",       FIXED_CMD},
     {"\\tkzcname",     FIXED_CMD},
+    {"\\code",         "%(V){e"},
     {"\\opt",          FIXED_ARG},
     {"\\env",          FIXED_ARG},
     {"\\class",        FIXED_ARG},
@@ -163,6 +183,7 @@ const cmd_entry extended_commands[] = {
     {"\\TOline",       "%p\\t%p\\t%p"},
     {"\\SI",           "%o%p %p"},
     {"\\glossary",     DROP_ONE},
+    {"\\DoNotIndex",   "%(V){e-"},
     {"\\glossarycmd",  DROP_ONE},
     // Algorithms: the keywords that algorithmic, algpseudocode and
     // pseudocode print, in bold, with the condition of a construct that
@@ -186,6 +207,20 @@ const cmd_entry extended_commands[] = {
     {"\\ENDLOOP",      "%T%sBend loop%f0"},
     {"\\RETURN",       "%sBreturn%f0 %{%p"},
     {"\\OUTPUT",       "%sBoutput%f0 %{%p"},
+    {"\\LOCAL",        "%sBlocal%f0 %{%p"},
+    {"\\GLOBAL",       "%sBglobal%f0 %{%p"},
+    {"\\EXTERNAL",     "%sBexternal%f0 %{%p"},
+    {"\\COMMENT",      "%sBcomment:%f0 %{%p"},
+    {"\\EXIT",         "%sBexit%f0"},
+    {"\\AND",          "%sBand%f0"},
+    {"\\OR",           "%sBor%f0"},
+    {"\\NOT",          "%sBnot%f0"},
+    {"\\FOREACH",      "%sBfor each%f0 %{%p %sBdo%f0"},
+    {"\\MAIN",         "%T%sBmain%f0"},
+    {"\\ENDMAIN",      "%T"},
+    {"\\PROCEDURE",    "%T%sBprocedure%f0 %{%fs%p%f0(%p)"},
+    {"\\ENDPROCEDURE", "%T"},
+    {"\\CALL",         "%{%fs%p%f0(%p)"},
     {"\\GETS",         "%fS\\xac %f0"},
     {"\\TRUE",         "%sBtrue%f0"},
     {"\\FALSE",        "%sBfalse%f0"},
@@ -219,13 +254,42 @@ const cmd_entry extended_commands[] = {
     {"\\setlength",        DROP_TWO},
     {"\\addtolength",      DROP_TWO},
     {"\\newlength",        DROP_ONE},
-    {"\\linewidth",        NOTHING},
-    {"\\textwidth",        NOTHING},
-    {"\\textheight",       NOTHING},
-    {"\\columnwidth",      NOTHING},
-    {"\\parindent",        NOTHING},
-    {"\\parskip",          NOTHING},
-    {"\\baselineskip",     NOTHING},
+    // Lengths: a value given them goes with them
+    {"\\linewidth",        LENGTH},
+    {"\\textwidth",        LENGTH},
+    {"\\textheight",       LENGTH},
+    {"\\columnwidth",      LENGTH},
+    {"\\parindent",        LENGTH},
+    {"\\parskip",          LENGTH},
+    {"\\baselineskip",     LENGTH},
+    {"\\fboxsep",          LENGTH},
+    {"\\fboxrule",         LENGTH},
+    {"\\itemsep",          LENGTH},
+    {"\\unitlength",       LENGTH},
+    {"\\overfullrule",     LENGTH},
+    {"\\lineskip",         LENGTH},
+    {"\\lineskiplimit",    LENGTH},
+    {"\\hsize",            LENGTH},
+    {"\\vsize",            LENGTH},
+    {"\\tabcolsep",        LENGTH},
+    {"\\arraycolsep",      LENGTH},
+    {"\\arrayrulewidth",   LENGTH},
+    {"\\columnsep",        LENGTH},
+    {"\\parsep",           LENGTH},
+    {"\\topsep",           LENGTH},
+    {"\\leftmargin",       LENGTH},
+    {"\\labelwidth",       LENGTH},
+    {"\\labelsep",         LENGTH},
+    {"\\jot",              LENGTH},
+    {"\\kern",             LENGTH},
+    {"\\hskip",            "%(W)= "},
+    {"\\vskip",            LENGTH},
+    {"\\hrule",            "%(W)r"},
+    {"\\vrule",            "%(W)r"},
+    // Boxes of TeX's: the size they are given goes
+    {"\\hbox",             "%(W)b%=p%fT%p%f0%@"},
+    {"\\vbox",             "%(W)b"},
+    {"\\vtop",             "%(W)b"},
     {"\\tableofcontents",  SKIP_WHITE},
     {"\\listoffigures",    SKIP_WHITE},
     {"\\listoftables",     SKIP_WHITE},
@@ -244,7 +308,6 @@ const cmd_entry extended_commands[] = {
     {"\\hfill",            " "},
     {"\\hfil",             " "},
     {"\\vfill",            "%n%n% "},
-    {"\\vskip",            "% %x"},
     {"\\newblock",         " "},
     {"\\usetikzlibrary",   DROP_ONE},
     {"\\tikzset",          DROP_ONE},
@@ -298,6 +361,8 @@ const cmd_entry extended_commands[] = {
     {"\\hat",          "%p"},
     {"\\ensuremath",   "%=m%p%@"},
     {"\\langle",       "%fS\\xe1 %f0"},
+    {"\\textlangle",   "%fS\\xe1 %f0"},
+    {"\\textrangle",   "%fS\\xf1 %f0"},
     {"\\rangle",       "%fS\\xf1 %f0"},
     {"\\vref",         REF},
     {"\\definecolor",  "%o%x%x%x"},
@@ -307,9 +372,8 @@ const cmd_entry extended_commands[] = {
     {"\\xspace",       NOTHING},
     {"\\ifx",          NOTHING},
     {"\\ifnum",        NOTHING},
-    {"\\kern",         "% %x"},
-    {"\\hskip",        "% %x"},
     // TeX's own commands and switches of a document's code
+    {"\\iffalse",      "%(Q)"},
     {"\\fi",           NOTHING},
     {"\\else",         NOTHING},
     {"\\relax",        NOTHING},
@@ -569,6 +633,7 @@ const cmd_entry extended_slash_chars[] = {
 
 const cmd_entry extended_untranslated = {"", "%U"};
 const cmd_entry extended_unmatched = {"", ""};
+const cmd_entry extended_short_verb = {"", "%(V)="};
 
 const env_entry extended_environments[] = {
     // amsmath displays, converted as eqnarray; the pieces inside a display

@@ -192,6 +192,7 @@ void initialize_lexer()
     memset(run.lexer.cmdhashtab, 0, sizeof run.lexer.cmdhashtab);
     memset(run.lexer.chartab, 0, sizeof run.lexer.chartab);
     memset(run.lexer.slashchartab, 0, sizeof run.lexer.slashchartab);
+    memset(run.lexer.short_verb, 0, sizeof run.lexer.short_verb);
     run.lexer.env_table.clear();
     run.lexer.german = 0;
     run.lexer.utf8_input = 0;
@@ -262,6 +263,31 @@ const cmd_entry *lookup_cmd(const char *name, size_t length)
 void replace_cmd(const cmd_entry *row)
 {
     enter_cmd_hash(row->name, row);
+}
+
+const cmd_entry *row_before_short_verb(int c)
+{
+    const cmd_entry *row = run.lexer.row_before_short_verb[static_cast<unsigned char>(c)];
+    return row ? row : &other;
+}
+
+bool set_short_verb(int c, bool on)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c <= ' ' || byte >= 0x80 || is_word_char(c) || strchr("\\{}%", c))
+        return false;
+    bool &verbatim = run.lexer.short_verb[byte];
+    if (on == verbatim)
+        return true;
+    if (on) {
+        run.lexer.row_before_short_verb[byte] = run.lexer.chartab[byte];
+        run.lexer.chartab[byte] = &extended_short_verb;
+    } else {
+        run.lexer.chartab[byte] = run.lexer.row_before_short_verb[byte];
+    }
+    verbatim = on;
+    enter_standalone_tokens();
+    return true;
 }
 
 bool is_tokeniser_special(int c)

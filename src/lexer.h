@@ -137,6 +137,13 @@ inline bool report_unknown_commands(bool on)
 }
 // From now on the command of `row`'s name is `row`.
 void replace_cmd(const cmd_entry *row);
+// From now on character `c` begins and ends a verbatim piece of text, or,
+// `on` false, is what it was before; false when it cannot be one (a letter,
+// a digit, a blank, a brace, the backslash or '%').  The text runs are the
+// caller's to build again.
+bool set_short_verb(int c, bool on);
+// The row a short verbatim character had before it was made one.
+const cmd_entry *row_before_short_verb(int c);
 const cmd_entry *lookup_char(int c);
 // The row of `special_chars` for byte `c`, or null; the token text stays.
 const cmd_entry *char_descriptor(int c);

@@ -16,6 +16,7 @@
 #include "macro_scopes.h"
 #include "paths.h"
 #include "raw_reader.h"
+#include "textrun.h"
 
 namespace {
 
@@ -469,10 +470,25 @@ bool define_verbatim_environment(raw_reader &r, definer what)
 }
 
 // \def and its kin: the name, the parameter text, the body.
+// \def|{\verb|}, | made active before: | begins and ends verbatim text.
+bool define_short_verb(raw_reader &r, const std::string &character)
+{
+    raw_token t;
+    std::string body;
+    if (character.size() != 1 || r.next_nonspace(t) != RAW_OPEN || !r.group(&body) ||
+        body != "\\verb" + character)
+        return give_back(r);
+    make_short_verb(character[0], true);
+    return true;
+}
+
 bool define_def(raw_reader &r, bool global, bool edef)
 {
     raw_token t;
-    if (r.next_nonspace(t) != RAW_CS)
+    const raw_kind kind = r.next_nonspace(t);
+    if (kind == RAW_CHAR)
+        return define_short_verb(r, t.name);
+    if (kind != RAW_CS)
         return give_back(r);
     const std::string name = t.name;
     macro_def def;

@@ -290,12 +290,20 @@ void match_one_unit()
     skip_blanks_before_argument();
     // A closer is no argument: it is left to the construct it closes.
     const cmd_entry *tok = get_x_token();
+    const int outer_unit = run.matcher.unit_nesting;
+    run.matcher.unit_nesting = run.matcher.nesting;
     const unsigned code = run_row_template(tok->tmpl);
+    run.matcher.unit_nesting = outer_unit;
     if (code == MATCH_OPEN_BRACE)
         match_grouping(MATCH_CLOSE_BRACE);
     else
         hold_closer(tok, code);
     --run.matcher.nesting;
+}
+
+bool read_as_one_argument()
+{
+    return run.matcher.unit_nesting == run.matcher.nesting;
 }
 
 void match_opt_arg()

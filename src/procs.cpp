@@ -27,6 +27,7 @@
 #include "paths.h"
 #include "recursion.h"
 #include "source.h"
+#include "textrun.h"
 #include "writer.h"
 
 namespace {
@@ -63,7 +64,8 @@ proc_fn procedure_for(int letter)
                 {'A', AccentProc}, {'B', IndexProc},   {'C', CaptionProc}, {'D', DelimiterProc}, {'E', EnvProc},
                 {'F', DefProc},    {'I', ItemProc},    {'L', ListProc},    {'N', NewEnvProc},    {'R', ReadProc},
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
-                {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc}, {'P', GraphicsPathProc},
+                {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
+                {'Q', FalseConditionalProc}, {'K', ShortVerbProc}, {'W', DimensionProc}, {'P', GraphicsPathProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -236,6 +238,10 @@ unsigned DocStyleProc(const char *)
     }
     if (lookahead() == '}')
         readch();
+    // The classes of package manuals and LaTeX's guides make '|' a short
+    // verbatim character.
+    if (first && extended_run() && (name == "ltxdoc" || name == "l3doc" || name == "ltxguide"))
+        make_short_verb('|', true);
     if (first && !*run.procs.docstyle) {
         run.procs.class_name = std::move(name);
         run.procs.docstyle = run.procs.class_name.c_str();
@@ -558,22 +564,36 @@ unsigned AccentProc(const char *arg)
 // argument instead, up to the brace that closes it, and nothing when no
 // brace follows, or "|" to read a braced argument or, as without it, one
 // between two equal characters; "-" to read it with output suppressed.
-// What follows in the argument is then run as a template.
+// "=" alone reads up to the character just read, which opened it (a short
+// verbatim character).  What follows in the argument is then run as a
+// template.
 unsigned VerbProc(const char *arg)
 {
     const line_number begin_line = current_line();
     const char *saved_family = next_family();
     const int16_t saved_font = next_font();
+    const bool short_verb = arg[0] == '=';
+    arg += short_verb;
+    // A short verbatim character that its line does not close is the
+    // character it was: a column format's '|', say.
+    if (short_verb && (lookahead() == '\n' || lookahead() == -1 ||
+                       (lookahead() != token_text()[0] && !ahead_in_line(token_text()[0]))))
+        return run_row_template(row_before_short_verb(token_text()[0])->tmpl);
     const bool options = arg[0] == '[';
     arg += options;
     const bool braced_only = arg[0] == '{';
     const bool braced = braced_only || arg[0] == '|';
     arg += braced;
+    // "e" after "{": a backslash before a character other than a letter
+    // writes that character (a command name spelt "tl\_set:Nn"), and a
+    // command inside a blank.
+    const bool escapes = braced_only && arg[0] == 'e';
+    arg += escapes;
     const bool hidden = braced && arg[0] == '-';
     const char *after = arg + hidden;
     if (braced)
         skip_white_space();
-    const bool starred = lookahead() == '*' && !braced;
+    const bool starred = lookahead() == '*' && !braced && !short_verb;
     const char *suffix = starred ? "*" : "";
     if (starred)
         readch();
@@ -591,13 +611,14 @@ unsigned VerbProc(const char *arg)
     adjust_suppression(hidden);
     if (braced_only && lookahead() != '{') {
         // Not an argument to read as it stands: it converts as usual.
-    } else if (is_white(lookahead())) {
+    } else if (is_white(lookahead()) && !short_verb) {
         report<MSG_VERB_WHITE_SPACE>(suffix);
     } else {
         const bool paired = braced && lookahead() == '{';
-        const int delimiter = paired ? '}' : lookahead();
+        const int delimiter = short_verb ? static_cast<unsigned char>(token_text()[0]) : paired ? '}' : lookahead();
         int depth = 0;
-        readch();
+        if (!short_verb)
+            readch();
         set_next_family(COURIERFAMILY);
         set_next_font(0);
         for (;;) {
@@ -614,6 +635,25 @@ unsigned VerbProc(const char *arg)
             if (lookahead() == delimiter && depth == 0) {
                 readch();
                 break;
+            }
+            if (escapes && lookahead() == '\\') {
+                readch();
+                if (lookahead() == -1 || lookahead() == '\n') {
+                    out().source_char('\\');
+                } else if (is_letter(lookahead())) {
+                    // A command of the document's markup inside the name
+                    // (a separator such as "@") is no part of it: a blank
+                    // in its place keeps the pieces apart.
+                    while (is_letter(lookahead()))
+                        readch();
+                    while (lookahead() == ' ')
+                        readch();
+                    out().source_char(' ');
+                } else {
+                    out().source_char(lookahead());
+                    readch();
+                }
+                continue;
             }
             if (paired)
                 depth += lookahead() == '{' ? 1 : lookahead() == '}' ? -1 : 0;
@@ -636,6 +676,112 @@ unsigned VerbProc(const char *arg)
     if (!*after)
         return MATCH_NOTHING;
     return GProc(after);
+}
+
+namespace {
+
+// Reads past `word` when it comes next, as far as the block being read
+// shows it (a keyword of TeX's: "width", "to", "plus").
+bool read_keyword(const char *word)
+{
+    const instream *const f = input_stream();
+    const size_t rest = strlen(word) - 1;
+    if (lookahead() != word[0] || static_cast<size_t>(f->end - f->pos) < rest || memcmp(f->pos, word + 1, rest) != 0)
+        return false;
+    for (size_t i = 0; i <= rest; ++i)
+        readch();
+    return true;
+}
+
+// Blanks, and a line end, which TeX reads as a blank, when none has been
+// passed yet (`line_ended`): two would end the paragraph.
+void skip_blanks(bool &line_ended)
+{
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+    if (lookahead() == '\n' && !line_ended) {
+        line_ended = true;
+        readch();
+    }
+    while (lookahead() == ' ' || lookahead() == '\t')
+        readch();
+}
+
+// A dimension as TeX reads it: a signed number and its unit, or a
+// register such as \textwidth, a factor before it; glue adds its "plus"
+// and "minus" parts.  Nothing is read when no number follows, nor a
+// register after a keyword or "=" (`assigned`): a command after a length
+// used as a value is the text's.
+void skip_dimension(bool glue, bool assigned, bool &line_ended)
+{
+    skip_blanks(line_ended);
+    while (lookahead() == '-' || lookahead() == '+' || lookahead() == ' ')
+        readch();
+    skip_blanks(line_ended);
+    // A comma is a decimal point only between digits: "2,5cm", not "2, x".
+    const instream *const f = input_stream();
+    bool number = false;
+    while (is_digit(lookahead()) || lookahead() == '.' ||
+           (lookahead() == ',' && number && f->pos != f->end && is_digit(*f->pos))) {
+        number = true;
+        readch();
+    }
+    skip_blanks(line_ended);
+    if (lookahead() == '\\' && (number || assigned)) {
+        // A register: its name, "@" a letter as in \z@.
+        readch();
+        while (is_letter(lookahead()) || lookahead() == '@')
+            readch();
+    } else if (number) {
+        static const char *const units[] = {"pt", "pc", "in", "bp", "cm", "mm", "dd", "cc", "sp",
+                                            "em", "ex", "mu", "px", "filll", "fill", "fil"};
+        if (read_keyword("true"))
+            skip_blanks(line_ended);
+        for (const char *unit : units)
+            if (read_keyword(unit))
+                break;
+    } else {
+        return;
+    }
+    skip_blanks(line_ended);
+    if (glue && read_keyword("plus"))
+        skip_dimension(false, true, line_ended);
+    skip_blanks(line_ended);
+    if (glue && read_keyword("minus"))
+        skip_dimension(false, true, line_ended);
+}
+
+}  // namespace
+
+// Passes over what follows a command of TeX's that takes dimensions, and
+// runs the rest of the argument as a template: "=" a register's value
+// (\parindent=0pt, \unitlength1cm, \kern-2pt), "r" a rule's "width",
+// "height" and "depth", "b" a box's "to" or "spread".
+unsigned DimensionProc(const char *arg)
+{
+    const char kind = *arg ? *arg++ : '=';
+    bool line_ended = false;
+    skip_blanks(line_ended);
+    if (kind == '=') {
+        const bool assigned = lookahead() == '=';
+        if (assigned)
+            readch();
+        skip_dimension(true, assigned, line_ended);
+    } else if (kind == 'r') {
+        for (;;) {
+            skip_blanks(line_ended);
+            if (!read_keyword("width") && !read_keyword("height") && !read_keyword("depth"))
+                break;
+            skip_dimension(false, true, line_ended);
+        }
+    } else if (read_keyword("to") || read_keyword("spread")) {
+        skip_dimension(false, true, line_ended);
+    }
+    // The blank after it ends it, as after a command's name.
+    skip_blanks(line_ended);
+    if (!*arg)
+        return MATCH_NOTHING;
+    return GProc(arg);
 }
 
 unsigned VSpaceProc(const char *)
@@ -708,6 +854,89 @@ unsigned DefProc(const char *)
     suppress_output();
     match_one_unit();
     resume_output();
+    return MATCH_NOTHING;
+}
+
+// Passes over what a false conditional holds, up to its \else or its \fi;
+// a conditional inside it is passed over with its own \fi, and a comment
+// as a whole.  A brace that closes the group the conditional is in ends it
+// too: there it is a name in an argument (\DoNotIndex{\iffalse}).
+unsigned FalseConditionalProc(const char *)
+{
+    const line_number begin_line = current_line();
+    std::string name;
+    for (int depth = 0, braces = 0; lookahead() != -1;) {
+        const int c = lookahead();
+        if (c == '}' && braces == 0)
+            return MATCH_NOTHING;
+        braces += c == '{' ? 1 : c == '}' ? -1 : 0;
+        readch();
+        if (c == '%') {
+            while (lookahead() != '\n' && lookahead() != -1)
+                readch();
+            continue;
+        }
+        if (c != '\\' || lookahead() == -1)
+            continue;
+        // "@" is a letter here: \@ifundefined is no conditional, \if@draft is.
+        name.clear();
+        if (!is_letter(lookahead()) && lookahead() != '@') {
+            readch();
+            continue;
+        }
+        while (is_letter(lookahead()) || lookahead() == '@') {
+            name += static_cast<char>(lookahead());
+            readch();
+        }
+        if (name == "fi" || (name == "else" && depth == 0)) {
+            if (depth-- == 0)
+                return MATCH_NOTHING;
+        } else if (name.compare(0, 2, "if") == 0 && name != "iff") {
+            // One followed by a braced argument is a macro that tests
+            // (\ifthenelse{...}, \ifentrytype{...}), no conditional of TeX's.
+            while (lookahead() == ' ' || lookahead() == '\t')
+                readch();
+            depth += lookahead() != '{';
+        }
+    }
+    set_current_line(begin_line);
+    report<MSG_UNCLOSED_AT_EOF>();
+    return MATCH_NOTHING;
+}
+
+// Makes the character named by the argument (\MakeShortVerb{\|}, or
+// \DefineShortVerb with options) a short verbatim character, or with "-"
+// what it was before.
+unsigned ShortVerbProc(const char *arg)
+{
+    const bool on = arg[0] != '-';
+    skip_white_space();
+    if (lookahead() == '*')
+        readch();
+    skip_white_space();
+    if (lookahead() == '[') {
+        suppress_output();
+        match_opt_arg();
+        resume_output();
+    }
+    skip_white_space();
+    const bool braced = lookahead() == '{';
+    if (braced)
+        readch();
+    if (lookahead() == '\\')
+        readch();
+    const int c = lookahead();
+    if (c == -1)
+        return MATCH_NOTHING;
+    readch();
+    // A character of more than one byte (UTF-8) is none that can be made one.
+    const bool one_byte = !braced || lookahead() == '}';
+    while (braced && lookahead() != '}' && lookahead() != '\n' && lookahead() != -1)
+        readch();
+    if (braced && lookahead() == '}')
+        readch();
+    if (one_byte)
+        make_short_verb(c, on);
     return MATCH_NOTHING;
 }
 

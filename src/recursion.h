@@ -54,6 +54,9 @@ void skip_arg();
 void skip_delimited(int open, int close);
 // True when a braced argument follows; the blanks before it are skipped.
 bool brace_follows();
+// True while the token being converted is one argument of a template
+// (read by match_one_unit), not a token of the text.
+bool read_as_one_argument();
 void handle_environment(const env_entry *env, int closer);
 // handle_environment for an environment opened by \begin on `begin_line`,
 // whose content ends at an \end.  Returns the environment that \end named,

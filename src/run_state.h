@@ -148,6 +148,10 @@ struct lexer_state {
     const env_entry *math_env = nullptr;  // environments the matcher opens itself
     const env_entry *displaymath_env = nullptr;
     const env_entry *tabbing_env = nullptr;  // where accents \= \` \' are tab codes
+    // Under -x, the characters that begin and end a verbatim piece of text
+    // (\MakeShortVerb), and the rows they had before.
+    bool short_verb[256] = {};
+    const cmd_entry *row_before_short_verb[256] = {};
 };
 
 // ---- textrun -------------------------------------------------------------------
@@ -476,6 +480,10 @@ struct matcher_state {
     int nesting = 0;                 // open constructs: groups, arguments, environments
     int nesting_limit = MAX_NESTING;  // how deep they may nest with the stack there is
     bool nesting_reported = false;   // the bound on them is reported once
+    // The nesting at which match_one_unit runs the token it read as one
+    // argument, or -1: such a token takes no arguments of its own beyond
+    // what its template reads.
+    int unit_nesting = -1;
     // Openers met at the deepest level and converted in place, by the
     // result code of their closer; their closers are then taken in place too.
     int flattened[LAST_RESULT_CODE + 1] = {};

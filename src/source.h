@@ -126,6 +126,20 @@ inline int fold_cr_lf(int c)
     return c;
 }
 
+// Whether byte `c` follows the lookahead before the line ends, as far as the
+// block being read shows it; true when the block ends first.
+inline bool ahead_in_line(int c)
+{
+    const instream *const f = run.source.f;
+    for (const unsigned char *p = f->pos; p != f->end; ++p) {
+        if (*p == c)
+            return true;
+        if (*p == '\n' || *p == '\r')
+            return false;
+    }
+    return true;
+}
+
 // A line feed was passed: the next line begins.
 inline void pass_line_feed()
 {

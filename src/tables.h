@@ -93,6 +93,8 @@ extern const cmd_entry extended_untranslated;
 // What -x makes of a macro of the document whose use does not match its
 // definition: nothing, the rest converting as text.
 extern const cmd_entry extended_unmatched;
+// A character made to begin and end verbatim text (\MakeShortVerb).
+extern const cmd_entry extended_short_verb;
 
 
 // The format tables, their rows counted without the closing row; a run's

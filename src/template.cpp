@@ -436,6 +436,16 @@ unsigned run_steps(const template_step *step)
             if (!in_formula()) {
                 skip_delimited('<', '>');
                 skip_delimited('[', ']');
+                // Its braced arguments are pieces that LaTeX prints apart (a
+                // title and its text): a blank between them keeps their
+                // words apart.  Read as one argument of another command's
+                // template, it takes none: what follows is that template's.
+                for (bool first = true; !read_as_one_argument() && lookahead() == '{' && brace_follows();
+                     first = false) {
+                    if (!first)
+                        out().statement(" ", 1);
+                    match_one_unit();
+                }
             }
             break;
         case 'L':

@@ -166,6 +166,12 @@ void initialize_text_runs()
     run.textrun.copy_while_as_is = fast_paths.simd ? copy_by_blocks() : copy_byte_by_byte();
 }
 
+void make_short_verb(int c, bool on)
+{
+    if (set_short_verb(c, on))
+        initialize_text_runs();
+}
+
 copy_fn copy_byte_by_byte()
 {
     return copy_bytewise;

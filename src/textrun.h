@@ -50,6 +50,9 @@ inline bool starts_text(int c)
 
 // Builds the byte classes from the lexer's tables, which are built first.
 void initialize_text_runs();
+// Makes character `c` begin and end verbatim text, or, `on` false, gives it
+// back what it was (see set_short_verb), and builds the byte classes again.
+void make_short_verb(int c, bool on);
 // The copies that copy_while_as_is is chosen from, once the byte classes
 // are built: byte by byte, and sixteen bytes at a time where the processor
 // allows (else byte by byte as well).
