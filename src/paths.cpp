@@ -47,7 +47,8 @@ std::string setsuffix(const std::string &name, const char *suffix)
 
 namespace {
 
-// The folders, colon-separated, that included files are looked for in.
+// The folders, colon-separated, that included files and graphics are
+// looked for in.
 const char *texinputs()
 {
     const char *path = getenv("TEXINPUTS");
@@ -313,16 +314,6 @@ std::vector<std::string> absolute_components(const std::string &path)
     return components;
 }
 
-}  // namespace
-
-void note_places(const std::string &source, const std::string &output)
-{
-    run.paths.source_folder = source.empty() ? "." : split_path(source).first;
-    run.paths.output_folder = output == "-" ? "." : split_path(output).first;
-}
-
-namespace {
-
 // The graphic `name`, relative, beside the source or along TEXINPUTS.
 std::string graphic_along_texinputs(const std::string &name)
 {
@@ -345,6 +336,12 @@ std::string graphic_along_texinputs(const std::string &name)
 }
 
 }  // namespace
+
+void note_places(const std::string &source, const std::string &output)
+{
+    run.paths.source_folder = source.empty() ? "." : split_path(source).first;
+    run.paths.output_folder = output == "-" ? "." : split_path(output).first;
+}
 
 void add_graphics_folder(const std::string &folder)
 {
