@@ -28,6 +28,7 @@
 #include "paths.h"
 #include "procs.h"
 #include "recursion.h"
+#include "references.h"
 #include "source.h"
 #include "textrun.h"
 #include "writer.h"
@@ -202,6 +203,7 @@ int open_source(const char *source, bool stdin_closed, std::string &name, struct
 int convert_source(const char *name)
 {
     if (extended_run() && !input_stream()->error) {
+        begin_references(strcmp(name, "<stdin>") == 0 ? nullptr : name);
         choose_input_encoding(input_stream());
         if (reading_utf8())
             initialize_text_runs();

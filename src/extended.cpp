@@ -32,8 +32,6 @@ const char MATH_UPRIGHT[] = "%fT%=p%p%@%f0";
 // Bold letters upright: the character set has no blackboard or bold symbols.
 const char MATH_BOLD[] = "%fB%=p%p%@%f0";
 const char FRACTION[] = "(%p)/(%p)";
-const char REF[] = " %fT%=p%[r%p%]r%f0%@ ";
-const char EQREF[] = " %fT%=p%[e%p%]e%f0%@ ";
 // A beamer command shown on some slides only: every slide is printed, so its
 // text stays and the overlay goes.
 const char ON_SLIDES[] = "%O<%p";
@@ -119,7 +117,7 @@ const cmd_entry extended_commands[] = {
     {"\\href",            "%(V){-%p"},
     {"\\hyperref",        "%o%p"},
     {"\\includegraphics", "%*%[G%(V){%]G"},
-    {"\\graphicspath",    "%(P)"},
+    {"\\graphicspath",    "%(U)"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
     {"\\colorbox",        "%o%x%p"},
@@ -127,12 +125,38 @@ const cmd_entry extended_commands[] = {
     {"\\texorpdfstring",  "%p%x"},
     {"\\ding",            DROP_ONE},
     {"\\adjustbox",       "%x%p"},
-    // Cross references
-    {"\\cref",    REF},
-    {"\\Cref",    REF},
-    {"\\autoref", REF},
-    {"\\nameref", REF},
-    {"\\eqref",   EQREF},
+    // References, citations and footnotes as LaTeX prints them; what the
+    // document numbers, counted as its class does
+    {"\\label",         "%(H)l"},
+    {"\\ref",           "%(J)r"},
+    {"\\eqref",         "%(J)e"},
+    {"\\pageref",       "%(J)g"},
+    {"\\autoref",       "%(J)a"},
+    {"\\cref",          "%(J)c"},
+    {"\\Cref",          "%(J)C"},
+    {"\\nameref",       "%(J)n"},
+    {"\\cite",          "%(P)c"},
+    {"\\citep",         "%(P)p"},
+    {"\\citet",         "%(P)t"},
+    {"\\citeauthor",    "%(P)a"},
+    {"\\citeyear",      "%(P)y"},
+    {"\\bibitem",       "%(P)b"},
+    {"\\bibliography",  "%(P)B"},
+    {"\\bibliographystyle", DROP_ONE},
+    {"\\newtheorem",      "%(H)t"},
+    {"\\newtheorem*",     "%(H)u"},
+    {"\\PaxdocTheorem",   "%(H)h"},
+    {"\\PaxdocEndTheorem", "%(H)H%T"},
+    {"\\footnote",      "%(Y)n"},
+    {"\\footnotemark",  "%(Y)m"},
+    {"\\footnotetext",  "%(Y)t"},
+    {"\\chapter",       "%(H)1%o%<M1Heading>%p%<B1Text>"},
+    {"\\section",       "%(H)2%o%<M2Heading>%p%<B1Text>"},
+    {"\\subsection",    "%(H)3%o%<M3Heading>%p%<B1Text>"},
+    {"\\subsubsection", "%(H)4%o%<M4Heading>%p%<B1Text>"},
+    {"\\appendix",      "%(H)A%(X)"},
+    {"\\nonumber",      "%(H)n"},
+    {"\\notag",         "%(H)n"},
     // Verbatim text in the running text, and the characters that begin it
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},
@@ -142,7 +166,7 @@ const cmd_entry extended_commands[] = {
     {"\\UndefineShortVerb", "%(K)-"},
     // Captions converted like the text around them; a sub-figure's caption
     // is its optional argument, which stays as text
-    {"\\caption", "%o%(C)p"},
+    {"\\caption", "%(H)c%o%(C)p"},
     {"\\subfloat",  NOTHING},
     {"\\subfigure", NOTHING},
     {"\\subtable",  NOTHING},
@@ -364,7 +388,7 @@ const cmd_entry extended_commands[] = {
     {"\\textlangle",   "%fS\\xe1 %f0"},
     {"\\textrangle",   "%fS\\xf1 %f0"},
     {"\\rangle",       "%fS\\xf1 %f0"},
-    {"\\vref",         REF},
+    {"\\vref",         "%(J)r"},
     {"\\definecolor",  "%o%x%x%x"},
     {"\\RequirePackage", "%o%x"},
     {"\\changes",      "%p %p %p"},
@@ -558,8 +582,6 @@ const cmd_entry extended_commands[] = {
     {"\\hphantom",     DROP_ONE},
     {"\\vphantom",     DROP_ONE},
     {"\\smash",        "%o%p"},
-    {"\\nonumber",     NOTHING},
-    {"\\notag",        NOTHING},
     {"\\limits",       NOTHING},
     {"\\nolimits",     NOTHING},
     {"\\displaystyle", NOTHING},
@@ -591,7 +613,7 @@ const cmd_entry extended_commands[] = {
     {"\\institute",    "%o%(E)<*institute>"},
     {"\\frametitle",   "%O<%o%<M3Heading>%p%T"},
     {"\\framesubtitle", "%O<%<M4Heading>%p%T"},
-    {"\\item",         "%O<%(I)%n"},
+    {"\\item",         "%O<%(H)i%(I)%n"},
     {"\\only",         "%O<%p%O<"},
     {"\\uncover",      ON_SLIDES},
     {"\\visible",      ON_SLIDES},
@@ -628,6 +650,8 @@ const cmd_entry extended_slash_chars[] = {
     {"\\/", ""},
     {"\\@", ""},
     {"\\|", "||"},
+    // A row of numbered equations is counted
+    {"\\\\", "%(H)r%*%o%n%&"},
     {nullptr, nullptr},
 };
 
@@ -636,17 +660,27 @@ const cmd_entry extended_unmatched = {"", ""};
 const cmd_entry extended_short_verb = {"", "%(V)="};
 
 const env_entry extended_environments[] = {
+    // What LaTeX numbers, counted where it begins; a label in it takes its
+    // number, and the number before comes back where it ends
+    {"equation",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 0},
+    {"eqnarray",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 3},
+    {"figure",          "%(H)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"figure*",         "%(H)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"table",           "%(H)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"table*",          "%(H)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"enumerate",       "%(H)B%T%(L)+",                           "%(H)b%(L)-",       "<LM1>",      'N', 'H', 2},
+    {"thebibliography", "%(P)h",                                  "%n",               "<B2Text>",   'N', 'H', 4},
     // amsmath displays, converted as eqnarray; the pieces inside a display
     // keep its paragraph
-    {"align",      "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"align",      "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"align*",     "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"gather",     "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"gather",     "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"gather*",    "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"multline",   "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"multline",   "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"multline*",  "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"flalign",    "%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"flalign",    "%(H)e%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"flalign*",   "%T", "%n", "<Equation>", ' ', 'P', 3},
-    {"alignat",    "%x%T", "%n", "<Equation>", ' ', 'P', 3},
+    {"alignat",    "%(H)e%x%T", "%(H)E%n", "<Equation>", ' ', 'P', 3},
     {"alignat*",   "%x%T", "%n", "<Equation>", ' ', 'P', 3},
     {"split",      "", "", nullptr, ' ', 'P', 3},
     {"aligned",    "%o", "", nullptr, ' ', 'P', 3},

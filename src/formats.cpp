@@ -320,3 +320,41 @@ void end_last_line()
     if (out().line_open())
         end_line();
 }
+
+void hold_formats(held_line &held)
+{
+    const format_state &f = run.formats;
+    held.blank_lines = f.blank_lines;
+    held.currentfamily = f.currentfamily;
+    held.currentfont = f.currentfont;
+    held.currentsize = f.currentsize;
+    held.nextfamily = f.nextfamily;
+    held.nextfont = f.nextfont;
+    held.nextsize = f.nextsize;
+    held.paratag = f.paratag;
+    held.prevtag = f.prevtag;
+}
+
+void resume_formats(const held_line &held)
+{
+    format_state &f = run.formats;
+    f.blank_lines = held.blank_lines;
+    f.currentfamily = held.currentfamily;
+    f.currentfont = held.currentfont;
+    f.currentsize = held.currentsize;
+    f.nextfamily = held.nextfamily;
+    f.nextfont = held.nextfont;
+    f.nextsize = held.nextsize;
+    f.paratag = held.paratag;
+    f.prevtag = held.prevtag;
+}
+
+void write_note_mark(writer &w, int number)
+{
+    char mark[16];
+    const int n = snprintf(mark, sizeof mark, "%d", number);
+    const int16_t font = next_font();
+    set_next_font(static_cast<int16_t>((font & ~0x03) + 0x01));
+    w.text(mark, static_cast<size_t>(n));
+    set_next_font(font);
+}

@@ -11,6 +11,8 @@
 #include "run_state.h"
 #include "tables.h"
 
+struct writer;
+
 // The next font: the font that text added from now on is to be in, by
 // family, style flags and point size.  Templates and procedures change it.
 inline const char *next_family()
@@ -95,6 +97,13 @@ void register_para(const para_format *para);
 void end_line();
 // The end of the input ends the writer's open line.
 void end_last_line();
+// -x: a footnote's mark, its number as a superscript of the font around
+// it, written by `w`.
+void write_note_mark(writer &w, int number);
+// -x: the fonts, tags and empty lines of a line set aside (hold_line), and
+// back as they were.
+void hold_formats(held_line &held);
+void resume_formats(const held_line &held);
 // The format rows of a tag, marked used; null (reported) when there is none.
 const para_format *get_para_format(const char *tag);
 const char_format *get_char_format(const para_format *para);

@@ -376,3 +376,40 @@ bool line_open()
 {
     return run.line.obpos > 0 || run.line.line_continued;
 }
+
+void hold_line(held_line &held)
+{
+    auto &line = run.line;
+    held.text.assign(line.outputbuf, line.obpos);
+    held.lastch = line.lastch;
+    held.line_continued = line.line_continued;
+    held.nul_in_line = line.nul_in_line;
+    hold_formats(held);
+    line.obpos = 0;
+    line.lastch = 0;
+    line.line_continued = false;
+    line.nul_in_line = false;
+}
+
+void resume_line(held_line &held)
+{
+    auto &line = run.line;
+    memcpy(line.outputbuf, held.text.data(), held.text.size());
+    line.obpos = held.text.size();
+    line.lastch = held.lastch;
+    line.line_continued = held.line_continued;
+    line.nul_in_line = held.nul_in_line;
+    resume_formats(held);
+    held.text.clear();
+}
+
+bool line_begins_paragraph()
+{
+    const auto &line = run.line;
+    if (!pending_tag() || line.line_continued)
+        return false;
+    for (size_t i = 0; i < line.obpos; ++i)
+        if (!is_white(static_cast<unsigned char>(line.outputbuf[i])))
+            return true;
+    return false;
+}

@@ -135,4 +135,11 @@ line_kind newline();
 // Whether the line holds anything not yet written.
 bool line_open();
 
+// -x: the line is set aside, empty, with its font and pending tag, and
+// comes back as it was (a note's text written in between goes elsewhere).
+void hold_line(held_line &held);
+void resume_line(held_line &held);
+// The line about to be written begins a paragraph of its own.
+bool line_begins_paragraph();
+
 #endif

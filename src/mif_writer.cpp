@@ -17,7 +17,9 @@
 #include <initializer_list>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "body_sink.h"
 #include "diag.h"
@@ -389,8 +391,17 @@ void write_pgf(FILE *file, const para_format &p)
     fputs(" > # end of Pgf\n", file);
 }
 
-// The paragraph of footnotes' text: the body text's, in the notes' size.
-const para_format footnote_para = {"<Footnote>", nullptr, "LeftRight", 0.0f, 0.0f, 0.0f, 1, 0, 0, 1, nullptr, nullptr};
+// The paragraph of footnotes' text: the table's row, in the notes' size.
+const para_format &footnote_para = paratable[BUILT_IN_PARA_ROWS];
+
+// The formats of cross-references, by xref_format.
+const char xref_formats[] = "<XRefFormats\n"
+                            " <XRefFormat <XRefName `Number'> <XRefDef `<$paranumonly\\>'>>\n"
+                            " <XRefFormat <XRefName `Page'> <XRefDef `<$pagenum\\>'>>\n"
+                            " <XRefFormat <XRefName `Equation'> <XRefDef `(<$paranumonly\\>)'>>\n"
+                            " <XRefFormat <XRefName `Title'> <XRefDef `<$paratext\\>'>>\n"
+                            " <XRefFormat <XRefName `Citation'> <XRefDef `<$paranumonly\\>'>>\n"
+                            "> # end of XRefFormats\n";
 
 // Footnotes' IDs, past the page's.
 constexpr int NOTE_IDS = 1000;
@@ -531,6 +542,13 @@ struct mif_output final : writer, para_state {
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     para_state flow;
+    // Cross-references: the Cross-Ref markers written, each once; the
+    // targets referred to ahead of their markers; whether any XRef was
+    // written, for which the formats are defined.
+    std::vector<bool> notes_as_text;  // per note open: it is written as text
+    std::unordered_set<std::string> marked;
+    std::set<std::string> promised;
+    bool xrefs_written = false;
     // Imported graphics: their frames go to a file of their own, written
     // before the page.  While a graphic's name comes, its text is the name.
     FILE *frames = nullptr;
@@ -784,6 +802,7 @@ struct mif_output final : writer, para_state {
     }
     void finish() override
     {
+        mark_promised_targets();
         close_para();
         static const char end[] = "> # end of TextFlow\n";
         emit(end, sizeof end - 1);
@@ -800,7 +819,8 @@ struct mif_output final : writer, para_state {
     void write_preamble(FILE *file, unsigned char all) override
     {
         fputs("<MIFFile 8.00> # created by paxdoc\n<Units Upt>\n<PgfCatalog\n", file);
-        for (const para_format *p = paratable; p->tag; ++p)
+        // The notes' format is written where there are notes.
+        for (const para_format *p = paratable; p < paratable + BUILT_IN_PARA_ROWS; ++p)
             if (all || used_mark(p))
                 write_pgf(file, *p);
         if (note_count > 0)
@@ -811,6 +831,8 @@ struct mif_output final : writer, para_state {
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
         fputs("> # end of FontCatalog\n", file);
+        if (xrefs_written)
+            fputs(xref_formats, file);
         write_gathered(file, "AFrames", frames);
         fputs(body_page, file);
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
@@ -1091,10 +1113,22 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed() || in_marker_text() || n == 0)
             return;
-        begin_content();
+        // A marker's text names one place: a label met again marks nothing.
+        const std::string target(name, n);
+        if (!marked.insert(target).second)
+            return;
+        promised.erase(target);
+        // A label right after a heading marks the heading, not the
+        // paragraph that comes next.
+        if (!(in_para && pending_tag() && tag && strstr(tag, "Heading>")))
+            begin_content();
+        write_marker(target);
+    }
+    void write_marker(const std::string &target)
+    {
         flush_text();
         line.put("  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `");
-        line.put_escaped(name, n);
+        line.put_escaped(target.data(), target.size());
         line.put("'>>\n");
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
@@ -1174,6 +1208,86 @@ struct mif_output final : writer, para_state {
         line.put("  <AFrame ");
         line.put_number(id);
         line.put(">\n");
+    }
+
+    // A reference: an XRef to its label's marker, written or to come, with
+    // the text it shows now; one to no marker is its text.
+    void cross_reference(xref_format format, const std::string &target, bool ahead,
+                         const std::string &shown) override
+    {
+        if (output_suppressed()) {
+            mml_writer().cross_reference(format, target, ahead, shown);
+            return;
+        }
+        const bool linked = !target.empty() && !in_marker_text() && (ahead || marked.count(target));
+        if (!linked) {
+            add_text(shown.data(), shown.size());
+            return;
+        }
+        static const char *const names[] = {"Number", "Page", "Equation", "Title", "Citation"};
+        begin_content();
+        flush_text();
+        line.put("  <XRef <XRefName `");
+        line.put(names[format], strlen(names[format]));
+        line.put("'> <XRefSrcText `");
+        line.put_escaped(target.data(), target.size());
+        line.put("'> <XRefSrcFile `'>>\n");
+        add_text(shown.data(), shown.size());
+        flush_text();
+        line.put("  <XRefEnd>\n");
+        xrefs_written = true;
+        if (!marked.count(target))
+            promised.insert(target);
+    }
+    // Targets referred to ahead whose label never came out (a label in
+    // text left unconverted, say) get their markers at the end of the
+    // flow, so that every XRef finds one.
+    void mark_promised_targets()
+    {
+        if (promised.empty() || in_note)
+            return;
+        begin_content();
+        for (const std::string &target : promised)
+            write_marker(target);
+        promised.clear();
+    }
+    // A note as an FNote, which FrameMaker numbers itself; one that cannot
+    // be (within a note or a marker's text, or in a diversion, which may be
+    // inserted more than once or never) is its mark and its text in
+    // parentheses.
+    void note_begin(int number, bool marked) override
+    {
+        if (output_suppressed()) {
+            mml_writer().note_begin(number, marked);
+            return;
+        }
+        const bool as_text = note_depth > 0 || in_marker_text() || output_diverted();
+        notes_as_text.push_back(as_text);
+        if (!as_text) {
+            footnote_begin();
+            return;
+        }
+        if (marked)
+            write_note_mark(*this, number);
+        add_text(" (", 2);
+        ++note_depth;
+    }
+    void note_end() override
+    {
+        if (output_suppressed()) {
+            mml_writer().note_end();
+            return;
+        }
+        if (notes_as_text.empty())
+            return;
+        const bool as_text = notes_as_text.back();
+        notes_as_text.pop_back();
+        if (!as_text) {
+            footnote_end();
+            return;
+        }
+        add_text(")", 1);
+        --note_depth;
     }
 
     void literal_or_quiet(const char *s, void (writer::*call)())

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diag.h"
+#include "lexer.h"
 #include "run_state.h"
 #include "tables.h"
 
@@ -92,8 +93,10 @@ void write_used_defs(FILE *file, unsigned char all, bool complain)
     for (const char_format *c = chfmttable; c->tag; ++c)
         if (all || used_mark(c))
             write_font_def(file, *c);
+    // -x's own rows belong to every format only under -x.
+    const para_format *const built_in_end = paratable + (extended_run() ? PARA_FORMAT_ROWS : BUILT_IN_PARA_ROWS);
     for (const para_format *p = paratable; p->tag; ++p)
-        if (all || used_mark(p))
+        if ((all && p < built_in_end) || used_mark(p))
             write_para_def(file, *p, complain);
 }
 

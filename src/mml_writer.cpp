@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string>
 
+#include "diversions.h"
 #include "formats.h"
 #include "linebuf.h"
 #include "matcher.h"
@@ -35,15 +37,31 @@ constexpr special_escape_table special_escapes;
 
 struct mml_output final : writer {
     void paragraph(const para_format *para) override { register_para(para); }
-    line_kind line_end() override { return newline(); }
+    line_kind line_end() override
+    {
+        // Notes' text goes out before the paragraph after the one with their
+        // marks, whose own first line may be this one.
+        auto &notes = run.mml_notes;
+        if (notes.waiting && notes.depth == 0 && line_begins_paragraph()) {
+            if (notes.mark_paragraph_due)
+                notes.mark_paragraph_due = false;
+            else
+                insert_notes();
+        }
+        return newline();
+    }
     // The importer ends a paragraph at an empty line, and the next tag
     // goes before the next line with text.
     void paragraph_end() override {}
     bool line_open() const override { return ::line_open(); }
     void trim_white_space() override { backup_white_space(); }
     void drop_line() override { ::drop_line(); }
-    // The last line has ended as a line end.
-    void finish() override {}
+    // The last line has ended as a line end; notes still waiting go after it.
+    void finish() override
+    {
+        if (run.mml_notes.waiting && run.mml_notes.depth == 0)
+            insert_notes();
+    }
     // A line goes where output goes when it ends.
     void output_moves() override {}
     void write_preamble(FILE *file, unsigned char all) override
@@ -133,6 +151,52 @@ struct mml_output final : writer {
     void citation_end() override { appendchar('}'); }
     void graphic_begin(const graphic_spec &) override { appendstring("[Graphics: "); }
     void graphic_end() override { appendchar(']'); }
+
+    // References and notes as the document prints them: the text, and each
+    // note's text a paragraph of its own after the one holding its mark.
+    void cross_reference(xref_format, const std::string &, bool, const std::string &shown) override
+    {
+        text(shown.data(), shown.size());
+    }
+    void note_begin(int number, bool marked) override
+    {
+        if (marked)
+            write_note_mark(*this, number);
+        auto &notes = run.mml_notes;
+        // A note within a note, or within a marker's text, stays where it is.
+        if (notes.depth++ > 0 || in_marker_text() || output_suppressed())
+            return;
+        // A mark on the first line of the next paragraph: the notes before
+        // go out ahead of it.
+        const bool begins = line_begins_paragraph();
+        if (notes.waiting && !notes.mark_paragraph_due && begins)
+            insert_notes();
+        notes.mark_paragraph_due = begins;
+        hold_line(notes.held);
+        divert_to_buffer(NOTE_BUFFER, notes.waiting);
+        notes.waiting = true;
+        static const para_format *const note_para = get_para_format("<Footnote>");
+        used_mark(note_para) = 1;
+        register_para(note_para);
+    }
+    void note_end() override
+    {
+        auto &notes = run.mml_notes;
+        if (notes.depth == 0 || --notes.depth > 0 || in_marker_text() || output_suppressed())
+            return;
+        // The note's last line ends in its buffer, as no paragraph's end.
+        if (line_open())
+            newline();
+        divert_to_buffer(0, false);
+        resume_line(notes.held);
+    }
+    void insert_notes()
+    {
+        run.mml_notes.waiting = false;
+        insert_from_buffer(NOTE_BUFFER);
+    }
+    // The buffer that notes' text waits in; the tables' templates use the others.
+    static constexpr int NOTE_BUFFER = 8;
 };
 
 mml_output the_mml_output;

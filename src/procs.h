@@ -35,6 +35,11 @@ unsigned DateProc(const char *arg);
 unsigned FalseConditionalProc(const char *arg);
 unsigned ShortVerbProc(const char *arg);
 unsigned DimensionProc(const char *arg);
+// -x: what the document numbers, references, citations and footnotes.
+unsigned CountProc(const char *arg);
+unsigned ReferenceProc(const char *arg);
+unsigned CitationProc(const char *arg);
+unsigned NoteProc(const char *arg);
 unsigned GraphicsPathProc(const char *arg);
 
 // Notes the source, open on `fp`, as being read: it is not included again.

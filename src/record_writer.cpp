@@ -231,6 +231,17 @@ struct record_output final : writer {
             shown += "+" + number(length.text_heights) + "textheight";
     }
     void graphic_end() override { content("graphic-end"); }
+
+    void cross_reference(xref_format format, const std::string &target, bool ahead, const std::string &shown) override
+    {
+        static const char *const names[] = {"number", "page", "equation", "title", "citation"};
+        content(std::string("xref ") + names[format] + " [" + target + "]" + (ahead ? " ahead" : "") + " " + shown);
+    }
+    void note_begin(int number, bool marked) override
+    {
+        content("note-begin " + std::to_string(number) + (marked ? "" : " unmarked"));
+    }
+    void note_end() override { content("note-end"); }
 };
 
 record_output the_record_writer;

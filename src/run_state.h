@@ -390,6 +390,34 @@ struct linebuf_state {
     bool line_continued = false;
 };
 
+// -x: the MML writer's footnotes.  The line of the paragraph that holds a
+// note's mark is set aside, with its font and tag, while the note's text
+// goes into a buffer of its own, which goes out before the next paragraph.
+struct held_line {
+    // The line's own (linebuf)
+    std::string text;  // the line's bytes
+    int lastch = 0;
+    bool line_continued = false;
+    bool nul_in_line = false;
+    // The format state's (formats)
+    int blank_lines = 0;
+    const char *currentfamily = nullptr;
+    int16_t currentfont = 0;
+    int16_t currentsize = 0;
+    const char *nextfamily = nullptr;
+    int16_t nextfont = 0;
+    int16_t nextsize = 0;
+    const char *paratag = nullptr;
+    const char *prevtag = nullptr;
+};
+
+struct mml_note_state {
+    int depth = 0;         // notes open, one within another
+    bool waiting = false;  // notes' text waits in its buffer for the next paragraph
+    bool mark_paragraph_due = false;  // the paragraph with the marks has not begun to go out
+    held_line held;        // the line the outermost note's mark stands in
+};
+
 // ---- template ------------------------------------------------------------------
 
 // A template read into steps, in the order that the interpreter meets them;
@@ -615,6 +643,81 @@ struct macro_state {
     int package_depth = 0;
 };
 
+// ---- references ------------------------------------------------------------------
+
+// -x: what the document numbers, as its class counts it.  The conversion
+// keeps one; the look ahead for labels not met yet counts a copy of its own.
+struct numbering {
+    int chapter = 0, section = 0, subsection = 0, subsubsection = 0;
+    int figure = 0, table = 0, equation = 0;
+    int items[4] = {};          // enumerate's counters, by depth
+    int enumerate_depth = 0;    // enumerate environments open
+    int bibitem = 0;            // entries of the bibliography so far
+    bool appendix = false;      // \appendix was met
+    std::string heading_numbers[5];  // of the heading at each level open, 1 a chapter
+    std::unordered_map<std::string, int> theorems;  // theorem-like counters by name
+    // What a label takes: the number of the innermost numbered thing open,
+    // its kind (what \autoref names it) and its title, where known, as the
+    // source has it.
+    std::string current;
+    unsigned char current_kind = 0;
+    std::string current_title;
+    std::string current_name;  // of a theorem-like kind: its heading ("Lemma")
+    // The current label's value saved where an environment began, restored
+    // where it ends, as LaTeX's groups restore it.
+    struct saved_current {
+        std::string number;
+        unsigned char kind;
+        std::string title;
+        std::string name;
+    };
+    std::vector<saved_current> saved;
+};
+
+// What a label names: from the .aux, from the look ahead, or met.
+struct label_value {
+    std::string number;
+    std::string page;   // empty unless the .aux gives it
+    std::string title;  // of a heading or caption, where known, as the source has it
+    unsigned char kind = 0;
+    std::string name;   // of a theorem-like kind: its heading
+    bool met = false;   // its \label was converted
+};
+
+// A bibliography key's label, from the .aux or from the entries met.
+struct citation_value {
+    std::string label;   // "1", or the optional label of \bibitem
+    std::string author;  // an author-year .aux's short authors, else empty
+    std::string year;
+    bool entry_met = false;    // its \bibitem was converted
+    bool entry_ahead = false;  // the look ahead met its \bibitem
+};
+
+// What \newtheorem defined: the heading, the counter it counts on (its own
+// or a shared one), the heading level its numbers count within (0: none).
+struct theorem_kind {
+    std::string title;
+    std::string counter;
+    int within = 0;
+};
+
+struct references_state {
+    std::string source;  // the named source, whose NAME.aux is read; empty for standard input
+    bool aux_found = false;  // an .aux was read
+    bool chapters = false;   // the class numbers chapters
+    numbering numbers;
+    std::unordered_map<std::string, label_value> labels;
+    std::unordered_map<std::string, citation_value> citations;
+    bool looked_ahead = false;  // the sources were read ahead for labels once
+    bool bibliography_ahead = false;  // the look ahead met bibliography entries
+    std::unordered_set<std::string> reported;  // labels and keys reported unknown
+    bool pages_reported = false;  // \pageref without an .aux, reported once
+    int footnote = 0;  // footnotes so far
+    std::string floats;  // the figures ('f') and tables ('t') open, the innermost last
+    std::unordered_map<std::string, theorem_kind> theorem_kinds;  // by environment name
+    unsigned long long aux_bytes = 0;  // read from .aux files in this run
+};
+
 // ---- the run -------------------------------------------------------------------
 
 struct run_state {
@@ -633,6 +736,8 @@ struct run_state {
     language_state language;
     driver_state driver;
     macro_state macros;
+    references_state references;
+    mml_note_state mml_notes;
     writer *out = nullptr;  // the active writer (writer.h), set as a run begins
 
     run_state() { matcher.curr_env = &lexer.bad_env; }

@@ -768,6 +768,8 @@ const para_format paratable[PARA_FORMAT_ROWS + 1] = {
     {"<U4Heading>",    H4, L,  0.4f, 0.0f, 0.0f, 2, 9,  4,  0, nullptr,                                        nullptr},
     {"<U5Heading>",    H5, L,  0.0f, 0.0f, 0.0f, 2, 12, 2,  0, nullptr,                                        nullptr},
     {"<U6Heading>",    H6, L,  0.0f, 0.0f, 0.0f, 2, 12, 2,  0, nullptr,                                        nullptr},
+    // -x only, from here on.
+    {"<Footnote>",     fn, LR, 0.0f, 0.0f, 0.0f, 1, 0,  0,  1, nullptr,                                        nullptr},
     {nullptr, nullptr, nullptr, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0, nullptr, nullptr},
 };
 

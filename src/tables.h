@@ -100,7 +100,10 @@ extern const cmd_entry extended_short_verb;
 // The format tables, their rows counted without the closing row; a run's
 // used marks are kept by row.
 constexpr unsigned CHAR_FORMAT_ROWS = 27;
-constexpr unsigned PARA_FORMAT_ROWS = 58;
+constexpr unsigned PARA_FORMAT_ROWS = 59;
+// The rows before this one are the built-in vocabulary's; those after it
+// are -x's (a footnote's text).
+constexpr unsigned BUILT_IN_PARA_ROWS = 58;
 extern const char_format chfmttable[CHAR_FORMAT_ROWS + 1];
 extern const para_format paratable[PARA_FORMAT_ROWS + 1];
 

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "run_state.h"
@@ -51,6 +52,16 @@ struct graphic_spec {
     graphic_length height;
     double scale = 1;
     bool keep_aspect = false;  // keepaspectratio: fit within width and height
+};
+
+// What the text of a reference to a label stands for, where the output can
+// keep it up to date (-x).
+enum xref_format : int {
+    XREF_NUMBER,    // the number of what the label marks
+    XREF_PAGE,      // its page
+    XREF_EQUATION,  // its equation number, in parentheses
+    XREF_TITLE,     // its title
+    XREF_CITATION,  // a bibliography entry's label
 };
 
 struct writer {
@@ -142,8 +153,8 @@ struct writer {
     virtual void reference_begin(reference_kind kind) = 0;
     virtual void reference_end() = 0;
     // A label stands here, named `name` (`n` characters) as the source has
-    // it; the name is empty where the source's is more than plain
-    // characters.  The name is no text of the document.
+    // it; without -x the name is empty where the source's is more than
+    // plain characters.  The name is no text of the document.
     virtual void label(const char *name, size_t n) = 0;
     // A citation of bibliography keys begins and ends; the text in between
     // is the keys as converted.
@@ -157,6 +168,18 @@ struct writer {
     // A figure's or a table's caption begins; its text follows, up to the
     // next paragraph.
     virtual void caption(bool figure, bool appendix) = 0;
+
+    // ---- references and notes as the document prints them (-x) ---------------
+    // A reference whose text is known: `text` is what it prints now ("2.1",
+    // "(3)", "??"), `target` the label it refers to, empty where there is
+    // none; `ahead`: that label is not met yet but known to come.
+    virtual void cross_reference(xref_format format, const std::string &target, bool ahead,
+                                 const std::string &text) = 0;
+    // A footnote numbered `number`: its mark where it stands (unless
+    // `marked` is false: \footnotetext), and its text, between the two
+    // calls, as a note of its own.
+    virtual void note_begin(int number, bool marked) = 0;
+    virtual void note_end() = 0;
 
   protected:
     ~writer() = default;

@@ -104,6 +104,14 @@ gen_package_self()   { printf '\\usepackage{self}\\input{self.sty}\\def\\s{needl
 gen_package_chain()  { for i in $(seq 0 40); do printf '\\RequirePackage{c%d}\\def\\c{needle}\n' $((i + 1)) >"c$i.sty"; done; printf '\\usepackage{c0}\\c\n' >doc.tex; }
 gen_package_binary() { head -c 200000 /dev/urandom >bin.sty; printf '\\usepackage{bin}needle\n' >doc.tex; }
 gen_package_truncated() { printf '\\newcommand{\\t}{needle\n\\def\\u{' >cut.sty; printf '\\usepackage{cut}\\t needle\n' >doc.tex; }
+# -x: the .aux beside the source, read for its labels.
+gen_aux_huge()       { perl -e 'print map { "\\newlabel{s$_}{{$_}{1}}\n" } 1..1000; print "%" x 80, "\n" for 1..(17 << 20) / 81; print "\\newlabel{late}{{9}{9}}\n"' >doc.aux; printf '\\ref{s5} needle \\ref{late}\n' >doc.tex; }
+gen_aux_self()       { printf '\\@input{doc.aux}\\newlabel{a}{{7}{1}}\n' >doc.aux; printf '\\ref{a} needle\n' >doc.tex; }
+gen_aux_chain()      { for i in $(seq 0 80); do printf '\\@input{c%d.aux}\\newlabel{c%d}{{%d}{1}}\n' $((i + 1)) "$i" "$i" >"c$i.aux"; done; printf '\\@input{c0.aux}\n' >doc.aux; printf '\\ref{c3} needle\n' >doc.tex; }
+gen_aux_binary()     { head -c 200000 /dev/urandom >doc.aux; printf '\\ref{a} needle\n' >doc.tex; }
+gen_aux_truncated()  { printf '\\newlabel{a}{{1}{1}}\n\\newlabel{b}{{2}' >doc.aux; printf '\\ref{a} needle \\ref{b}\n' >doc.tex; }
+gen_x_open_ref()     { rep 'x ' "$(big 1000000)" $'\n\nneedle\n'; sed -i '1s/^/\\ref{/' doc.tex; }
+gen_x_open_cite()    { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\cite[/' doc.tex; }
 # -x: UTF-8 sources and the vocabulary of today's LaTeX.
 gen_x_random_bytes() { gen_random_bytes; }
 gen_x_nul_bytes()    { gen_nul_bytes; }
@@ -226,6 +234,13 @@ cases=(
   "package_chain      |0|file -x|c32.sty not read: files included more than 32 deep|needle"
   "package_binary     |0|file -x|-|needle"
   "package_truncated  |0|file -x|construct unclosed when end-of-file reached|needle"
+  "aux_huge           |0|file -x|doc.aux: read up to 16777216 bytes; the rest is left out|5 needle"
+  "aux_self           |0|file -x|doc.aux not read: .aux files that include one another, or nest too deep|7 needle"
+  "aux_chain          |0|file -x|c64.aux not read: .aux files that include one another, or nest too deep|3 needle"
+  "aux_binary         |0|file -x|doc.aux not read: it is not a text file; its labels are left out|?? needle"
+  "aux_truncated      |0|file -x|doc.aux ends within an entry; the entries from there on are left out|1 needle"
+  "x_open_ref         |0|file -x|reference to undefined label x x x|needle"
+  "x_open_cite        |0|file -x|-|-"
   "input_missing      |0|file|Unable to find file: nothere.tex|-"
   "input_dir          |0|file|Unable to find file: sub.tex|-"
   "input_self         |0|file|doc.tex not read: it is already being read|x"

@@ -123,7 +123,10 @@ TEST(Tables, RowCounts) {
     EXPECT_EQ(row_count(accent_tab), 52u);
     EXPECT_EQ(row_count(environments), 40u);
     EXPECT_EQ(row_count(chfmttable), 27u);
-    EXPECT_EQ(row_count(paratable), 58u);
+    EXPECT_EQ(row_count(paratable), 59u);
+    // The built-in vocabulary's rows come first, then -x's.
+    EXPECT_EQ(BUILT_IN_PARA_ROWS, 58u);
+    EXPECT_STREQ(paratable[BUILT_IN_PARA_ROWS].tag, "<Footnote>");
     // The run keeps the used marks by row.
     EXPECT_EQ(row_count(chfmttable), CHAR_FORMAT_ROWS);
     EXPECT_EQ(row_count(paratable), PARA_FORMAT_ROWS);

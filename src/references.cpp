@@ -1,0 +1,1154 @@
+// -x: references, citations and footnotes as LaTeX prints them: the .aux
+// beside the source read once, what the document numbers counted as its
+// class does, and the sources read ahead once for the labels a reference
+// names before they are met.
+#include "references.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "diag.h"
+#include "paths.h"
+
+namespace {
+
+// The .aux files of one run hold at most this much, and \@input nests at
+// most this deep.
+constexpr unsigned long long AUX_BOUND = 16ull << 20;
+constexpr int AUX_DEPTH = 64;
+// A title kept for \nameref is at most this long.
+constexpr size_t TITLE_BOUND = 256;
+
+using file_id = std::pair<dev_t, ino_t>;
+
+// ---- the text of TeX's arguments ---------------------------------------------
+
+// Text as it prints, near enough: a tie is a space, commands and braces go.
+std::string plain_text(const std::string &tex)
+{
+    std::string text;
+    for (size_t i = 0; i < tex.size(); ++i) {
+        const char c = tex[i];
+        if (c == '\\') {
+            size_t j = i + 1;
+            while (j < tex.size() && ((tex[j] >= 'a' && tex[j] <= 'z') || (tex[j] >= 'A' && tex[j] <= 'Z') || tex[j] == '@'))
+                ++j;
+            if (j == i + 1 && j < tex.size()) {
+                // A control symbol: "\ " and "\," are spaces, "\/" and "\@"
+                // nothing, "\%" its character.
+                if (strchr(" ,;:", tex[j]))
+                    text += ' ';
+                else if (!strchr("/@!", tex[j]))
+                    text += tex[j];
+                i = j;
+                continue;
+            }
+            while (j < tex.size() && tex[j] == ' ')
+                ++j;
+            i = j - 1;
+            continue;
+        }
+        if (c == '{' || c == '}')
+            continue;
+        if (c == '~' || c == '\n' || c == '\t') {
+            text += ' ';
+            continue;
+        }
+        text += c;
+    }
+    // Blanks fold, and none begins or ends the text.
+    std::string folded;
+    for (char c : text) {
+        if (c == ' ' && (folded.empty() || folded.back() == ' '))
+            continue;
+        folded += c;
+    }
+    while (!folded.empty() && folded.back() == ' ')
+        folded.pop_back();
+    return folded;
+}
+
+// The braced groups that `s` holds one after another, from `pos` on:
+// {1}{3}{Title} gives "1", "3", "Title".
+std::vector<std::string> groups_of(const std::string &s)
+{
+    std::vector<std::string> groups;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '{') {
+            ++i;
+            continue;
+        }
+        int depth = 0;
+        const size_t start = i + 1;
+        for (; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 1 < s.size()) {
+                ++i;
+                continue;
+            }
+            depth += s[i] == '{' ? 1 : s[i] == '}' ? -1 : 0;
+            if (depth == 0)
+                break;
+        }
+        groups.push_back(s.substr(start, i - start));
+        ++i;
+    }
+    return groups;
+}
+
+// ---- the .aux ------------------------------------------------------------------
+
+// How a braced argument read from `text` at `pos` ended.
+enum group_end { GROUP_READ, GROUP_ABSENT, GROUP_UNCLOSED };
+
+group_end read_group(const std::string &text, size_t &pos, std::string &group)
+{
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\n'))
+        ++pos;
+    if (pos >= text.size())
+        return GROUP_UNCLOSED;
+    if (text[pos] != '{')
+        return GROUP_ABSENT;
+    int depth = 0;
+    const size_t start = pos + 1;
+    for (; pos < text.size(); ++pos) {
+        if (text[pos] == '\\' && pos + 1 < text.size()) {
+            ++pos;
+            continue;
+        }
+        depth += text[pos] == '{' ? 1 : text[pos] == '}' ? -1 : 0;
+        if (depth == 0) {
+            group = text.substr(start, pos - start);
+            ++pos;
+            return GROUP_READ;
+        }
+    }
+    return GROUP_UNCLOSED;
+}
+
+// A file that is no text: a NUL byte, or more control bytes than a text has.
+bool looks_binary(const std::string &text)
+{
+    const size_t n = std::min<size_t>(text.size(), 4096);
+    size_t control = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0)
+            return true;
+        control += c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f';
+    }
+    return control * 8 > n;
+}
+
+void read_aux(const std::string &path, int depth, std::vector<file_id> &reading);
+
+// The entries of an .aux: \newlabel, \bibcite and \@input of another.
+void read_aux_entries(const std::string &path, const std::string &text, int depth, std::vector<file_id> &reading)
+{
+    auto &refs = run.references;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    for (size_t pos = 0; (pos = text.find('\\', pos)) != std::string::npos;) {
+        ++pos;
+        size_t end = pos;
+        while (end < text.size() && (isalpha(static_cast<unsigned char>(text[end])) || text[end] == '@'))
+            ++end;
+        const std::string name = text.substr(pos, end - pos);
+        pos = end;
+        const int args = name == "newlabel" || name == "bibcite" ? 2 : name == "@input" ? 1 : 0;
+        std::string arg[2];
+        group_end ended = GROUP_READ;
+        for (int i = 0; i < args && ended == GROUP_READ; ++i)
+            ended = read_group(text, pos, arg[i]);
+        if (ended == GROUP_UNCLOSED) {
+            report<MSG_AUX_TRUNCATED>(path.c_str());
+            return;
+        }
+        if (ended != GROUP_READ || args == 0)
+            continue;
+        if (name == "@input") {
+            read_aux(arg[0][0] == '/' ? arg[0] : folder + arg[0], depth + 1, reading);
+        } else if (name == "newlabel") {
+            // cleveref's own entries shadow the labels.
+            if (arg[0].size() > 5 && arg[0].compare(arg[0].size() - 5, 5, "@cref") == 0)
+                continue;
+            const std::vector<std::string> fields = groups_of(arg[1]);
+            label_value value;
+            if (!fields.empty())
+                value.number = plain_text(fields[0]);
+            if (fields.size() > 1)
+                value.page = plain_text(fields[1]);
+            if (fields.size() > 2)
+                value.title = plain_text(fields[2]).substr(0, TITLE_BOUND);
+            // hyperref's anchor names what the label marks.
+            if (fields.size() > 3) {
+                const std::string &anchor = fields[3];
+                static const struct {
+                    const char *prefix;
+                    label_kind kind;
+                } anchors[] = {
+                    {"chapter.", KIND_CHAPTER},           {"section.", KIND_SECTION},
+                    {"subsection.", KIND_SUBSECTION},     {"subsubsection.", KIND_SUBSUBSECTION},
+                    {"appendix.", KIND_APPENDIX},         {"figure.", KIND_FIGURE},
+                    {"table.", KIND_TABLE},               {"equation.", KIND_EQUATION},
+                    {"Item.", KIND_ITEM},                 {"footnote.", KIND_FOOTNOTE},
+                };
+                for (const auto &a : anchors)
+                    if (anchor.compare(0, strlen(a.prefix), a.prefix) == 0)
+                        value.kind = a.kind;
+            }
+            refs.labels[arg[0]] = std::move(value);
+        } else {
+            const std::vector<std::string> fields = groups_of(arg[1]);
+            citation_value value;
+            // natbib's entries: number, year, short and long authors.
+            if (fields.size() >= 3) {
+                value.label = plain_text(fields[0]);
+                value.year = plain_text(fields[1]);
+                value.author = plain_text(fields[2]);
+            } else {
+                value.label = plain_text(arg[1]);
+            }
+            refs.citations[arg[0]] = std::move(value);
+        }
+    }
+}
+
+void read_aux(const std::string &path, int depth, std::vector<file_id> &reading)
+{
+    FILE *fp = fopen(path.c_str(), "rb");
+    if (!fp)
+        return;
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
+        fclose(fp);
+        return;
+    }
+    const file_id id{st.st_dev, st.st_ino};
+    if (std::find(reading.begin(), reading.end(), id) != reading.end() || depth > AUX_DEPTH) {
+        fclose(fp);
+        report<MSG_AUX_LOOP>(path.c_str());
+        return;
+    }
+    auto &refs = run.references;
+    std::string text;
+    char block[1 << 16];
+    size_t got;
+    bool cut = false;
+    while ((got = fread(block, 1, sizeof block, fp)) > 0) {
+        if (refs.aux_bytes + got > AUX_BOUND) {
+            got = static_cast<size_t>(AUX_BOUND - refs.aux_bytes);
+            cut = true;
+        }
+        text.append(block, got);
+        refs.aux_bytes += got;
+        if (cut)
+            break;
+    }
+    fclose(fp);
+    if (cut)
+        report<MSG_AUX_TOO_LARGE>(path.c_str(), AUX_BOUND);
+    if (looks_binary(text)) {
+        report<MSG_AUX_NOT_TEXT>(path.c_str());
+        return;
+    }
+    refs.aux_found = true;
+    // What a bound cut short is no truncated file.
+    if (cut) {
+        const size_t last_line = text.rfind('\n');
+        text.resize(last_line == std::string::npos ? 0 : last_line + 1);
+    }
+    reading.push_back(id);
+    read_aux_entries(path, text, depth, reading);
+    reading.pop_back();
+}
+
+// ---- numbering -----------------------------------------------------------------
+
+std::string letter_of(int n)
+{
+    return n >= 1 && n <= 26 ? std::string(1, static_cast<char>('A' + n - 1)) : std::to_string(n);
+}
+
+std::string roman_of(int n)
+{
+    static const struct {
+        int value;
+        const char *digits;
+    } romans[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+                  {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+    std::string text;
+    for (const auto &r : romans)
+        for (; n >= r.value; n -= r.value)
+            text += r.digits;
+    return text;
+}
+
+std::string chapter_text(const numbering &c)
+{
+    return c.appendix ? letter_of(c.chapter) : std::to_string(c.chapter);
+}
+
+// Figures, tables and equations count within chapters where the class has them.
+std::string within_chapter(const numbering &c, int n)
+{
+    return run.references.chapters && c.chapter > 0 ? chapter_text(c) + "." + std::to_string(n) : std::to_string(n);
+}
+
+void set_current(numbering &c, std::string number, label_kind kind, std::string title = {}, std::string name = {})
+{
+    c.current = std::move(number);
+    c.current_kind = kind;
+    c.current_title = std::move(title);
+    c.current_name = std::move(name);
+}
+
+void heading(numbering &c, int level, const std::string &title)
+{
+    const bool chapters = run.references.chapters;
+    std::string number;
+    label_kind kind = KIND_SECTION;
+    switch (level) {
+    case 1:
+        if (!chapters)
+            return;
+        ++c.chapter;
+        c.section = c.subsection = c.subsubsection = 0;
+        c.figure = c.table = c.equation = 0;
+        number = chapter_text(c);
+        kind = c.appendix ? KIND_APPENDIX : KIND_CHAPTER;
+        break;
+    case 2:
+        ++c.section;
+        c.subsection = c.subsubsection = 0;
+        if (chapters)
+            number = chapter_text(c) + "." + std::to_string(c.section);
+        else
+            number = c.appendix ? letter_of(c.section) : std::to_string(c.section);
+        kind = c.appendix && !chapters ? KIND_APPENDIX : KIND_SECTION;
+        break;
+    case 3:
+        ++c.subsection;
+        c.subsubsection = 0;
+        kind = KIND_SUBSECTION;
+        break;
+    default:
+        ++c.subsubsection;
+        kind = KIND_SUBSUBSECTION;
+        break;
+    }
+    if (level >= 3) {
+        const std::string section = chapters ? chapter_text(c) + "." + std::to_string(c.section)
+                                    : c.appendix ? letter_of(c.section)
+                                                 : std::to_string(c.section);
+        number = section + "." + std::to_string(c.subsection);
+        if (level >= 4)
+            number += "." + std::to_string(c.subsubsection);
+    }
+    c.heading_numbers[level] = number;
+    for (int deeper = level + 1; deeper < 5; ++deeper)
+        c.heading_numbers[deeper].clear();
+    // Theorem-like counters within this heading or one below start again.
+    for (const auto &kind : run.references.theorem_kinds)
+        if (kind.second.within >= level)
+            c.theorems[kind.second.counter] = 0;
+    set_current(c, number, kind, title.substr(0, TITLE_BOUND));
+}
+
+// The heading level a counter's name stands for, as \newtheorem's last
+// argument names it.
+int heading_level(const std::string &counter)
+{
+    static const char *const levels[] = {"chapter", "section", "subsection", "subsubsection"};
+    for (int level = 1; level <= 4; ++level)
+        if (counter == levels[level - 1])
+            return level;
+    return 0;
+}
+
+std::string theorem(numbering &c, const std::string &name)
+{
+    const auto &kinds = run.references.theorem_kinds;
+    const auto found = kinds.find(name);
+    if (found == kinds.end())
+        return {};
+    const theorem_kind &kind = found->second;
+    if (kind.counter.empty()) {
+        set_current(c, {}, KIND_THEOREM, {}, kind.title);
+        return kind.title;
+    }
+    const int n = ++c.theorems[kind.counter];
+    // A counter shared with another counts within that one's heading.
+    const auto owner = kinds.find(kind.counter);
+    const int within = owner == kinds.end() ? kind.within : owner->second.within;
+    std::string number = std::to_string(n);
+    if (within > 0 && !c.heading_numbers[within].empty())
+        number = c.heading_numbers[within] + "." + number;
+    set_current(c, number, KIND_THEOREM, {}, kind.title);
+    return kind.title + " " + number;
+}
+
+void appendix(numbering &c)
+{
+    c.appendix = true;
+    if (run.references.chapters)
+        c.chapter = 0;
+    else
+        c.section = 0;
+}
+
+void caption(numbering &c, bool figure, const std::string &title)
+{
+    int &n = figure ? c.figure : c.table;
+    ++n;
+    set_current(c, within_chapter(c, n), figure ? KIND_FIGURE : KIND_TABLE, title.substr(0, TITLE_BOUND));
+}
+
+void equation(numbering &c)
+{
+    ++c.equation;
+    set_current(c, within_chapter(c, c.equation), KIND_EQUATION);
+}
+
+void uncount(numbering &c)
+{
+    if (c.equation > 0 && c.current_kind == KIND_EQUATION) {
+        --c.equation;
+        c.current.clear();
+    }
+}
+
+void item(numbering &c)
+{
+    const int depth = c.enumerate_depth;
+    if (depth < 1 || depth > 4)
+        return;
+    int *n = c.items;
+    ++n[depth - 1];
+    for (int d = depth; d < 4; ++d)
+        n[d] = 0;
+    // As enumerate's labels are referred to: 1, 1a, 1(a)i, 1(a)iA.
+    std::string number = std::to_string(n[0]);
+    if (depth >= 2)
+        number += letter_of(n[1]).size() == 1 ? std::string(1, static_cast<char>('a' + n[1] - 1)) : std::to_string(n[1]);
+    if (depth >= 3) {
+        number.insert(std::to_string(n[0]).size(), "(");
+        number += ")" + roman_of(n[2]);
+    }
+    if (depth >= 4)
+        number += letter_of(n[3]);
+    set_current(c, number, KIND_ITEM);
+}
+
+void save(numbering &c)
+{
+    if (c.saved.size() < 10000)
+        c.saved.push_back({c.current, c.current_kind, c.current_title, c.current_name});
+}
+
+void restore(numbering &c)
+{
+    if (c.saved.empty())
+        return;
+    c.current = std::move(c.saved.back().number);
+    c.current_kind = c.saved.back().kind;
+    c.current_title = std::move(c.saved.back().title);
+    c.current_name = std::move(c.saved.back().name);
+    c.saved.pop_back();
+}
+
+std::string bibitem(numbering &c, const std::string &optional)
+{
+    ++c.bibitem;
+    return optional.empty() ? std::to_string(c.bibitem) : plain_text(optional);
+}
+
+// ---- the look ahead --------------------------------------------------------------
+
+// The environments numbered once.
+bool numbered_once(const std::string &env)
+{
+    return env == "equation" || env == "multline";
+}
+
+bool copied_as_is(const std::string &env)
+{
+    static const char *const verbatim[] = {"verbatim", "verbatim*", "lstlisting", "comment", "minted", "Verbatim"};
+    for (const char *v : verbatim)
+        if (env == v)
+            return true;
+    return false;
+}
+
+// Reads a source ahead as the conversion will convert it, for the labels
+// and bibliography entries it holds, counting on a numbering of its own.
+struct look_ahead_reader {
+    numbering count;
+    std::vector<file_id> reading;
+    std::vector<std::string> envs;  // the environments open that count
+    unsigned long long bytes = 0;   // read so far
+    bool row_pending = false;       // a row of numbered equations ended: the next counts
+    FILE *fp = nullptr;
+    int c = 0;
+
+    int next() { return c = getc_unlocked(fp); }
+
+    void skip_blanks()
+    {
+        while (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            next();
+    }
+
+    // A delimited argument after the name, up to `bound` characters kept.
+    bool group(int open, int close, std::string &text, size_t bound = TITLE_BOUND)
+    {
+        skip_blanks();
+        if (c != open)
+            return false;
+        int depth = 0;
+        for (; c != EOF; next()) {
+            if (c == '\\') {
+                if (text.size() < bound)
+                    text += '\\';
+                next();
+            } else if (c == open) {
+                if (depth++ == 0)
+                    continue;
+            } else if (c == close) {
+                if (--depth == 0) {
+                    next();
+                    return true;
+                }
+            }
+            if (c != EOF && text.size() < bound)
+                text += static_cast<char>(c);
+        }
+        return false;
+    }
+
+    std::string name()
+    {
+        std::string n;
+        while ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@') {
+            if (n.size() < 64)
+                n += static_cast<char>(c);
+            next();
+        }
+        if (n.empty() && c != EOF) {
+            n = static_cast<char>(c);
+            next();
+        }
+        return n;
+    }
+
+    void skip_to_end(const std::string &env)
+    {
+        const std::string end = "\\end{" + env + "}";
+        size_t matched = 0;
+        while (next() != EOF) {
+            matched = c == end[matched] ? matched + 1 : c == end[0] ? 1 : 0;
+            if (matched == end.size()) {
+                next();
+                return;
+            }
+        }
+    }
+
+    void command(const std::string &cmd)
+    {
+        static const char *const headings[] = {"chapter", "section", "subsection", "subsubsection"};
+        for (int level = 1; level <= 4; ++level)
+            if (cmd == headings[level - 1]) {
+                if (c == '*')
+                    return;
+                std::string skipped, title;
+                group('[', ']', skipped);
+                group('{', '}', title);
+                heading(count, level, title);
+                return;
+            }
+        if (cmd == "newtheorem") {
+            // The conversion defines it too, where it meets it: the first wins.
+            const bool starred = c == '*';
+            if (starred)
+                next();
+            std::string name, shared, title, within;
+            group('{', '}', name);
+            group('[', ']', shared);
+            group('{', '}', title);
+            group('[', ']', within);
+            if (!run.references.theorem_kinds.count(name))
+                define_theorem(name, plain_text(title), starred ? "*" : shared, within);
+        } else if (cmd == "appendix") {
+            appendix(count);
+        } else if (cmd == "begin") {
+            std::string env;
+            if (!group('{', '}', env))
+                return;
+            if (copied_as_is(env)) {
+                skip_to_end(env);
+                return;
+            }
+            if (env == "thebibliography")
+                count.bibitem = 0;
+            if (run.references.theorem_kinds.count(env)) {
+                save(count);
+                envs.push_back(env);
+                theorem(count, env);
+                return;
+            }
+            const bool rows = numbered_rows(env.c_str()), once = numbered_once(env);
+            if (rows || once || env == "figure" || env == "figure*" || env == "table" || env == "table*" ||
+                env == "enumerate") {
+                save(count);
+                envs.push_back(env);
+                if (rows || once)
+                    equation(count);
+                if (env == "enumerate")
+                    ++count.enumerate_depth;
+            }
+        } else if (cmd == "end") {
+            std::string env;
+            if (!group('{', '}', env) || envs.empty() || envs.back() != env)
+                return;
+            if (env == "enumerate")
+                --count.enumerate_depth;
+            restore(count);
+            envs.pop_back();
+        } else if (cmd == "\\") {
+            // The next row is numbered when something other than the end follows.
+            row_pending = !envs.empty() && numbered_rows(envs.back().c_str());
+        } else if (cmd == "nonumber" || cmd == "notag") {
+            uncount(count);
+        } else if (cmd == "item") {
+            if (!envs.empty() && envs.back() == "enumerate")
+                item(count);
+        } else if (cmd == "caption") {
+            for (auto e = envs.rbegin(); e != envs.rend(); ++e)
+                if (e->compare(0, 6, "figure") == 0 || e->compare(0, 5, "table") == 0) {
+                    std::string skipped, title;
+                    group('[', ']', skipped);
+                    group('{', '}', title);
+                    caption(count, (*e)[0] == 'f', title);
+                    return;
+                }
+        } else if (cmd == "label") {
+            std::string label;
+            if (group('{', '}', label, 1024)) {
+                auto &value = run.references.labels[label];
+                if (value.number.empty() && !value.met) {
+                    value.number = count.current;
+                    value.kind = count.current_kind;
+                    value.title = count.current_title;
+                    value.name = count.current_name;
+                }
+            }
+        } else if (cmd == "bibitem") {
+            std::string optional, key;
+            group('[', ']', optional);
+            if (group('{', '}', key, 1024)) {
+                auto &value = run.references.citations[key];
+                const std::string label = bibitem(count, optional);
+                if (value.label.empty())
+                    value.label = label;
+                value.entry_ahead = true;
+                run.references.bibliography_ahead = true;
+            }
+        } else if (cmd == "input" || cmd == "include") {
+            std::string file;
+            if (group('{', '}', file, 1024))
+                include(file);
+        } else if (cmd == "bibliography") {
+            std::string skipped;
+            group('{', '}', skipped);
+            const std::string bbl = bibliography_file();
+            if (FILE *bfp = bbl.empty() ? nullptr : fopen(bbl.c_str(), "r"))
+                read(bfp);
+        }
+    }
+
+    void include(const std::string &file)
+    {
+        FILE *ifp = nullptr;
+        if (!(file.size() > 4 && file.compare(file.size() - 4, 4, ".tex") == 0))
+            ifp = locateTexFile((file + ".tex").c_str());
+        if (!ifp)
+            ifp = locateTexFile(file.c_str());
+        if (ifp)
+            read(ifp);
+    }
+
+    // Reads a file, which it closes; a file being read already, one nested
+    // too deep and the bytes past the bound are passed over.
+    void read(FILE *nfp)
+    {
+        struct stat st;
+        const bool known = fstat(fileno(nfp), &st) == 0;
+        const file_id id{known ? st.st_dev : 0, known ? st.st_ino : 0};
+        if (!known || reading.size() >= AUX_DEPTH || std::find(reading.begin(), reading.end(), id) != reading.end()) {
+            fclose(nfp);
+            return;
+        }
+        reading.push_back(id);
+        FILE *const outer = fp;
+        const int outer_c = c;
+        fp = nfp;
+        next();
+        while (c != EOF && bytes < (1ull << 30)) {
+            ++bytes;
+            if (c == '%') {
+                while (c != '\n' && c != EOF)
+                    next();
+                continue;
+            }
+            if (c != '\\') {
+                if (row_pending && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                    row_pending = false;
+                    equation(count);
+                }
+                next();
+                continue;
+            }
+            next();
+            const std::string cmd = name();
+            if (row_pending) {
+                row_pending = false;
+                if (cmd != "end")
+                    equation(count);
+            }
+            if (cmd == "end" && c == '{') {
+                std::string env;
+                // The document ends at its \end{document}.
+                if (envs.empty()) {
+                    group('{', '}', env);
+                    if (env == "document")
+                        break;
+                    continue;
+                }
+            }
+            command(cmd);
+        }
+        fclose(fp);
+        fp = outer;
+        c = outer_c;
+        reading.pop_back();
+    }
+};
+
+// Reads the sources ahead, once a run, for the labels and entries they hold.
+void look_ahead()
+{
+    auto &refs = run.references;
+    if (refs.looked_ahead || refs.source.empty())
+        return;
+    refs.looked_ahead = true;
+    look_ahead_reader reader;
+    if (FILE *fp = fopen(refs.source.c_str(), "r"))
+        reader.read(fp);
+}
+
+const label_value *find_label(const std::string &name)
+{
+    auto &labels = run.references.labels;
+    auto found = labels.find(name);
+    if (found == labels.end() || (found->second.number.empty() && !found->second.met)) {
+        look_ahead();
+        found = labels.find(name);
+    }
+    return found == labels.end() ? nullptr : &found->second;
+}
+
+const citation_value *find_citation(const std::string &key)
+{
+    auto &citations = run.references.citations;
+    auto found = citations.find(key);
+    if (found == citations.end() || !found->second.entry_met) {
+        look_ahead();
+        found = citations.find(key);
+    }
+    return found == citations.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> split_list(const std::string &list)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t first = item.find_first_not_of(" \t\n");
+        const size_t last = item.find_last_not_of(" \t\n");
+        if (first != std::string::npos)
+            items.push_back(item.substr(first, last - first + 1));
+        if (comma == std::string::npos)
+            return items;
+        start = comma + 1;
+    }
+}
+
+// What \autoref, \cref and \Cref call each kind, one and more.
+struct kind_names {
+    const char *autoref;
+    const char *cref, *crefs;
+    const char *Cref, *Crefs;
+};
+const kind_names names_of[] = {
+    {"", "", "", "", ""},                                                  // KIND_NONE
+    {"chapter", "chapter", "chapters", "Chapter", "Chapters"},             // KIND_CHAPTER
+    {"section", "section", "sections", "Section", "Sections"},             // KIND_SECTION
+    {"subsection", "section", "sections", "Section", "Sections"},          // KIND_SUBSECTION
+    {"subsubsection", "section", "sections", "Section", "Sections"},       // KIND_SUBSUBSECTION
+    {"Appendix", "appendix", "appendices", "Appendix", "Appendices"},      // KIND_APPENDIX
+    {"Figure", "fig.", "figs.", "Figure", "Figures"},                      // KIND_FIGURE
+    {"Table", "table", "tables", "Table", "Tables"},                       // KIND_TABLE
+    {"Equation", "eq.", "eqs.", "Equation", "Equations"},                  // KIND_EQUATION
+    {"item", "item", "items", "Item", "Items"},                            // KIND_ITEM
+    {"footnote", "footnote", "footnotes", "Footnote", "Footnotes"},        // KIND_FOOTNOTE
+    {"", "", "", "", ""},                                                  // KIND_THEOREM: its own heading
+};
+
+// What \autoref (form 'a'), \cref ('c') and \Cref ('C') call what `value`
+// marks, one or more.
+std::string kind_name(const label_value &value, int form, bool plural)
+{
+    if (value.kind == KIND_THEOREM) {
+        std::string name = value.name;
+        if (form == 'c' && !name.empty())
+            name[0] = static_cast<char>(tolower(static_cast<unsigned char>(name[0])));
+        return plural && !name.empty() ? name + "s" : name;
+    }
+    const kind_names &n = names_of[value.kind];
+    return form == 'a' ? n.autoref : form == 'C' ? (plural ? n.Crefs : n.Cref) : (plural ? n.crefs : n.cref);
+}
+
+printed_piece text_piece(std::string text)
+{
+    return {std::move(text), {}, XREF_NUMBER, false};
+}
+
+// The piece for one label, or "??" for none.
+printed_piece label_piece(const std::string &name, xref_format format, bool parenthesized)
+{
+    auto &refs = run.references;
+    const label_value *value = find_label(name);
+    if (!value) {
+        if (refs.reported.insert(name).second)
+            report<MSG_UNKNOWN_LABEL>(name.c_str());
+        return text_piece("??");
+    }
+    std::string text = value->number;
+    if (format == XREF_PAGE) {
+        if (!value->page.empty())
+            text = value->page;
+        else if (!refs.pages_reported) {
+            refs.pages_reported = true;
+            report<MSG_NO_PAGE_NUMBERS>();
+        }
+    } else if (format == XREF_TITLE && !value->title.empty()) {
+        text = plain_text(value->title);
+    } else if (format == XREF_TITLE) {
+        format = XREF_NUMBER;
+    }
+    if (parenthesized)
+        text = "(" + text + ")";
+    return {text, name, format, !value->met};
+}
+
+}  // namespace
+
+// ---- the calls ---------------------------------------------------------------------
+
+bool numbered_rows(const char *env)
+{
+    static const char *const rows[] = {"align", "gather", "eqnarray", "flalign", "alignat", "xalignat"};
+    for (const char *r : rows)
+        if (strcmp(env, r) == 0)
+            return true;
+    return false;
+}
+
+void begin_references(const char *source)
+{
+    auto &refs = run.references;
+    if (!source)
+        return;
+    refs.source = source;
+    std::vector<file_id> reading;
+    read_aux(setsuffix(refs.source, ".aux"), 0, reading);
+}
+
+void note_numbering_class(bool chapters)
+{
+    run.references.chapters = chapters;
+}
+
+void count_heading(int level, const std::string &title)
+{
+    heading(run.references.numbers, level, title);
+    if (level == 1 && run.references.chapters)
+        run.references.footnote = 0;
+}
+
+void count_appendix()
+{
+    appendix(run.references.numbers);
+}
+
+void begin_float(bool figure)
+{
+    save(run.references.numbers);
+    run.references.floats += figure ? 'f' : 't';
+}
+
+void end_float()
+{
+    restore(run.references.numbers);
+    if (!run.references.floats.empty())
+        run.references.floats.pop_back();
+}
+
+void count_caption(const std::string &title)
+{
+    if (!run.references.floats.empty())
+        caption(run.references.numbers, run.references.floats.back() == 'f', title);
+}
+
+void count_equation()
+{
+    equation(run.references.numbers);
+}
+
+void uncount_equation()
+{
+    uncount(run.references.numbers);
+}
+
+void begin_enumerate()
+{
+    save(run.references.numbers);
+    ++run.references.numbers.enumerate_depth;
+}
+
+void end_enumerate()
+{
+    --run.references.numbers.enumerate_depth;
+    restore(run.references.numbers);
+}
+
+void count_item()
+{
+    item(run.references.numbers);
+}
+
+void save_current_label()
+{
+    save(run.references.numbers);
+}
+
+void restore_current_label()
+{
+    restore(run.references.numbers);
+}
+
+void define_theorem(const std::string &name, const std::string &title, const std::string &shared,
+                    const std::string &within)
+{
+    auto &kinds = run.references.theorem_kinds;
+    if (name.empty() || kinds.size() >= 1000)
+        return;
+    theorem_kind kind;
+    kind.title = title;
+    // "*": amsthm's starred form, which counts nothing.
+    kind.counter = shared == "*" ? std::string() : shared.empty() ? name : shared;
+    kind.within = heading_level(within);
+    kinds[name] = std::move(kind);
+}
+
+std::string count_theorem(const std::string &name)
+{
+    return theorem(run.references.numbers, name);
+}
+
+void record_label(const std::string &name)
+{
+    auto &refs = run.references;
+    label_value &value = refs.labels[name];
+    // The .aux's value is LaTeX's own; without it, the number counted.
+    if (!refs.aux_found || value.number.empty()) {
+        value.number = refs.numbers.current;
+        value.kind = refs.numbers.current_kind;
+        value.name = refs.numbers.current_name;
+        if (value.title.empty())
+            value.title = refs.numbers.current_title;
+    }
+    if (value.kind == KIND_NONE) {
+        value.kind = refs.numbers.current_kind;
+        value.name = refs.numbers.current_name;
+    }
+    value.met = true;
+}
+
+std::string count_bibitem(const std::string &key, const std::string &optional)
+{
+    const std::string label = bibitem(run.references.numbers, optional);
+    citation_value &value = run.references.citations[key];
+    if (value.label.empty())
+        value.label = label;
+    value.entry_met = true;
+    return value.label;
+}
+
+void begin_bibliography()
+{
+    run.references.numbers.bibitem = 0;
+}
+
+int count_footnote()
+{
+    return ++run.references.footnote;
+}
+
+int current_footnote()
+{
+    return run.references.footnote;
+}
+
+std::string bibliography_file()
+{
+    const auto &refs = run.references;
+    if (refs.source.empty())
+        return {};
+    const std::string bbl = setsuffix(refs.source, ".bbl");
+    struct stat st;
+    return stat(bbl.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? bbl : std::string();
+}
+
+std::string citation_target(const std::string &key)
+{
+    return "cite:" + key;
+}
+
+std::vector<printed_piece> printed_reference(int form, const std::string &names)
+{
+    std::vector<printed_piece> pieces;
+    switch (form) {
+    case 'e': pieces.push_back(label_piece(names, XREF_EQUATION, true)); break;
+    case 'g': pieces.push_back(label_piece(names, XREF_PAGE, false)); break;
+    case 'n': pieces.push_back(label_piece(names, XREF_TITLE, false)); break;
+    case 'a': {
+        printed_piece number = label_piece(names, XREF_NUMBER, false);
+        const label_value *value = number.target.empty() ? nullptr : find_label(names);
+        if (value && !kind_name(*value, 'a', false).empty())
+            pieces.push_back(text_piece(kind_name(*value, 'a', false) + " "));
+        pieces.push_back(std::move(number));
+        break;
+    }
+    case 'c':
+    case 'C': {
+        // One name for labels of kinds of one name, in the plural for more than one.
+        const std::vector<std::string> labels = split_list(names);
+        std::string first_name;
+        bool one_kind = true;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const label_value *value = find_label(labels[i]);
+            const std::string name = value ? kind_name(*value, 'c', false) : std::string();
+            if (i == 0)
+                first_name = name;
+            one_kind &= name == first_name;
+        }
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const label_value *value = find_label(labels[i]);
+            const unsigned char k = value ? value->kind : static_cast<unsigned char>(KIND_NONE);
+            if (i > 0)
+                pieces.push_back(text_piece(i + 1 == labels.size() ? " and " : ", "));
+            if (value && (i == 0 || !one_kind)) {
+                const std::string name = kind_name(*value, form == 'C' && i == 0 ? 'C' : 'c',
+                                                   one_kind && labels.size() > 1);
+                if (!name.empty())
+                    pieces.push_back(text_piece(name + " "));
+            }
+            pieces.push_back(label_piece(labels[i], k == KIND_EQUATION ? XREF_EQUATION : XREF_NUMBER,
+                                         k == KIND_EQUATION));
+        }
+        break;
+    }
+    default: pieces.push_back(label_piece(names, XREF_NUMBER, false)); break;
+    }
+    return pieces;
+}
+
+std::vector<printed_piece> printed_citation(int form, const std::string &keys, const std::string &before,
+                                            const std::string &after)
+{
+    auto &refs = run.references;
+    std::vector<printed_piece> pieces;
+    const std::vector<std::string> list = split_list(keys);
+    // Author-year where the .aux gives authors and years for every key.
+    bool author_year = !list.empty();
+    for (const std::string &key : list) {
+        const citation_value *value = find_citation(key);
+        author_year &= value && !value->author.empty() && !value->year.empty();
+    }
+    const std::string pre = plain_text(before), post = plain_text(after);
+    const bool textual = form == 't' || (form == 'c' && author_year);
+    const bool bare = form == 'a' || form == 'y';
+    auto entry = [&](const std::string &key, std::string text) {
+        const citation_value *value = find_citation(key);
+        const bool linked = value && (value->entry_met || value->entry_ahead);
+        if (!linked)
+            return text_piece(std::move(text));
+        return printed_piece{std::move(text), citation_target(key), XREF_CITATION, !value->entry_met};
+    };
+    if (!bare && !textual)
+        pieces.push_back(text_piece(author_year ? "(" : "["));
+    if (!bare && !textual && !pre.empty())
+        pieces.push_back(text_piece(pre + " "));
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string &key = list[i];
+        const citation_value *value = find_citation(key);
+        if (!value || value->label.empty()) {
+            if (refs.reported.insert("cite:" + key).second)
+                report<MSG_UNKNOWN_CITATION>(key.c_str());
+        }
+        if (i > 0)
+            pieces.push_back(text_piece(author_year ? "; " : ", "));
+        const std::string label = value && !value->label.empty() ? value->label : refs.aux_found ? "?" : key;
+        if (form == 'a') {
+            pieces.push_back(text_piece(value && !value->author.empty() ? value->author : label));
+        } else if (form == 'y') {
+            pieces.push_back(text_piece(value && !value->year.empty() ? value->year : label));
+        } else if (author_year && textual) {
+            pieces.push_back(text_piece(value->author + " ("));
+            if (!pre.empty() && i == 0)
+                pieces.push_back(text_piece(pre + " "));
+            pieces.push_back(entry(key, value->year));
+            if (!post.empty() && i + 1 == list.size())
+                pieces.push_back(text_piece(", " + post));
+            pieces.push_back(text_piece(")"));
+        } else if (author_year) {
+            pieces.push_back(text_piece(value->author + ", "));
+            pieces.push_back(entry(key, value->year));
+        } else if (textual) {
+            if (value && !value->author.empty())
+                pieces.push_back(text_piece(value->author + " "));
+            pieces.push_back(text_piece("["));
+            pieces.push_back(entry(key, label));
+            pieces.push_back(text_piece("]"));
+        } else {
+            pieces.push_back(entry(key, label));
+        }
+    }
+    if (!bare && !textual) {
+        if (!post.empty())
+            pieces.push_back(text_piece(", " + post));
+        pieces.push_back(text_piece(author_year ? ")" : "]"));
+    }
+    return pieces;
+}
