@@ -100,15 +100,22 @@ struct special_chars {
 };
 constexpr special_chars special_char;
 
-// The length of the UTF-8 sequence at `s` (`n` bytes), 0 if it is none.
+// The length of the UTF-8 sequence at `s` (`n` bytes), 0 if it is none:
+// overlong forms, surrogates and codes past U+10FFFF are none.
 size_t utf8_length(const unsigned char *s, size_t n)
 {
-    const size_t len = s[0] >= 0xf0 && s[0] <= 0xf4 ? 4 : s[0] >= 0xe0 ? 3 : s[0] >= 0xc2 && s[0] < 0xe0 ? 2 : 0;
+    const unsigned char c = s[0];
+    const size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
     if (len == 0 || len > n)
         return 0;
     for (size_t i = 1; i < len; ++i)
         if ((s[i] & 0xc0) != 0x80)
             return 0;
+    // The second byte's range where the first allows less than all.
+    const unsigned char second = s[1];
+    if ((c == 0xe0 && second < 0xa0) || (c == 0xed && second > 0x9f) || (c == 0xf0 && second < 0x90) ||
+        (c == 0xf4 && second > 0x8f))
+        return 0;
     return len;
 }
 
