@@ -120,12 +120,14 @@ void divert_to_buffer(int n, bool append)
         seg = run.diversions.diversion[n] = run.diversions.last_segment[n] =
             new_segment(diversion_file_size(), n, true);
         run.diversions.held_bytes[n] = 0;
+        ++run.diversions.fillings[n];
     } else if (append) {
         seg = run.diversions.last_segment[n]->next = new_segment(diversion_file_size(), n, true);
         run.diversions.last_segment[n] = seg;
     } else {
         seg = run.diversions.diversion[n];
         restart_segment(seg);
+        ++run.diversions.fillings[n];
     }
     run.diversions.currbuffptr = seg;
 }
@@ -138,6 +140,7 @@ void insert_from_buffer(int n)
     }
     if (!run.diversions.tempfile)
         return;
+    run.diversions.inserted_filling[n] = run.diversions.fillings[n];
     out().output_moves();
     close_current_segment();
     // A buffer inserted into its own diversion, or buffers inserted into one
@@ -184,9 +187,25 @@ bool output_diverted()
     return run.diversions.tempfile && output_file() == run.diversions.tempfile;
 }
 
-int diversion_depth()
+unsigned long buffer_filling(int n)
 {
-    return output_diverted() ? run.diversions.divlevel : 0;
+    return run.diversions.fillings[n];
+}
+
+filling_fate fate_of_filling(int n, unsigned long filling)
+{
+    if (run.diversions.inserted_filling[n] == filling)
+        return FILLING_PLACED;
+    return run.diversions.fillings[n] == filling ? FILLING_HELD : FILLING_LOST;
+}
+
+int output_buffer()
+{
+    if (!output_diverted())
+        return 0;
+    if (run.diversions.divlevel != 1 || !run.diversions.currbuffptr)
+        return -1;
+    return run.diversions.currbuffptr->buffer;
 }
 
 void close_tempfile()

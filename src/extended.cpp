@@ -322,12 +322,12 @@ const cmd_entry extended_commands[] = {
     {"\\raggedleft",       SKIP_WHITE},
     {"\\multicolumn",      "%(M)"},
     {"\\extracolsep",      DROP_ONE},
-    {"\\endhead",          NOTHING},
-    {"\\endfirsthead",     NOTHING},
-    {"\\endfoot",          NOTHING},
-    {"\\endlastfoot",      NOTHING},
+    {"\\endhead",          "%]h"},
+    {"\\endfirsthead",     "%]F"},
+    {"\\endfoot",          "%]o"},
+    {"\\endlastfoot",      "%]L"},
     {"\\toprule",          NOTHING},
-    {"\\midrule",          NOTHING},
+    {"\\midrule",          "%]m"},
     {"\\bottomrule",       NOTHING},
     {"\\hfill",            " "},
     {"\\hfil",             " "},
@@ -604,7 +604,7 @@ const cmd_entry extended_commands[] = {
     {"\\cmidrule",     "%o%O(%x"},
     {"\\addlinespace", "%o"},
     {"\\specialrule",  "%x%x%x"},
-    {"\\multirow",     "%o%x%o%x%o%p"},
+    {"\\multirow",     "%[m%o%x%o%x%o%p"},
     // Beamer: a title page, frame titles as headings, overlays dropped
     {"\\frame",        "%O<%o%p"},
     {"\\titlepage",    TITLE_PAGE},
@@ -651,7 +651,7 @@ const cmd_entry extended_slash_chars[] = {
     {"\\@", ""},
     {"\\|", "||"},
     // A row of numbered equations is counted
-    {"\\\\", "%(H)r%*%o%n%&"},
+    {"\\\\", "%(H)r%*%o%]R%n%&%[R"},
     {nullptr, nullptr},
 };
 
@@ -699,13 +699,13 @@ const env_entry extended_environments[] = {
     {"equation*",  "%T", "%n", "<Equation>", ' ', 'P', 0},
     // Tables of today's packages, converted as tabular: the width and the
     // column format dropped
-    {"tabularx",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
-    {"tabulary",       "%x%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
-    {"longtable",      "%o%x%T",   "%n", "<ETable>", ' ', 'P', 4},
-    {"longtable*",     "%o%x%T",   "%n", "<ETable>", ' ', 'P', 4},
-    {"supertabular",   "%x%T",     "%n", "<ETable>", ' ', 'P', 4},
-    {"supertabular*",  "%x%x%T",   "%n", "<ETable>", ' ', 'P', 4},
-    {"mpsupertabular", "%x%T",     "%n", "<ETable>", ' ', 'P', 4},
+    {"tabularx",       "%[w%x%o%x%T", "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"tabulary",       "%[w%x%o%x%T", "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"longtable",      "%[t%o%x%T",   "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"longtable*",     "%[t%o%x%T",   "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"supertabular",   "%[t%x%T",     "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"supertabular*",  "%[w%x%x%T",   "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"mpsupertabular", "%[t%x%T",     "%]t%n", "<ETable>", ' ', 'P', 4},
     // Verbatim packages: read as they stand up to their own end; the rest of
     // the line that begins them holds options
     {"lstlisting",  "%T%L", "%n", "<Code>", 'P', 'P', 1},

@@ -22,6 +22,13 @@ inline void set_matching_mode(int mode)
     run.matcher.curr_matching_mode = mode;
 }
 
+// How deep the constructs being converted nest: groups, arguments and
+// environments.
+inline int construct_depth()
+{
+    return run.matcher.nesting;
+}
+
 // Letters in formulas are set in Times italic.
 inline bool in_formula()
 {

@@ -5,8 +5,8 @@
 // source a part of its paragraph's line.  Paragraphs begin where the MML
 // would write a tag line or an empty line: at a pending tag, and after an
 // empty line.  Footnotes' text is gathered in a file of its own and goes
-// before the flow's paragraphs; imported graphics are anchored frames,
-// gathered so too and written before the page.  While output is
+// before the flow's paragraphs; tables' Tbls likewise, row by row, and
+// imported graphics' anchored frames, before the page.  While output is
 // suppressed the calls go to the MML writer, which notes the text left
 // unconverted as for MML.
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -54,6 +55,27 @@ constexpr unsigned short frame_roman[128] = {
     0x00cb, 0x00c8, 0x00cd, 0x00ce, 0x00cf, 0x00cc, 0x00d3, 0x00d4,  // 0xe8
     0x0161, 0x00d2, 0x00da, 0x00db, 0x00d9, 0x20ac, 0x02c6, 0x02dc,  // 0xf0
     0x00af, 0x02c7, 0x017d, 0x02da, 0x00b8, 0x02dd, 0x017e, 0xfffd,  // 0xf8
+};
+
+// The characters of the Symbol font's codes from 0x80 on; 0 where the
+// font has none.
+constexpr unsigned short symbol_font[128] = {
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x80
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x88
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x90
+    0,      0,      0,      0,      0,      0,      0,      0,       // 0x98
+    0x20ac, 0x03d2, 0x2032, 0x2264, 0x2044, 0x221e, 0x0192, 0x2663,  // 0xa0
+    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,  // 0xa8
+    0x00b0, 0x00b1, 0x2033, 0x2265, 0x00d7, 0x221d, 0x2202, 0x2022,  // 0xb0
+    0x00f7, 0x2260, 0x2261, 0x2248, 0x2026, 0x23d0, 0x23af, 0x21b5,  // 0xb8
+    0x2135, 0x2111, 0x211c, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,  // 0xc0
+    0x222a, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,  // 0xc8
+    0x2220, 0x2207, 0x00ae, 0x00a9, 0x2122, 0x220f, 0x221a, 0x22c5,  // 0xd0
+    0x00ac, 0x2227, 0x2228, 0x21d4, 0x21d0, 0x21d1, 0x21d2, 0x21d3,  // 0xd8
+    0x25ca, 0x2329, 0x00ae, 0x00a9, 0x2122, 0x2211, 0x239b, 0x239c,  // 0xe0
+    0x239d, 0x23a1, 0x23a2, 0x23a3, 0x23a7, 0x23a8, 0x23a9, 0x23aa,  // 0xe8
+    0,      0x232a, 0x222b, 0x2320, 0x23ae, 0x2321, 0x239e, 0x239f,  // 0xf0
+    0x23a0, 0x23a4, 0x23a5, 0x23a6, 0x23ab, 0x23ac, 0x23ad, 0,       // 0xf8
 };
 
 // The control codes of the character set that MIF names as Char statements.
@@ -185,13 +207,14 @@ inline size_t slot_of(uintptr_t key)
 // A growing buffer of MIF bytes and the primitives that add to it.  Its
 // storage is a string that only grows; `size` says how much of it is
 // written, so that an addition is a copy and a length, without a check
-// of the string's own.
+// of the string's own.  The primitives that text goes through are always
+// inlined: in a file this size the compiler would otherwise call them.
 struct mif_buffer {
     std::string bytes;
     size_t size = 0;
 
     // Room for `n` more bytes at end().
-    void reserve(size_t n)
+    __attribute__((always_inline)) void reserve(size_t n)
     {
         if (size + n > bytes.size())
             bytes.resize(std::max(2 * bytes.size(), size + n + 256));
@@ -201,7 +224,7 @@ struct mif_buffer {
     bool empty() const { return size == 0; }
     void clear() { size = 0; }
 
-    void put(const char *s, size_t n)
+    __attribute__((always_inline)) void put(const char *s, size_t n)
     {
         reserve(n);
         memcpy(end(), s, n);
@@ -233,7 +256,7 @@ struct mif_buffer {
 
     // `n` bytes at `s` as a MIF string holds them (string_escapes): the
     // bytes that stand go in by runs.
-    void put_escaped(const char *s, size_t n)
+    __attribute__((always_inline)) void put_escaped(const char *s, size_t n)
     {
         const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
         size_t i = 0;
@@ -331,15 +354,51 @@ const char_format *char_format_of(const para_format &p)
     return nullptr;
 }
 
-// An autonumber format of the tables, its escapes read: "+" is the counter
-// stepped, "\t" a tab, hex escapes their characters; the MIF string's
-// escapes are added when it is written.
+// The building block of the tables' notation at `p` ("<n>", "<R+\\>",
+// "<a=1>", "< >": a kind, a step or a reset, the ">" escaped or not) as
+// MIF writes it, unescaped; returns its length in `p`, 0 if there is none.
+size_t number_block(const char *p, std::string &s)
+{
+    if (p[0] != '<' || !p[1] || !strchr("nAaRr ", p[1]))
+        return 0;
+    size_t i = 2;
+    if (p[i] == '+')
+        ++i;
+    else if (p[i] == '=')
+        i += 1 + strspn(p + i + 1, "0123456789");
+    const size_t close = p[i] == '\\' && p[i + 1] == '>' ? i + 1 : i;
+    if (p[close] != '>')
+        return 0;
+    s += '<';
+    s.append(p + 1, i - 1);
+    s += '>';
+    return close + 1;
+}
+
+// An autonumber format of the tables, its notation read: "+" steps the
+// counter, a number resets it unseen, building blocks (number_block) go
+// as they are, "\t" is a tab, hex escapes their characters; the MIF
+// string's escapes are added when it is written.
 std::string number_format(const char *format)
 {
     std::string s;
-    for (const char *p = format; *p; ++p) {
-        if (*p == '+') {
+    const char *p = format;
+    // The series letter and its colon.
+    if (p[0] && p[1] == ':') {
+        s.append(p, 2);
+        p += 2;
+    }
+    for (; *p; ++p) {
+        if (const size_t block = number_block(p, s)) {
+            p += block - 1;
+        } else if (*p == '+') {
             s += "<n+>";
+        } else if (*p >= '0' && *p <= '9') {
+            const size_t digits = strspn(p, "0123456789");
+            s += "< =";
+            s.append(p, digits);
+            s += '>';
+            p += digits - 1;
         } else if (p[0] == '\\' && p[1] == 'x' && hex_digit(p[2]) >= 0 && hex_digit(p[3]) >= 0 && p[4] == ' ') {
             const int code = hex_digit(p[2]) * 16 + hex_digit(p[3]);
             char bytes[3];
@@ -416,8 +475,9 @@ constexpr int NOTE_IDS = 1000;
 // Frames' IDs, past the page's.
 constexpr int FRAME_IDS = 100;
 
-// The page: US letter, one-inch margins; the text's width and height,
-// which a graphic's size may be given in shares of.
+// The page: US letter, one-inch margins; the text's width and height, in
+// points, which a graphic's size may be given in shares of, and which
+// table columns without a width of their own share.
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
                          "> # end of Page\n";
@@ -496,9 +556,9 @@ std::string device_independent(const std::string &path)
     return named;
 }
 
-// Writes the main statement `name` that a file gathered holds the content
-// of, if there is one, and closes that file.
-void write_gathered(FILE *file, const char *name, FILE *&gathered)
+// Writes what was gathered in `gathered` as the statement `name` holds,
+// and closes it.
+void write_gathered(FILE *file, FILE *&gathered, const char *name)
 {
     if (!gathered)
         return;
@@ -513,6 +573,52 @@ void write_gathered(FILE *file, const char *name, FILE *&gathered)
     gathered = nullptr;
 }
 
+// A cell of a table: the paragraphs written in it and the notes of their
+// footnotes, and what it spans.
+struct table_cell {
+    int columns = 1;
+    int rows = 1;
+    bool title = false;  // a caption: the table's title, not a cell
+    std::vector<std::string> labels;  // written in it as Cross-Ref markers
+    std::string notes;
+    std::string paras;
+};
+
+// Rows of a table's beginning are held until it is known whether they are
+// its heading; at most this many.
+constexpr size_t HELD_HEADING_ROWS = 16;
+
+// The buffer of the floats, inserted once where the float ends: a table
+// anchored there is anchored once.
+constexpr int FLOAT_BUFFER = 9;
+
+// The table being written as a Tbl.  Its rows go out to the tables' file
+// as soon as they can: held while they may be its heading, or while a cell
+// above spans rows into them.
+struct table_being_written {
+    bool open = false;
+    bool in_cell = false;
+    int id = 0;
+    table_format format;
+    int columns = 0;        // of the Tbl, once its header is written; 0 before
+    const char *cell_tag = nullptr;  // of empty cells' paragraphs
+    std::string empty_para;          // an empty cell's paragraph, made once
+    std::vector<table_cell> row;     // the row being written
+    bool row_pending = false;        // `last_row` holds the row ended last
+    std::vector<table_cell> last_row;
+    std::deque<std::vector<table_cell>> held;  // rows ended and not yet written
+    bool parts_open = true;      // the rows held may still be the heading or the footing
+    bool first_heading = false;  // the heading held is the first page's
+    std::deque<std::vector<table_cell>> heading;  // its rows, written once the parts close
+    std::string footing;         // the footing's rows, written after the body
+    std::vector<std::string> footing_labels;
+    const char *section = nullptr;  // TblH or TblBody, open in the file
+    int body_rows = 0;
+    std::vector<int> rows_below;  // per column: rows still under a cell above
+    table_cell title;             // the caption's paragraphs
+    para_state flow;              // of the paragraph the table stands in
+};
+
 struct mif_output final : writer, para_state {
     // The openings of the Paras' tags, with their fonts, worked out once
     // for each tag: a slot by where the tag lies, its characters deciding.
@@ -522,6 +628,7 @@ struct mif_output final : writer, para_state {
         std::string opening;
         bool font_known = false;
         font_setting font = {};
+        bool numbered = false;  // the format's autonumber steps a counter
     } openings[64];
     // The Font statements written, by the font they change from and the
     // font they change to; with fast_paths.font_memo.
@@ -549,6 +656,63 @@ struct mif_output final : writer, para_state {
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     para_state flow;
+    // Tables: each written as a Tbl to a file of its own, before the flow;
+    // one at a time: a table in a cell, in a note, or in text that may be
+    // placed more than once or never is written as text.
+    FILE *tables = nullptr;
+    int table_count = 0;
+    int text_tables = 0;  // tables being written as text, open
+    table_being_written table;
+    // Tables anchored in a float's text, with the float buffer's filling,
+    // until that text is placed; those whose text is lost are anchored at
+    // the end of the flow.
+    // A table's caption in a float, before any table: its paragraph is
+    // held until a table begins, whose title it is, or until another
+    // paragraph does, before which it goes where it stood.
+    enum { NO_CAPTION, CAPTION_DUE, CAPTION_HELD } caption_state = NO_CAPTION;
+    std::string held_caption;
+    size_t caption_opening = 0;       // the length of its Para's opening
+    bool caption_first = false;       // it is the first Para of its piece of output
+    const char *tag_before_caption = nullptr;
+    void release_caption()
+    {
+        if (caption_state == CAPTION_HELD) {
+            close_para();
+            caption_state = NO_CAPTION;
+            if (caption_first) {
+                put(held_caption.data(), caption_opening);
+                put(" <TextRectID 10>", 16);
+                put(held_caption.data() + caption_opening, held_caption.size() - caption_opening);
+                first_para = false;
+            } else {
+                put(held_caption.data(), held_caption.size());
+            }
+            held_caption.clear();
+        }
+        caption_state = NO_CAPTION;
+    }
+    std::vector<std::pair<int, unsigned long>> anchors_held;
+    std::vector<int> anchors_lost;
+    __attribute__((cold)) void follow_held_anchors()
+    {
+        for (auto held = anchors_held.begin(); held != anchors_held.end();) {
+            const filling_fate fate = fate_of_filling(FLOAT_BUFFER, held->second);
+            if (fate == FILLING_LOST)
+                anchors_lost.push_back(held->first);
+            if (fate == FILLING_HELD)
+                ++held;
+            else
+                held = anchors_held.erase(held);
+        }
+    }
+
+    void put_table_anchor(int id)
+    {
+        line.put("  <ATbl ");
+        line.put_number(id);
+        line.put(">\n");
+    }
+
     // Cross-references: the Cross-Ref markers written, each once; the
     // targets referred to ahead of their markers; whether any XRef was
     // written, for which the formats are defined.
@@ -570,14 +734,24 @@ struct mif_output final : writer, para_state {
     // Writes into the note being written, or else where output goes.
     void put(const char *s, size_t n)
     {
-        if (in_note)
+        if (table.open)
+            put_in_table(s, n);
+        else if (in_note)
             fwrite(s, 1, n, notes);
+        else if (caption_state == CAPTION_HELD)
+            held_caption.append(s, n);
         else
             emit(s, n);
     }
+    // Into the cell being written, or its notes; between rows nothing goes.
+    __attribute__((cold)) void put_in_table(const char *s, size_t n)
+    {
+        if (table.in_cell)
+            (in_note ? table.row.back().notes : table.row.back().paras).append(s, n);
+    }
 
     // Characters go into a String, opened at the first of them.
-    void add_to_string(const char *s, size_t n)
+    __attribute__((always_inline)) void add_to_string(const char *s, size_t n)
     {
         open_string();
         line.put_escaped(s, n);
@@ -618,14 +792,23 @@ struct mif_output final : writer, para_state {
     void open_para(const char *para_tag)
     {
         close_para();
+        if (caption_state == CAPTION_HELD && !table.open && !in_note)
+            release_caption();
+        const bool caption = caption_state == CAPTION_DUE && !table.open && !in_note;
         tag = para_tag;
         const para_opening &opened = opening_of(para_tag);
+        if (caption) {
+            caption_state = CAPTION_HELD;
+            caption_opening = opened.opening.size();
+            caption_first = first_para;
+        }
         put(opened.opening.data(), opened.opening.size());
-        if (first_para && !in_note)
+        if (first_para && !in_note && !table.open && !caption)
             put(" <TextRectID 10>\n", 17);
         else
             put("\n", 1);
-        first_para = false;
+        if (!caption)
+            first_para = false;
         in_para = true;
         new_para_due = false;
         space_due = false;
@@ -647,14 +830,22 @@ struct mif_output final : writer, para_state {
         made.opening = "<Para <PgfTag " + mif_string(strip_angle_brackets(para_tag)) + ">\n <ParaLine";
         const para_format *p = find_para_format(para_tag, strlen(para_tag));
         const char_format *c = p ? char_format_of(*p) : nullptr;
+        made.numbered = p && p->number_format && strchr(p->number_format, '+');
         made.font_known = c != nullptr;
         if (c)
             made.font = {c->family, c->size, c->font};
         return made;
     }
 
-    // Before content: the Para it goes in, and the font it is in.
-    void begin_content()
+    // The tag of the Para the next content begins, where it begins one.
+    const char *next_tag() const
+    {
+        return pending_tag() ? pending_tag() : last_tag() ? last_tag() : tag ? tag : "<B1Text>";
+    }
+
+    // Before content: the Para it goes in, and the font it is in (in
+    // family `instead` where one is given).
+    void begin_content(const char *instead = nullptr)
     {
         if (in_note) {
             if (!in_para || new_para_due)
@@ -663,18 +854,19 @@ struct mif_output final : writer, para_state {
             open_para(pending_tag());
             pending_tag_written();
         } else if (!in_para || new_para_due) {
-            open_para(last_tag() ? last_tag() : tag ? tag : "<B1Text>");
+            open_para(next_tag());
         }
         line_content = true;
         if (space_due) {
             add_to_string(" ", 1);
             space_due = false;
         }
-        if (next_family() != family || next_font() != font || next_size() != size) {
+        const char *wanted = instead ? instead : next_family();
+        if (wanted != family || next_font() != font || next_size() != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
-            family = next_family();
+            family = wanted;
             font = next_font();
             size = next_size();
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
@@ -716,8 +908,9 @@ struct mif_output final : writer, para_state {
         memcpy(slot.text, line.data() + start, length);
     }
 
-    // Characters of the document, in a marker's text or in the flow.
-    void add_text(const char *s, size_t n)
+    // Characters of the document, in a marker's text or in the flow (in
+    // family `instead` where one is given).
+    void add_text(const char *s, size_t n, const char *instead = nullptr)
     {
         if (in_marker_text()) {
             if (entries_open <= 1)
@@ -734,7 +927,7 @@ struct mif_output final : writer, para_state {
                 ++s, --n;
         if (n == 0)
             return;
-        begin_content();
+        begin_content(instead);
         add_to_string(s, n);
     }
 
@@ -757,7 +950,7 @@ struct mif_output final : writer, para_state {
                 marker.put_char(' ');
             return LINE_APART;
         }
-        if (output_suppressed())
+        if (output_suppressed() || (table.open && !table.in_cell))
             return LINE_APART;
         line_kind held = LINE_APART;
         if (matching_mode() == VERBATIM_MODE) {
@@ -809,6 +1002,16 @@ struct mif_output final : writer, para_state {
     }
     void finish() override
     {
+        release_caption();
+        follow_held_anchors();
+        for (const auto &held : anchors_held)
+            anchors_lost.push_back(held.first);
+        anchors_held.clear();
+        for (const int id : anchors_lost) {
+            begin_content();
+            flush_text();
+            put_table_anchor(id);
+        }
         mark_promised_targets();
         close_para();
         static const char end[] = "> # end of TextFlow\n";
@@ -820,6 +1023,9 @@ struct mif_output final : writer, para_state {
     // first Para of each names the page's text rectangle.
     void output_moves() override
     {
+        if (!anchors_held.empty())
+            follow_held_anchors();
+        release_caption();
         close_para();
         first_para = true;
     }
@@ -838,17 +1044,34 @@ struct mif_output final : writer, para_state {
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
         fputs("> # end of FontCatalog\n", file);
+        if (all || table_count > 0)
+            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n> # end of TblCatalog\n", file);
         if (xrefs_written)
             fputs(xref_formats, file);
-        write_gathered(file, "AFrames", frames);
+        write_gathered(file, frames, "AFrames");
+        write_tables(file);
         fputs(body_page, file);
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
-        write_gathered(file, "Notes", notes);
+        write_notes(file);
     }
+    void write_notes(FILE *file) { write_gathered(file, notes, "Notes"); }
     long preamble_length(unsigned char) override { return -1; }
     const char *suffix() const override { return ".mif"; }
-    // The caption's paragraph tag, as the MML has it.
-    void caption(bool figure, bool appendix) override { mml_writer().caption(figure, appendix); }
+    // The caption's paragraph tag, as the MML has it.  The first caption
+    // among a table's first rows (longtable's) is the table's title.
+    void caption(bool figure, bool appendix) override
+    {
+        const char *tag_before = last_tag();
+        mml_writer().caption(figure, appendix);
+        if (in_cell() && text_tables == 0 && !figure && !table.columns && table.title.paras.empty()) {
+            table.row.back().title = true;
+        } else if (!figure && !table.open && !in_note && !output_suppressed() && !in_marker_text() &&
+                   output_buffer() == FLOAT_BUFFER) {
+            release_caption();
+            caption_state = CAPTION_DUE;
+            tag_before_caption = tag_before;
+        }
+    }
 
     void text(const char *s, size_t n) override
     {
@@ -965,10 +1188,30 @@ struct mif_output final : writer, para_state {
             return;
         }
         const int c = code & 0xff;
-        if (special_char.name[c])
+        if (special_char.name[c]) {
             add_char_statement(special_char.name[c]);
-        else
-            add_text(special_char.utf8[c], special_char.length[c]);
+            return;
+        }
+        const char *s = special_char.utf8[c];
+        size_t n = special_char.length[c];
+        const char *family_instead = nullptr;
+        char symbol[3];
+        if (c >= 0x80 && next_family() == SYMBOLFAMILY && symbol_font[c - 0x80]) {
+            s = symbol;
+            n = symbol_char(c, symbol, family_instead);
+        }
+        add_text(s, n, family_instead);
+    }
+    // A code of the Symbol font from 0x80 on: the character it stands for,
+    // put at `bytes`; returns its length.  One that Latin-1 has at another
+    // code would read as the Symbol font's character of that code, so it
+    // goes in the text font (`family_instead`).
+    static size_t symbol_char(int c, char *bytes, const char *&family_instead)
+    {
+        const unsigned code = symbol_font[c - 0x80];
+        if (code < 0x100 && code != static_cast<unsigned>(c))
+            family_instead = TIMESFAMILY;
+        return put_utf8(bytes, code);
     }
     void tab() override { special(0x08); }
     void hard_space() override { special(0x11); }
@@ -1058,12 +1301,12 @@ struct mif_output final : writer, para_state {
             return;
         // A diversion may be inserted more than once, or never, and a note
         // has one anchor: in one, the note stays text, as in MML.
-        if (output_diverted()) {
+        if (output_diverted() && !in_cell()) {
             add_text("[Footnote: ", 11);
             diverted_note = true;
             return;
         }
-        if (!notes && !(notes = open_tempfile()))
+        if (!in_cell() && !notes && !(notes = open_tempfile()))
             OOPS<MSG_TEMP_NOT_CREATED>();
         begin_content();
         flush_text();
@@ -1125,11 +1368,27 @@ struct mif_output final : writer, para_state {
         if (!marked.insert(target).second)
             return;
         promised.erase(target);
-        // A label right after a heading marks the heading, not the
-        // paragraph that comes next.
-        if (!(in_para && pending_tag() && tag && strstr(tag, "Heading>")))
-            begin_content();
+        place_label();
         write_marker(target);
+        if (in_cell())
+            table.row.back().labels.push_back(target);
+    }
+    // The labels of table rows dropped (a heading that another one makes
+    // superfluous) are marked again at the end of the flow.
+    void forget_labels(std::vector<std::string> &labels)
+    {
+        for (std::string &label : labels) {
+            marked.erase(label);
+            promised.insert(std::move(label));
+        }
+        labels.clear();
+    }
+    void forget_rows(std::deque<std::vector<table_cell>> &rows)
+    {
+        for (auto &row : rows)
+            for (table_cell &cell : row)
+                forget_labels(cell.labels);
+        rows.clear();
     }
     void write_marker(const std::string &target)
     {
@@ -1137,6 +1396,19 @@ struct mif_output final : writer, para_state {
         line.put("  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `");
         line.put_escaped(target.data(), target.size());
         line.put("'>>\n");
+    }
+    // A label goes in the Para it stands in, or, where it comes after a
+    // Para that steps a counter (a heading, a caption) and before the text
+    // of one that steps none, in the numbered one, which it labels.  It is
+    // no content of the line: a line of a label alone stays empty.
+    void place_label()
+    {
+        if (in_para && !in_note && (pending_tag() || new_para_due) && opening_of(tag).numbered &&
+            !opening_of(next_tag()).numbered)
+            return;
+        const bool had_content = line_content;
+        begin_content();
+        line_content = had_content;
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
@@ -1151,7 +1423,7 @@ struct mif_output final : writer, para_state {
     {
         if (output_suppressed()) {
             mml_writer().graphic_begin(spec);
-        } else if (in_marker_text() || diversion_depth() > 1) {
+        } else if (in_marker_text() || output_buffer() < 0) {
             add_text("[Graphics: ", 11);
             graphic_as_text = true;
         } else {
@@ -1217,6 +1489,34 @@ struct mif_output final : writer, para_state {
         line.put(">\n");
     }
 
+    // ---- tables ----
+    bool in_cell() const { return table.open && table.in_cell; }
+    // The calls of a table written as text, not as a Tbl.
+    bool text_table() const { return text_tables > 0 || !table.open; }
+    void table_begin(const table_format &format) override;
+    void table_end() override;
+    void row_begin() override;
+    void row_end() override;
+    void cell_begin(int column) override;
+    void cell_end() override;
+    void cell_columns(int n) override;
+    void cell_rows(int n) override;
+    void heading_end(bool first) override;
+    void footing_end(bool last) override;
+    void end_row_with_content();
+    void close_parts();
+    void tab_stop()
+    {
+        trim_white_space();
+        tab();
+    }
+    void write_table_header();
+    void write_rows(bool section_end, std::string *into = nullptr);
+    void write_row(std::vector<table_cell> &cells, size_t rows_left_in_section, std::string &to);
+    void open_section(const char *section);
+    void close_section();
+    void write_tables(FILE *file);
+
     // A reference: an XRef to its label's marker, written or to come, with
     // the text it shows now; one to no marker is its text.
     void cross_reference(xref_format format, const std::string &target, bool ahead,
@@ -1268,7 +1568,7 @@ struct mif_output final : writer, para_state {
             mml_writer().note_begin(number, marked);
             return;
         }
-        const bool as_text = note_depth > 0 || in_marker_text() || output_diverted();
+        const bool as_text = note_depth > 0 || in_marker_text() || (output_diverted() && !in_cell());
         notes_as_text.push_back(as_text);
         if (!as_text) {
             footnote_begin();
@@ -1306,12 +1606,382 @@ struct mif_output final : writer, para_state {
     }
 };
 
+// The tables' calls are few beside those of text: they are marked cold, so
+// that the compiler keeps its inlining for the path of text.
+
+// A table begins: a Tbl, anchored in the paragraph where it stands, unless
+// it has to be text.
+__attribute__((cold)) void mif_output::table_begin(const table_format &format)
+{
+    if (table.open || text_tables > 0 || output_suppressed() || in_marker_text() || in_note ||
+        (output_buffer() != 0 && output_buffer() != FLOAT_BUFFER)) {
+        ++text_tables;
+        return;
+    }
+    if (!tables && !(tables = open_tempfile()))
+        OOPS<MSG_TEMP_NOT_CREATED>();
+    table = table_being_written();
+    if (caption_state == CAPTION_HELD) {
+        // The caption above the table is its title; the anchor stands in a
+        // paragraph of the text around.
+        close_para();
+        table.title.paras = std::move(held_caption);
+        held_caption.clear();
+        caption_state = NO_CAPTION;
+        open_para(tag_before_caption ? tag_before_caption : "<B1Text>");
+    }
+    caption_state = NO_CAPTION;
+    begin_content();
+    flush_text();
+    table.open = true;
+    table.id = ++table_count;
+    table.format = format;
+    table.cell_tag = current_env()->paratag ? current_env()->paratag : "<ETable>";
+    get_para_format(table.cell_tag);  // in the catalog, for empty cells
+    put_table_anchor(table.id);
+    if (output_buffer() == FLOAT_BUFFER)
+        anchors_held.emplace_back(table.id, buffer_filling(FLOAT_BUFFER));
+    table.flow = std::move(static_cast<para_state &>(*this));
+    static_cast<para_state &>(*this) = para_state();
+}
+
+__attribute__((cold)) void mif_output::table_end()
+{
+    if (text_table()) {
+        if (text_tables > 0)
+            --text_tables;
+        return;
+    }
+    // The row begun after the last row's end holds nothing.
+    if (table.row_pending) {
+        const std::vector<table_cell> &last = table.last_row;
+        if (!(last.size() == 1 && last[0].paras.empty() && last[0].notes.empty()))
+            table.held.push_back(std::move(table.last_row));
+        table.row_pending = false;
+    }
+    if (table.parts_open || !table.section)
+        close_parts();
+    write_rows(true);
+    if (table.body_rows == 0) {
+        std::vector<table_cell> empty(1);
+        std::string row;
+        write_row(empty, 1, row);
+        fwrite(row.data(), 1, row.size(), tables);
+    }
+    close_section();
+    if (!table.footing.empty())
+        fprintf(tables, "  <TblF\n%s  > # end of TblF\n", table.footing.c_str());
+    fputs(" > # end of Tbl\n", tables);
+    table.open = false;
+    // Text after the table begins a paragraph, as after its rows in MML,
+    // and the line it ends in holds nothing more.
+    static_cast<para_state &>(*this) = std::move(table.flow);
+    new_para_due = true;
+    line_content = false;
+    table = table_being_written();
+}
+
+__attribute__((cold)) void mif_output::row_begin()
+{
+    if (!text_table())
+        table.row.clear();
+}
+
+__attribute__((cold)) void mif_output::row_end()
+{
+    if (text_table())
+        return;
+    // A caption's cell goes to the title; a row of nothing else is none.
+    const size_t cells = table.row.size();
+    for (auto cell = table.row.begin(); cell != table.row.end();)
+        if (cell->title) {
+            table.title.paras += cell->paras;
+            table.title.notes += cell->notes;
+            cell = table.row.erase(cell);
+        } else {
+            ++cell;
+        }
+    if (table.row.empty() && cells > 0)
+        return;
+    if (table.row_pending)
+        table.held.push_back(std::move(table.last_row));
+    table.last_row = std::move(table.row);
+    table.row.clear();
+    table.row_pending = true;
+    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS)
+        close_parts();
+    if (!table.parts_open)
+        write_rows(false);
+}
+
+__attribute__((cold)) void mif_output::cell_begin(int column)
+{
+    if (text_table()) {
+        if (column > 0)
+            tab_stop();
+        return;
+    }
+    table.row.emplace_back().paras.reserve(256);
+    // A fresh paragraph state, the line's storage kept from cell to cell.
+    mif_buffer storage = std::move(line);
+    static_cast<para_state &>(*this) = para_state();
+    line = std::move(storage);
+    line.clear();
+    table.in_cell = true;
+}
+
+__attribute__((cold)) void mif_output::cell_end()
+{
+    if (text_table())
+        return;
+    trim_white_space();
+    close_para();
+    table.in_cell = false;
+}
+
+__attribute__((cold)) void mif_output::cell_columns(int n)
+{
+    if (!in_cell() || text_tables > 0) {
+        for (int i = 1; i < n && i < 64; ++i)
+            tab_stop();
+        return;
+    }
+    table.row.back().columns = std::max(n, 1);
+}
+
+__attribute__((cold)) void mif_output::cell_rows(int n)
+{
+    if (in_cell() && text_tables == 0)
+        table.row.back().rows = std::max(n, 1);
+}
+
+// longtable's \endhead and its kin end the row they stand in, if it has
+// anything in it.
+void mif_output::end_row_with_content()
+{
+    if (table.row.size() > 1 || in_para || (!table.row.empty() && !table.row.back().paras.empty())) {
+        cell_end();
+        row_end();
+        row_begin();
+        cell_begin(0);
+    }
+    if (table.row_pending) {
+        table.held.push_back(std::move(table.last_row));
+        table.row_pending = false;
+    }
+}
+
+// The rows held are the heading: the first page's, or the others' (which
+// the first page's, when there is one, makes superfluous).
+__attribute__((cold)) void mif_output::heading_end(bool first)
+{
+    if (text_table() || !table.parts_open)
+        return;
+    end_row_with_content();
+    if (first || (!table.first_heading && table.heading.empty())) {
+        forget_rows(table.heading);
+        table.heading = std::move(table.held);
+    }
+    table.first_heading = table.first_heading || first;
+    forget_rows(table.held);
+}
+
+// The rows held are the body's from here on: the heading goes first.
+void mif_output::close_parts()
+{
+    table.parts_open = false;
+    if (!table.heading.empty()) {
+        std::swap(table.heading, table.held);
+        open_section("TblH");
+        write_rows(true);
+        close_section();
+        table.held = std::move(table.heading);
+        table.heading.clear();
+    }
+    open_section("TblBody");
+}
+
+// The rows held since the heading are the footing: of every page, or of
+// the last (`last`), which wins, as the footing FrameMaker repeats ends
+// the table too.
+__attribute__((cold)) void mif_output::footing_end(bool last)
+{
+    if (text_table() || !table.parts_open)
+        return;
+    end_row_with_content();
+    if (!table.columns)
+        write_table_header();
+    if (last || table.footing.empty()) {
+        forget_labels(table.footing_labels);
+        for (const auto &row : table.held)
+            for (const table_cell &cell : row)
+                table.footing_labels.insert(table.footing_labels.end(), cell.labels.begin(), cell.labels.end());
+        table.footing.clear();
+        write_rows(true, &table.footing);
+    }
+    forget_rows(table.held);
+}
+
+// The Tbl's opening: its columns (as the format gives them, or as many as
+// the widest row held has) and their widths.
+__attribute__((cold)) void mif_output::write_table_header()
+{
+    const std::vector<table_column> &columns = table.format.columns;
+    int count = static_cast<int>(columns.size());
+    if (count == 0)
+        for (const auto &row : table.held) {
+            int spanned = 0;
+            for (const table_cell &cell : row)
+                spanned += cell.columns;
+            count = std::max(count, spanned);
+        }
+    table.columns = std::max(count, 1);
+    table.rows_below.assign(static_cast<size_t>(table.columns), 0);
+    fprintf(tables, " <Tbl <TblID %d> <TblTag `Format A'> <TblNumColumns %d>\n", table.id, table.columns);
+    if (!table.title.paras.empty()) {
+        fputs("  <TblTitle <TblTitleContent\n", tables);
+        if (!table.title.notes.empty())
+            fprintf(tables, "<Notes\n%s> # end of Notes\n", table.title.notes.c_str());
+        fputs(table.title.paras.c_str(), tables);
+        fputs("  > # end of TblTitleContent\n  > # end of TblTitle\n", tables);
+    }
+    const table_length &total = table.format.total;
+    const float width = total.given() ? total.points + total.line_widths * TEXT_WIDTH : TEXT_WIDTH;
+    float fixed = 0;
+    int shares = 0;
+    for (const table_column &column : columns) {
+        if (column.width.given())
+            fixed += column.width.points + column.width.line_widths * TEXT_WIDTH;
+        else
+            ++shares;
+    }
+    if (columns.empty())
+        shares = table.columns;
+    // Columns without a width share what the others leave, a little at least.
+    const float share = shares > 0 ? std::max((width - fixed) / static_cast<float>(shares), 18.0f) : 0;
+    for (int c = 0; c < table.columns; ++c) {
+        float w = share;
+        if (static_cast<size_t>(c) < columns.size() && columns[static_cast<size_t>(c)].width.given())
+            w = columns[static_cast<size_t>(c)].width.points + columns[static_cast<size_t>(c)].width.line_widths * TEXT_WIDTH;
+        fprintf(tables, "  <TblColumnWidth %.2fpt>\n", static_cast<double>(std::max(w, 1.0f)));
+    }
+}
+
+__attribute__((cold)) void mif_output::open_section(const char *section)
+{
+    if (!table.columns)
+        write_table_header();
+    if (table.section && strcmp(table.section, section) == 0)
+        return;
+    close_section();
+    fprintf(tables, "  <%s\n", section);
+    table.section = section;
+}
+
+__attribute__((cold)) void mif_output::close_section()
+{
+    if (table.section)
+        fprintf(tables, "  > # end of %s\n", table.section);
+    table.section = nullptr;
+}
+
+// Writes the rows held that can go: all of them at the end of a section,
+// else those that no cell above them spans past the rows held.
+__attribute__((cold)) void mif_output::write_rows(bool section_end, std::string *into)
+{
+    std::string rows;
+    std::string &to = into ? *into : rows;
+    while (!table.held.empty()) {
+        std::vector<table_cell> &front = table.held.front();
+        size_t reach = 1;
+        for (const table_cell &cell : front)
+            reach = std::max(reach, static_cast<size_t>(cell.rows));
+        if (!section_end && reach > table.held.size())
+            break;
+        write_row(front, table.held.size(), to);
+        table.held.pop_front();
+        if (!into && table.section && strcmp(table.section, "TblBody") == 0)
+            ++table.body_rows;
+    }
+    if (!into)
+        fwrite(rows.data(), 1, rows.size(), tables);
+    if (section_end)
+        std::fill(table.rows_below.begin(), table.rows_below.end(), 0);
+}
+
+// A row: one Cell per column, a cell spanning columns followed by the
+// cells it hides, a cell in a column that a cell above spans a hidden one;
+// cells past the last column add their paragraphs to the last cell.
+__attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells, size_t rows_left_in_section,
+                                                 std::string &to)
+{
+    const size_t columns = static_cast<size_t>(table.columns);
+    std::vector<table_cell> slots(columns);
+    std::vector<bool> hidden(columns, false);
+    for (size_t c = 0; c < columns; ++c)
+        hidden[c] = table.rows_below[c] > 0;
+    size_t pos = 0;
+    for (table_cell &cell : cells) {
+        if (pos >= columns) {
+            slots[columns - 1].paras += cell.paras;
+            slots[columns - 1].notes += cell.notes;
+            continue;
+        }
+        size_t span = std::min(static_cast<size_t>(std::max(cell.columns, 1)), columns - pos);
+        if (hidden[pos]) {
+            // Under a cell above: the hidden cells it spans, no span of its own.
+            cell.columns = cell.rows = 1;
+        } else {
+            for (size_t c = pos + 1; c < pos + span; ++c)
+                if (hidden[c]) {
+                    span = c - pos;
+                    break;
+                }
+            cell.columns = static_cast<int>(span);
+            cell.rows = static_cast<int>(std::min(static_cast<size_t>(cell.rows), rows_left_in_section));
+            for (size_t c = pos; c < pos + span; ++c)
+                table.rows_below[c] = std::max(table.rows_below[c], cell.rows);
+        }
+        slots[pos] = std::move(cell);
+        pos += span;
+    }
+    if (table.empty_para.empty())
+        table.empty_para = "<Para <PgfTag " + mif_string(strip_angle_brackets(table.cell_tag)) + "> <ParaLine >>\n";
+    to += "   <Row\n";
+    for (const table_cell &cell : slots) {
+        to += "    <Cell";
+        if (cell.columns > 1)
+            to += " <CellColumns " + std::to_string(cell.columns) + ">";
+        if (cell.rows > 1)
+            to += " <CellRows " + std::to_string(cell.rows) + ">";
+        to += " <CellContent\n";
+        if (!cell.notes.empty()) {
+            to += "<Notes\n";
+            to += cell.notes;
+            to += "> # end of Notes\n";
+        }
+        to += cell.paras.empty() ? table.empty_para : cell.paras;
+        to += "    > # end of CellContent\n    > # end of Cell\n";
+    }
+    to += "   > # end of Row\n";
+    for (int &below : table.rows_below)
+        if (below > 0)
+            --below;
+}
+
+__attribute__((cold)) void mif_output::write_tables(FILE *file)
+{
+    write_gathered(file, tables, "Tbls");
+}
+
 mif_output the_mif_writer;
 
 }  // namespace
 
 writer &mif_writer()
 {
+    if (the_mif_writer.tables)
+        fclose(the_mif_writer.tables);
     if (the_mif_writer.notes)
         fclose(the_mif_writer.notes);
     if (the_mif_writer.frames)

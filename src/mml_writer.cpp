@@ -152,6 +152,34 @@ struct mml_output final : writer {
     void graphic_begin(const graphic_spec &) override { appendstring("[Graphics: "); }
     void graphic_end() override { appendchar(']'); }
 
+    // A table is its rows as paragraphs, its cells separated by tabs.
+    void table_begin(const table_format &) override {}
+    void table_end() override {}
+    void row_begin() override {}
+    void row_end() override {}
+    void cell_begin(int column) override
+    {
+        if (column > 0)
+            tab_stop();
+    }
+    void cell_end() override {}
+    // The columns a cell spans are tab stops passed; no row has more
+    // columns than the table format has tab stops.
+    void cell_columns(int n) override
+    {
+        for (int i = 1; i < n && i < 64; ++i)
+            tab_stop();
+    }
+    void cell_rows(int) override {}
+    void heading_end(bool) override {}
+    void footing_end(bool) override {}
+
+    void tab_stop()
+    {
+        backup_white_space();
+        tab();
+    }
+
     // References and notes as the document prints them: the text, and each
     // note's text a paragraph of its own after the one holding its mark.
     void cross_reference(xref_format, const std::string &, bool, const std::string &shown) override

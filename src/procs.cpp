@@ -28,6 +28,7 @@
 #include "recursion.h"
 #include "references.h"
 #include "source.h"
+#include "table_structure.h"
 #include "textrun.h"
 #include "writer.h"
 
@@ -332,9 +333,7 @@ unsigned MulticolumnProc(const char *)
     }
     const long columns = count ? strtol(count, nullptr, 10) : 1;
     GProc("%x%p");
-    // No row has more columns than the table format has tab stops.
-    for (long i = 1; i < columns && i < 64; ++i)
-        GProc("%\b\\t");
+    cell_spans_columns(static_cast<int>(std::clamp(columns, 0L, 1L << 20)));
     return MATCH_NOTHING;
 }
 

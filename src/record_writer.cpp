@@ -232,6 +232,44 @@ struct record_output final : writer {
     }
     void graphic_end() override { content("graphic-end"); }
 
+    // "[table-begin l p(85pt) X total 0.8line]": each column's kind, the
+    // given widths in points and shares of the line.
+    void table_begin(const table_format &format) override
+    {
+        std::string shown = "table-begin";
+        for (const table_column &column : format.columns) {
+            shown += ' ';
+            shown += column.kind;
+            if (column.width.given())
+                shown += "(" + length(column.width) + ")";
+        }
+        if (format.columns.empty())
+            shown += " unknown";
+        if (format.total.given())
+            shown += " total " + length(format.total);
+        content(shown);
+    }
+    static std::string length(const table_length &l)
+    {
+        char shown[64];
+        if (l.line_widths != 0 && l.points != 0)
+            snprintf(shown, sizeof shown, "%gpt+%gline", l.points, l.line_widths);
+        else if (l.line_widths != 0)
+            snprintf(shown, sizeof shown, "%gline", l.line_widths);
+        else
+            snprintf(shown, sizeof shown, "%.4gpt", l.points);
+        return shown;
+    }
+    void table_end() override { content("table-end"); }
+    void row_begin() override { content("row-begin"); }
+    void row_end() override { content("row-end"); }
+    void cell_begin(int column) override { content("cell-begin " + std::to_string(column)); }
+    void cell_end() override { content("cell-end"); }
+    void cell_columns(int n) override { content("cell-columns " + std::to_string(n)); }
+    void cell_rows(int n) override { content("cell-rows " + std::to_string(n)); }
+    void heading_end(bool first) override { content(first ? "heading-end first" : "heading-end"); }
+    void footing_end(bool last) override { content(last ? "footing-end last" : "footing-end"); }
+
     void cross_reference(xref_format format, const std::string &target, bool ahead, const std::string &shown) override
     {
         static const char *const names[] = {"number", "page", "equation", "title", "citation"};

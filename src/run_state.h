@@ -290,6 +290,10 @@ struct diversion_state {
     // hold, so that neither an insertion nor its bound needs a walk.
     buffer_segment *last_segment[10] = {};
     long held_bytes[10] = {};
+    // Per buffer, how often it has been begun afresh, and that count when
+    // it was inserted last.
+    unsigned long fillings[10] = {};
+    unsigned long inserted_filling[10] = {};
     FILE *tempfile = nullptr;             // the diversion file, opened on the first "%D"
     FILE *savedOF = nullptr;              // the output file before the first diversion
     buffer_segment *currbuffptr = nullptr;  // the piece being written, if diverting
@@ -522,6 +526,21 @@ struct matcher_state {
     bool own_end_seen = false;   // the innermost environment's content ended at its own \end
 };
 
+// ---- table structure -----------------------------------------------------------
+
+// A table environment being converted.
+struct open_table {
+    int depth;       // of the constructs where its cells' text is converted
+    int column;      // where the cell being converted begins
+    int rows;        // rows ended so far
+    bool headed;     // a heading has ended
+    bool own_heading;  // a longtable, whose heading ends at \endhead and its kin alone
+};
+
+struct table_structure_state {
+    std::vector<open_table> open;  // innermost last
+};
+
 // ---- procs ---------------------------------------------------------------------
 
 // The rows of accent_tab by letter and accent, the first row of a pair
@@ -732,6 +751,7 @@ struct run_state {
     linebuf_state line;
     template_state templ;
     matcher_state matcher;
+    table_structure_state table_structure;
     procs_state procs;
     language_state language;
     driver_state driver;

@@ -374,7 +374,7 @@ const cmd_entry special_chars[] = {
     {"\r", "%n"},
     {"\f", "%n"},
     // LaTeX special characters
-    {"&", "%?a%\b\\t"},
+    {"&", "%?a%]a"},
     {"~", "\\x11  "},
     {"_", "%?m%P<Script>%sL%p%f0"},
     {"^", "%?m%P<Script>%sH%p%f0"},
@@ -488,7 +488,7 @@ const cmd_entry special_chars[] = {
 const cmd_entry slash_chars[] = {
     // Tabbing, line breaks, math delimiters, spaces and accents
     {"\\>",  "%?a%\b\\t%!"},
-    {"\\\\", "%*%o%n%&"},
+    {"\\\\", "%*%o%]R%n%&%[R"},
     {"\\(",  "%(D)\\("},
     {"\\)",  "%(D)\\)"},
     {"\\[",  "%(D)\\["},
@@ -616,8 +616,8 @@ const env_entry environments[] = {
     {"tabbing",         "%T",                                            "%n",              "<ETable>",       ' ', 'P', 4},
     {"table",           "%o%D9<SpaceBefore 36pt>\\x11 %n",               "%n%D0%I9",        "<B1Text>",       ' ', 'P', 2},
     {"table*",          "%o%D9<SpaceBefore 36pt>\\x11 %n",               "%n%D0%I9",        "<B1Text>",       ' ', 'P', 2},
-    {"tabular",         "%o%x%T",                                        "%n",              "<ETable>",       ' ', 'P', 4},
-    {"tabular*",        "%x%o%o%x%T",                                    "%n",              "<ETable>",       ' ', 'P', 4},
+    {"tabular",         "%[t%o%x%T",                                     "%]t%n",           "<ETable>",       ' ', 'P', 4},
+    {"tabular*",        "%[w%x%o%o%x%T",                                 "%]t%n",           "<ETable>",       ' ', 'P', 4},
     {"thebibliography", "%x%<1Heading*>\nReferences%<B1Text>",           "%n",              "<B2Text>",       'N', 'H', 4},
     {"theindex",        "%+",                                            "%-",              nullptr,          'N', 'P', 2},
     {"*title",          "%-%D1%T",                                       "%n%D0%+",         "<Title>",        ' ', 'H', 2},

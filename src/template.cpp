@@ -22,6 +22,7 @@
 #include "matcher.h"
 #include "recursion.h"
 #include "source.h"
+#include "table_structure.h"
 #include "writer.h"
 
 namespace {
@@ -149,12 +150,33 @@ void begin_graphic()
 }
 
 // "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
-// citation, 'G' an imported graphic (its optional argument read with it),
-// 'l' a label (which has no end: its name is read ahead), else a reference
-// to a label: 'g' its page, 'e' its equation number, 'r' its number.
+// citation, 'G' an imported graphic (its optional argument read with
+// it), 'l' a label (which has no end: its
+// name is read ahead), else a reference to a label: 'g' its page, 'e' its
+// equation number, 'r' its number.  Tables: "%[t" a table begins, "%[w"
+// one with a total width, "%]t" it ends; "%]a" a cell ends at an
+// ampersand (a tab stop outside a table), "%]R" a row ends and "%[R" the
+// next begins; "%]h" a heading ends (\endhead), "%]F" the first page's
+// (\endfirsthead), "%]o" a footing (\endfoot), "%]L" the last page's
+// (\endlastfoot), "%]m" a rule that may close a heading (\midrule);
+// "%[m" a cell spans rows (\multirow).
 void construct_code(bool begins, int construct)
 {
     writer &w = out();
+    switch (construct) {
+    case 't': begins ? table_begins(false) : table_ends(); return;
+    case 'w': table_begins(true); return;
+    case 'a':
+        if (!cell_ends_here()) {
+            w.trim_white_space();
+            w.tab();
+        }
+        return;
+    case 'R': begins ? row_begins_here() : row_ends_here(); return;
+    case 'h': case 'F': case 'o': case 'L': heading_ends_here(construct); return;
+    case 'm': begins ? cell_rows_ahead() : heading_ends_here('m'); return;
+    default: break;
+    }
     switch (construct) {
     case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
     case 'c': begins ? w.citation_begin() : w.citation_end(); break;

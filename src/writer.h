@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run_state.h"
 #include "tables.h"
@@ -25,6 +26,29 @@ enum line_kind : int {
     LINE_EMPTY,  // nothing but white space
     LINE_TEXT,   // something
     LINE_OWN,    // a paragraph of its own, as the writer makes each line of verbatim text
+};
+
+// A length of a table's column format: points, plus a share of the
+// line's width (0.5\linewidth is 0.5 of it).
+struct table_length {
+    float points = 0;
+    float line_widths = 0;
+    bool given() const { return points != 0 || line_widths != 0; }
+};
+
+// A column of a table: its kind ('l', 'c', 'r'; 'p', 'm', 'b' of a given
+// width; 'X' a share of what the given widths leave of the total).
+struct table_column {
+    char kind;
+    table_length width;
+};
+
+// What a table's column format says: its columns (none where the format
+// could not be read ahead), and the total width where the environment
+// gives one.
+struct table_format {
+    std::vector<table_column> columns;
+    table_length total;
 };
 
 // What a reference to a label shows.
@@ -168,6 +192,35 @@ struct writer {
     // A figure's or a table's caption begins; its text follows, up to the
     // next paragraph.
     virtual void caption(bool figure, bool appendix) = 0;
+
+    // ---- tables ----------------------------------------------------------------
+    // A table begins and ends where it stands in the text; its rows come in
+    // between, each row's cells in between its row_begin and row_end.  A
+    // row begins as the one before it ends, so the last row of a table may
+    // hold one empty cell.  Lines, paragraphs and their text inside a cell
+    // are the cell's.
+    virtual void table_begin(const table_format &format) = 0;
+    virtual void table_end() = 0;
+    virtual void row_begin() = 0;
+    virtual void row_end() = 0;
+    // A cell begins in column `column` of its row (counting from 0, the
+    // columns spanned by the cells before it included), and ends.
+    virtual void cell_begin(int column) = 0;
+    virtual void cell_end() = 0;
+    // The cell being written spans `n` columns (\multicolumn): said where
+    // the spanning text stands; outside a table too.
+    virtual void cell_columns(int n) = 0;
+    // The cell being written spans `n` rows (\multirow), the cells below
+    // it in those rows included.
+    virtual void cell_rows(int n) = 0;
+    // The rows of the table so far are its heading, repeated on each page;
+    // `first` for the heading of the first page alone (longtable's
+    // \endfirsthead), whose rows win over the heading of the others.
+    virtual void heading_end(bool first) = 0;
+    // The rows since the heading are the table's footing, repeated at the
+    // foot of each page; `last` for the footing of the last page alone
+    // (longtable's \endlastfoot), whose rows win over the others'.
+    virtual void footing_end(bool last) = 0;
 
     // ---- references and notes as the document prints them (-x) ---------------
     // A reference whose text is known: `text` is what it prints now ("2.1",

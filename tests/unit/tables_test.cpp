@@ -372,7 +372,7 @@ TEST(Tables, SizeCommandsReachTheirPointSizes) {
 TEST(Tables, SpecialCharacterRows) {
     struct { const char *name, *tmpl; } cases[] = {
         {"\n", "%n"},  {"\r", "%n"},  {"\f", "%n"},
-        {"&", "%?a%\b\\t"},
+        {"&", "%?a%]a"},
         {"~", "\\x11  "},
         {"_", "%?m%P<Script>%sL%p%f0"},
         {"^", "%?m%P<Script>%sH%p%f0"},
@@ -454,7 +454,7 @@ TEST(Tables, AccentTableIsInCodeOrder) {
 
 TEST(Tables, SlashCharacterRows) {
     struct { const char *name, *tmpl; } cases[] = {
-        {"\\>", "%?a%\b\\t%!"}, {"\\\\", "%*%o%n%&"},
+        {"\\>", "%?a%\b\\t%!"}, {"\\\\", "%*%o%]R%n%&%[R"},
         {"\\(", "%(D)\\("},     {"\\]", "%(D)\\]"},
         {"\\ ", " "},           {"\\!", "%\b"},
         {"\\,", "\\x12 "},      {"\\;", "\\x14 "},
@@ -497,7 +497,7 @@ TEST(Tables, EnvironmentRows) {
         {"picture", "%n\n<AFrame <BRect 0 0 6\" 1\">>\n%+", "%n%-", nullptr, ' ', 'P', 2},
         {"*signature", "%-%D2%T<SpaceBefore 72pt>", "%n%D0%+", "<FlushL>", ' ', 'P', 2},
         {"tabbing", "%T", "%n", "<ETable>", ' ', 'P', 4},
-        {"tabular*", "%x%o%o%x%T", "%n", "<ETable>", ' ', 'P', 4},
+        {"tabular*", "%[w%x%o%o%x%T", "%]t%n", "<ETable>", ' ', 'P', 4},
         {"thebibliography", "%x%<1Heading*>\nReferences%<B1Text>", "%n", "<B2Text>", 'N', 'H', 4},
         {"theindex", "%+", "%-", nullptr, 'N', 'P', 2},
         {"*title", "%-%D1%T", "%n%D0%+", "<Title>", ' ', 'H', 2},
