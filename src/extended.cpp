@@ -664,10 +664,10 @@ const env_entry extended_environments[] = {
     // number, and the number before comes back where it ends
     {"equation",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 0},
     {"eqnarray",        "%(H)e%T",                                "%(H)E%n",          "<Equation>", ' ', 'P', 3},
-    {"figure",          "%(H)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
-    {"figure*",         "%(H)F%o%n%D9<SpaceBefore 36pt>\\x11 %n", "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
-    {"table",           "%(H)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
-    {"table*",          "%(H)T%o%D9<SpaceBefore 36pt>\\x11 %n",   "%(H)/%n%D0%I9",    "<B1Text>",   ' ', 'P', 2},
+    {"figure",          "%(H)F%o%n%D9%[I%n",                      "%(H)/%n%]I%D0%I9", "<B1Text>",   ' ', 'P', 2},
+    {"figure*",         "%(H)F%o%n%D9%[I%n",                      "%(H)/%n%]I%D0%I9", "<B1Text>",   ' ', 'P', 2},
+    {"table",           "%(H)T%o%D9%[T%n",                        "%(H)/%n%]T%D0%I9", "<B1Text>",   ' ', 'P', 2},
+    {"table*",          "%(H)T%o%D9%[T%n",                        "%(H)/%n%]T%D0%I9", "<B1Text>",   ' ', 'P', 2},
     {"enumerate",       "%(H)B%T%(L)+",                           "%(H)b%(L)-",       "<LM1>",      'N', 'H', 2},
     {"thebibliography", "%(P)h",                                  "%n",               "<B2Text>",   'N', 'H', 4},
     // amsmath displays, converted as eqnarray; the pieces inside a display

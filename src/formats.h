@@ -1,7 +1,6 @@
-// The format state: the next and the current font, the font matcher that
-// brings one to the other and its memo, the paragraph tags (register_tag)
-// and where a line's end ends a paragraph (end_line), and the used marks of
-// the formats.
+// The format state: the next font, the paragraph tags (register_tag) and
+// where a line's end ends a paragraph (end_line), and the used marks of the
+// formats.
 #ifndef PAXDOC_FORMATS_H
 #define PAXDOC_FORMATS_H
 
@@ -14,7 +13,10 @@
 struct writer;
 
 // The next font: the font that text added from now on is to be in, by
-// family, style flags and point size.  Templates and procedures change it.
+// family, style flags and point size.  Templates and procedures change it;
+// a change raises a flag, and the active writer takes the font when text
+// comes after one (take_next_font): a store for a change, where a call to
+// the writer for each would cost more.
 inline const char *next_family()
 {
     return run.formats.nextfamily;
@@ -30,21 +32,31 @@ inline int16_t next_size()
 inline void set_next_family(const char *family)
 {
     run.formats.nextfamily = family;
+    run.formats.next_font_set = true;
 }
 inline void set_next_font(int16_t font)
 {
     run.formats.nextfont = font;
+    run.formats.next_font_set = true;
 }
 inline void set_next_size(int16_t size)
 {
     run.formats.nextsize = size;
+    run.formats.next_font_set = true;
 }
 
-// Whether the next font differs from the current one, that of the line's end.
-inline bool next_font_differs()
+// Whether the next font has been set since the writer took it last.
+inline bool next_font_set()
 {
-    const format_state &f = run.formats;
-    return f.nextfamily != f.currentfamily || f.nextfont != f.currentfont || f.nextsize != f.currentsize;
+    return run.formats.next_font_set;
+}
+// The next font, for the writer, which keeps it until the flag is raised
+// again.
+inline font_spec take_next_font()
+{
+    format_state &f = run.formats;
+    f.next_font_set = false;
+    return {f.nextfamily, f.nextfont, f.nextsize};
 }
 
 // The tag that the next paragraph begins with, registered and not yet
@@ -81,14 +93,13 @@ inline bool in_marker_text()
     return run.formats.marker_depth > 0;
 }
 
-// Works out the markup that brings the current font to the next font, and
-// makes the next font current.
-const font_change &font_change_to_next();
-
-// Makes `tag` the pending paragraph tag, its character format the next
-// and current font; reports a tag without a format.
+// A paragraph in `tag` begins: the active writer is told (writer::paragraph).
+// Reports a tag without a format.
 void register_tag(const char *tag);
-void register_para(const para_format *para);
+// Makes the paragraph's tag the pending one and its character format the
+// next font; false where the font stays as it was (in a marker's text, or
+// for a tag without a character format).
+bool register_para(const para_format *para);
 // A line of the source ends: the writer is told, and where the line ends
 // a paragraph, as the environment's blank-line code says, that the
 // paragraph ends and the next begins in the environment's tag ('N': the

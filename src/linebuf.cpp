@@ -71,11 +71,12 @@ void addtext_by_chars(const char *text, size_t len)
         addchar(text[i]);
 }
 
-__attribute__((noinline)) void change_font()
+namespace {
+
+// Adds the markup that brings the line's font to `next`, which it is not in.
+__attribute__((noinline)) void add_font_markup(const font_spec &next)
 {
-    if (in_marker_text())
-        return;
-    const font_change &memo = font_change_to_next();
+    const font_change &memo = mml_font_change(next);
     // Short markup goes in as one block; the line has room past its end.
     if (memo.length <= 32 && run.line.obpos + memo.length <= BUFSIZE) {
         memcpy(run.line.outputbuf + run.line.obpos, memo.markup, 32);
@@ -84,6 +85,21 @@ __attribute__((noinline)) void change_font()
         addtext(memo.markup, memo.length);
     }
     run.line.lastch = 0;
+}
+
+}  // namespace
+
+// Kept apart from the markup, so that a change undone before text, a
+// frequent one, costs little.
+__attribute__((noinline)) void change_font()
+{
+    // A marker's text keeps the font as it is: the change waits for the
+    // text after it.
+    if (in_marker_text())
+        return;
+    const font_spec next = take_next_font();
+    if (!(next == run.mml_font.line))
+        add_font_markup(next);
 }
 
 void appendchar(int c)
@@ -384,6 +400,7 @@ void hold_line(held_line &held)
     held.lastch = line.lastch;
     held.line_continued = line.line_continued;
     held.nul_in_line = line.nul_in_line;
+    held.font = run.mml_font.line;
     hold_formats(held);
     line.obpos = 0;
     line.lastch = 0;
@@ -399,6 +416,7 @@ void resume_line(held_line &held)
     line.lastch = held.lastch;
     line.line_continued = held.line_continued;
     line.nul_in_line = held.nul_in_line;
+    run.mml_font.line = held.font;
     resume_formats(held);
     held.text.clear();
 }

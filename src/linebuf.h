@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats.h"
+#include "mml_font.h"
 #include "run_state.h"
 #include "tables.h"
 #include "writer.h"
@@ -73,20 +74,22 @@ inline void addtext(const char *text, size_t len)
     }
 }
 
-// Adds the markup that brings the current font to the next font.
+// Takes the next font and adds the markup that brings the line's font to
+// it, if any.
 void change_font();
 
-// Runs before anything is added to the line; nothing changed is the common case.
+// Runs before anything is added to the line; no change of the font is the
+// common case.
 inline void check_font_and_family()
 {
-    if (next_font_differs())
+    if (next_font_set())
         change_font();
 }
 
 // The same for a line kept in a local position `pos`.
 inline void sync_font(size_t &pos)
 {
-    if (next_font_differs()) {
+    if (next_font_set()) {
         run.line.obpos = pos;
         change_font();
         pos = run.line.obpos;

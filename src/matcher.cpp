@@ -282,10 +282,10 @@ void match_grouping(int closer)
     }
 }
 
-void match_one_unit()
+bool match_one_unit()
 {
     if (run.matcher.pending.tok || nesting_full())
-        return;
+        return false;
     ++run.matcher.nesting;
     skip_blanks_before_argument();
     // A closer is no argument: it is left to the construct it closes.
@@ -299,6 +299,7 @@ void match_one_unit()
     else
         hold_closer(tok, code);
     --run.matcher.nesting;
+    return true;
 }
 
 bool read_as_one_argument()

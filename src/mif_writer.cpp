@@ -620,6 +620,7 @@ struct table_being_written {
 };
 
 struct mif_output final : writer, para_state {
+    font_spec next = {nullptr, 0, 0};  // the next font, as taken last
     // The openings of the Paras' tags, with their fonts, worked out once
     // for each tag: a slot by where the tag lies, its characters deciding.
     struct para_opening {
@@ -861,14 +862,16 @@ struct mif_output final : writer, para_state {
             add_to_string(" ", 1);
             space_due = false;
         }
-        const char *wanted = instead ? instead : next_family();
-        if (wanted != family || next_font() != font || next_size() != size) {
+        if (next_font_set())
+            next = take_next_font();
+        const char *wanted = instead ? instead : next.family;
+        if (wanted != family || next.style != font || next.size != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
             const font_setting written = {family, size, font};
             family = wanted;
-            font = next_font();
-            size = next_size();
+            font = next.style;
+            size = next.size;
             put_font_statement({family, size, font}, family_known ? &written : nullptr);
             family_known = true;
         }
@@ -1488,6 +1491,22 @@ struct mif_output final : writer, para_state {
         line.put_number(id);
         line.put(">\n");
     }
+
+    // A float holds its place with a hard space, as in the MML.  A picture
+    // gets no frame yet: the two line feeds that stand around the MML's
+    // frame go in as text, as they did when its statement was dropped.
+    void frame_begin(frame_kind kind) override
+    {
+        if (output_suppressed()) {
+            mml_writer().frame_begin(kind);
+            return;
+        }
+        if (kind == FRAME_FIGURE || kind == FRAME_TABLE)
+            hard_space();
+        else if (kind == FRAME_PICTURE)
+            add_text("\n\n", 2);
+    }
+    void frame_end(frame_kind) override {}
 
     // ---- tables ----
     bool in_cell() const { return table.open && table.in_cell; }

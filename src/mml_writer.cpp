@@ -1,6 +1,6 @@
 // The MML writer: the document as the importer's markup.  The line buffer
-// (linebuf) is its line, with the escaping and the blank rules; the format
-// state brings in the font markup.  What MML cannot hold (footnotes,
+// (linebuf) is its line, with the escaping and the blank rules; its font
+// (mml_font) brings in the font markup.  What MML cannot hold (footnotes,
 // references, citations) goes in as bracketed text.
 #include <algorithm>
 #include <charconv>
@@ -36,7 +36,11 @@ struct special_escape_table {
 constexpr special_escape_table special_escapes;
 
 struct mml_output final : writer {
-    void paragraph(const para_format *para) override { register_para(para); }
+    void paragraph(const para_format *para) override
+    {
+        if (register_para(para))
+            mml_font_is_next();
+    }
     line_kind line_end() override
     {
         // Notes' text goes out before the paragraph after the one with their
@@ -151,6 +155,19 @@ struct mml_output final : writer {
     void citation_end() override { appendchar('}'); }
     void graphic_begin(const graphic_spec &) override { appendstring("[Graphics: "); }
     void graphic_end() override { appendchar(']'); }
+    // A float holds its place with space before it and a hard space; a
+    // picture is an empty frame, on lines of its own.  A margin note is
+    // its paragraphs where it stands.
+    void frame_begin(frame_kind kind) override
+    {
+        switch (kind) {
+        case FRAME_FIGURE:
+        case FRAME_TABLE: appendstring("<SpaceBefore 36pt>\\x11 "); break;
+        case FRAME_PICTURE: appendstring("\n<AFrame <BRect 0 0 6\" 1\">>\n"); break;
+        case FRAME_MARGIN_NOTE: break;
+        }
+    }
+    void frame_end(frame_kind) override {}
 
     // A table is its rows as paragraphs, its cells separated by tabs.
     void table_begin(const table_format &) override {}
@@ -205,7 +222,7 @@ struct mml_output final : writer {
         notes.waiting = true;
         static const para_format *const note_para = get_para_format("<Footnote>");
         used_mark(note_para) = 1;
-        register_para(note_para);
+        paragraph(note_para);
     }
     void note_end() override
     {

@@ -1013,9 +1013,9 @@ unsigned IndexProc(const char *arg)
     out().index_begin(mtype, emphasis == 'b' || emphasis == 'i' ? emphasis : 0);
     const bool two_parts = kind == 'a' || kind == 'n' || kind == 's';
     if (two_parts) {
-        marker_text(match_one_unit);
+        marker_text([] { match_one_unit(); });
         out().index_link(kind);
-        marker_text(match_one_unit);
+        marker_text([] { match_one_unit(); });
     } else {
         marker_text(read_index_entry);
     }

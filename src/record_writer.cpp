@@ -31,6 +31,7 @@ struct record_output final : writer {
     const char *family = nullptr;
     int font = -1;
     int size = -1;
+    font_spec next = {nullptr, 0, 0};  // the next font, as taken last
     const para_format *pending = nullptr;  // the paragraph that the next text begins
     bool line_has_calls = false;           // since the last line end shown
     // Text of calls in a row, shown as one: how text is cut into calls
@@ -64,10 +65,12 @@ struct record_output final : writer {
             pending = nullptr;
             pending_tag_written();
         }
-        if (next_family() != family || next_font() != font || next_size() != size) {
-            family = next_family();
-            font = next_font();
-            size = next_size();
+        if (next_font_set())
+            next = take_next_font();
+        if (next.family != family || next.style != font || next.size != size) {
+            family = next.family;
+            font = next.style;
+            size = next.size;
             std::string shown = "font " + family_name(family);
             static const struct {
                 int bit;
@@ -108,14 +111,7 @@ struct record_output final : writer {
         return held ? LINE_TEXT : LINE_EMPTY;
     }
     // Shown after the line end that makes it, which it leaves as it was.
-    void paragraph_end() override
-    {
-        if (output_suppressed())
-            return;
-        const bool had_calls = line_has_calls;
-        line("para-end");
-        line_has_calls = had_calls;
-    }
+    void paragraph_end() override { apart("para-end"); }
     bool line_open() const override { return false; }
     void trim_white_space() override
     {
@@ -231,6 +227,31 @@ struct record_output final : writer {
             shown += "+" + number(length.text_heights) + "textheight";
     }
     void graphic_end() override { content("graphic-end"); }
+    // A float's or a picture's frame holds its place in the paragraph it
+    // stands in; a margin note's paragraphs stand in the text as they are,
+    // and a frame's end is no content of its own.
+    void frame_begin(frame_kind kind) override
+    {
+        if (kind != FRAME_MARGIN_NOTE)
+            content("frame-begin " + frame_name(kind));
+        else
+            apart("frame-begin " + frame_name(kind));
+    }
+    void frame_end(frame_kind kind) override { apart("frame-end " + frame_name(kind)); }
+    static std::string frame_name(frame_kind kind)
+    {
+        static const char *const names[] = {"figure", "table", "margin-note", "picture"};
+        return names[kind];
+    }
+    // Shown where it stands, as no content of the line it is on.
+    void apart(const std::string &call)
+    {
+        if (output_suppressed())
+            return;
+        const bool had_calls = line_has_calls || !text_run.empty();
+        line(call);
+        line_has_calls = had_calls;
+    }
 
     // "[table-begin l p(85pt) X total 0.8line]": each column's kind, the
     // given widths in points and shares of the line.

@@ -48,7 +48,9 @@ void paragraph_tag(const char *tag);
 // Converts one source file, from its first line to its end.
 void checkFile(const char *name);
 void match_grouping(int closer);
-void match_one_unit();
+// Reads one argument unit; false where it reads nothing (a held closer,
+// nesting too deep).
+bool match_one_unit();
 void match_opt_arg();
 void skip_arg();
 void skip_delimited(int open, int close);

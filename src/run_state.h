@@ -306,16 +306,16 @@ struct diversion_state {
 
 // ---- formats -------------------------------------------------------------------
 
-// The markup that brings the current font to the next font.
-struct font_change {
+// A font: family, style flags, point size.
+struct font_spec {
     const char *family;
-    int16_t font;
+    int16_t style;
     int16_t size;
-    const char_format *best;  // the row it starts from; null: nothing remembered
-    unsigned char *best_used;  // that row's used mark, where it is in the run state
-    size_t length;
-    char markup[160];
 };
+inline bool operator==(const font_spec &a, const font_spec &b)
+{
+    return a.family == b.family && a.style == b.style && a.size == b.size;
+}
 
 // The paragraph formats by tag text, the first row of a tag winning: an
 // open-addressing table that always keeps a slot empty, so that every probe
@@ -336,14 +336,12 @@ struct found_para {
 
 struct format_state {
     // The font that text added from now on is to be in: family, style
-    // flags, point size.  Templates and procedures change only this one.
+    // flags, point size.  Templates and procedures change it.
     const char *nextfamily = nullptr;
     int16_t nextfont = 0;
     int16_t nextsize = 0;
-    // The font that the line is in at its end.
-    const char *currentfamily = nullptr;
-    int16_t currentfont = 0;
-    int16_t currentsize = 0;
+    // Raised when the next font is set, lowered when the writer takes it.
+    bool next_font_set = false;
     const char *paratag = nullptr;  // the tag the next line written begins with, or null
     const char *prevtag = nullptr;  // the tag registered last
     int blank_lines = 0;            // empty lines since the last line with text
@@ -353,15 +351,34 @@ struct format_state {
     // The formats used, by row: only their definitions are written.
     unsigned char char_used[CHAR_FORMAT_ROWS] = {};
     unsigned char para_used[PARA_FORMAT_ROWS] = {};
-    // Markup remembered per next font where a format row fits, in pairs of
-    // slots; the markup worked out last where none fits.
-    font_change font_changes[1024] = {};
-    font_change unremembered = {};
     para_index paragraphs;        // the paragraph formats by tag
     found_para recent[16] = {};   // the rows found last, by their tag's address
     const para_format *last_para = nullptr;  // the paragraph format asked for last
     const char_format *last_row = nullptr;   // and its character format
     unsigned char *last_row_used = nullptr;  // whose used mark is here
+};
+
+// ---- mml_font ------------------------------------------------------------------
+
+// The markup that brings the MML line's font to a next font.
+struct font_change {
+    const char *family;
+    int16_t font;
+    int16_t size;
+    const char_format *best;  // the row it starts from; null: nothing remembered
+    unsigned char *best_used;  // that row's used mark, where it is in the run state
+    size_t length;
+    char markup[160];
+};
+
+struct mml_font_state {
+    // The font that the MML line is in at its end; when no change of the
+    // next font waits (next_font_set), it is the next font.
+    font_spec line = {nullptr, 0, 0};
+    // Markup remembered per next font where a format row fits, in pairs of
+    // slots; the markup worked out last where none fits.
+    font_change font_changes[1024] = {};
+    font_change unremembered = {};
 };
 
 // ---- linebuf -------------------------------------------------------------------
@@ -403,14 +420,13 @@ struct held_line {
     int lastch = 0;
     bool line_continued = false;
     bool nul_in_line = false;
+    font_spec font = {nullptr, 0, 0};  // the font the line is in (mml_font)
     // The format state's (formats)
     int blank_lines = 0;
-    const char *currentfamily = nullptr;
-    int16_t currentfont = 0;
-    int16_t currentsize = 0;
     const char *nextfamily = nullptr;
     int16_t nextfont = 0;
     int16_t nextsize = 0;
+    bool next_font_set = false;
     const char *paratag = nullptr;
     const char *prevtag = nullptr;
 };
@@ -748,6 +764,7 @@ struct run_state {
     body_sink_state sink;
     diversion_state diversions;
     format_state formats;
+    mml_font_state mml_font;
     linebuf_state line;
     template_state templ;
     matcher_state matcher;

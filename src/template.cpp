@@ -152,8 +152,9 @@ void begin_graphic()
 // "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
 // citation, 'G' an imported graphic (its optional argument read with
 // it), 'l' a label (which has no end: its
-// name is read ahead), else a reference to a label: 'g' its page, 'e' its
-// equation number, 'r' its number.  Tables: "%[t" a table begins, "%[w"
+// name is read ahead), a frame ('I' a figure, 'T' a table float, 'M' a
+// margin note, 'P' a picture), else a reference to a label: 'g' its page,
+// 'e' its equation number, 'r' its number.  Tables: "%[t" a table begins, "%[w"
 // one with a total width, "%]t" it ends; "%]a" a cell ends at an
 // ampersand (a tab stop outside a table), "%]R" a row ends and "%[R" the
 // next begins; "%]h" a heading ends (\endhead), "%]F" the first page's
@@ -181,6 +182,17 @@ void construct_code(bool begins, int construct)
     case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
     case 'c': begins ? w.citation_begin() : w.citation_end(); break;
     case 'G': begins ? begin_graphic() : w.graphic_end(); break;
+    case 'I':
+    case 'T':
+    case 'M':
+    case 'P': {
+        const frame_kind kind = construct == 'I'   ? FRAME_FIGURE
+                                : construct == 'T' ? FRAME_TABLE
+                                : construct == 'M' ? FRAME_MARGIN_NOTE
+                                                   : FRAME_PICTURE;
+        begins ? w.frame_begin(kind) : w.frame_end(kind);
+        break;
+    }
     case 'l': {
         const std::string_view name = name_ahead();
         w.label(name.data(), name.size());
@@ -462,11 +474,13 @@ unsigned run_steps(const template_step *step)
                 // title and its text): a blank between them keeps their
                 // words apart.  Read as one argument of another command's
                 // template, it takes none: what follows is that template's.
+                // Nesting too deep reads no argument: the loop ends there.
                 for (bool first = true; !read_as_one_argument() && lookahead() == '{' && brace_follows();
                      first = false) {
                     if (!first)
                         out().statement(" ", 1);
-                    match_one_unit();
+                    if (!match_one_unit())
+                        break;
                 }
             }
             break;

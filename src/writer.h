@@ -3,9 +3,10 @@
 // active writer (run.out); each output format is a writer whose file alone
 // knows its syntax.  Calls come in the order of the document.
 //
-// The font of text is the format state's next font when the text comes
-// (next_family(), next_font(), next_size() in formats.h); a writer compares
-// it with the font it wrote last.  While output is suppressed (output_suppressed) calls
+// The font of text is the format state's next font when the text comes:
+// where it has been set since, a writer takes it (next_font_set() and
+// take_next_font() in formats.h) and compares it with the font it wrote
+// last.  While output is suppressed (output_suppressed) calls
 // still come: a writer drops them, noting text for the report of text left
 // unconverted.
 #ifndef PAXDOC_WRITER_H
@@ -78,6 +79,14 @@ struct graphic_spec {
     bool keep_aspect = false;  // keepaspectratio: fit within width and height
 };
 
+// What a frame holds, which the text anchors where it stands.
+enum frame_kind : int {
+    FRAME_FIGURE,       // a figure float (figure, figure*)
+    FRAME_TABLE,        // a table float (table, table*)
+    FRAME_MARGIN_NOTE,  // a note in the margin (\marginpar)
+    FRAME_PICTURE,      // a drawing (picture), whose content is dropped
+};
+
 // What the text of a reference to a label stands for, where the output can
 // keep it up to date (-x).
 enum xref_format : int {
@@ -92,7 +101,8 @@ struct writer {
     // ---- paragraphs ------------------------------------------------------------
     // A paragraph in format `para` begins with the next text; a later call
     // before any text replaces it.  The format's font becomes the next
-    // font (register_para), whatever the writer.
+    // font (register_para), whatever the writer, and text in it needs no
+    // font of its own.
     virtual void paragraph(const para_format *para) = 0;
     // A line of the source ends; returns what it held.  Lines with text go
     // on the paragraph.
@@ -189,6 +199,10 @@ struct writer {
     // where it is plain characters.
     virtual void graphic_begin(const graphic_spec &graphic) = 0;
     virtual void graphic_end() = 0;
+    // A frame of kind `kind` begins and ends; what comes in between is its
+    // content (for a picture nothing: it is dropped), anchored here.
+    virtual void frame_begin(frame_kind kind) = 0;
+    virtual void frame_end(frame_kind kind) = 0;
     // A figure's or a table's caption begins; its text follows, up to the
     // next paragraph.
     virtual void caption(bool figure, bool appendix) = 0;

@@ -118,6 +118,7 @@ gen_x_nul_bytes()    { gen_nul_bytes; }
 gen_x_utf8_chars()   { perl -CO -e 'print map { chr(0x4e00 + $_ % 20000), chr(0x10000 + $_ % 60000), $_ % 100 ? "" : "\n" } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
 gen_x_utf8_broken()  { perl -e 'print "\\usepackage[utf8]{inputenc}\n", map { chr(0xc0 + $_ % 64) . chr(0xe0 + $_ % 16) . chr(0x80 + $_ % 64) . ($_ % 100 ? "x" : "\n") } 1..$ARGV[0]; print "needle\n"' "$(big 300000)" >doc.tex; }
 gen_x_nested_emph()  { rep '\emph{\textbf{' "$(big 100000)" 'needle'; }
+gen_x_deep_unknown() { rep '{' 12000 '\p{a}{b} needle'; }
 gen_x_open_url()     { rep 'x ' "$(big 1000000)"; sed -i '1s/^/\\url{/' doc.tex; }
 gen_x_open_listing() { rep 'v \end{lstlistin ' "$(big 1000000)"; sed -i '1s/^/\\begin{lstlisting}[x]\n/' doc.tex; }
 gen_source_missing() { :; }
@@ -258,6 +259,7 @@ cases=(
   "x_utf8_chars       |0|file -x|unknown character: U+|needle"
   "x_utf8_broken      |0|file -x|invalid UTF-8 sequence|needle"
   "x_nested_emph      |0|file -x|construct unclosed when end-of-file reached|needle"
+  "x_deep_unknown     |0|file -x|constructs nested more than 10000 deep|needle"
   "x_open_url         |0|file -x|construct unclosed when end-of-file reached|-"
   "x_open_listing     |0|file -x|unclosed \\begin{verbatim} command|\\end{lstlistin"
   "source_missing     |1|ghost/doc|ghost/doc.tex: No such file or directory|-"
