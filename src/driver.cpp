@@ -257,6 +257,7 @@ int convert(int argc, char **argv, int nesting_limit)
     // The output goes beside the source unless -o names it.
     std::string output = wanted.output ? wanted.output : wanted.source ? setsuffix(wanted.source, out().suffix()) : "-";
     open_output(output == "-" ? nullptr : output.c_str(), source_stat, source_name.c_str());
+    note_places(wanted.source ? source_name : "", output);
 
     const int read_error = convert_source(source_name.c_str());
     end_body(!read_error);

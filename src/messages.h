@@ -51,6 +51,7 @@ enum diag_id {
     MSG_UNKNOWN_LABEL,
     MSG_UNKNOWN_CITATION,
     MSG_NO_PAGE_NUMBERS,
+    MSG_GRAPHIC_NOT_FOUND,
     // Not tied to a place in the document: written as they are.
     MSG_BAD_CONTROL_CODE,
     MSG_BAD_PROC_CODE,
@@ -127,6 +128,7 @@ inline constexpr diag_message messages[] = {
     {MSG_UNKNOWN_LABEL,           AT_LINE, "reference to undefined label %s: ?? written"},
     {MSG_UNKNOWN_CITATION,        AT_LINE, "citation of undefined key %s"},
     {MSG_NO_PAGE_NUMBERS,         AT_LINE, "no .aux file gives page numbers: \\pageref writes the number"},
+    {MSG_GRAPHIC_NOT_FOUND,       AT_LINE, "graphic file not found: %s; the frame imports it as named"},
     {MSG_BAD_CONTROL_CODE,        PLAIN,   "Control code %c unknown"},
     {MSG_BAD_PROC_CODE,           PLAIN,   "Proc code %%(%c) unknown"},
     {MSG_BAD_TAB_SETTINGS,        PLAIN,   "bad character in tab settings string: %s"},

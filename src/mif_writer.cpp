@@ -5,9 +5,10 @@
 // source a part of its paragraph's line.  Paragraphs begin where the MML
 // would write a tag line or an empty line: at a pending tag, and after an
 // empty line.  Footnotes' text is gathered in a file of its own and goes
-// before the flow's paragraphs; tables' Tbls likewise, row by row, before
-// the page.  While output is suppressed the calls go
-// to the MML writer, which notes the text left unconverted as for MML.
+// before the flow's paragraphs; tables' Tbls likewise, row by row, and
+// imported graphics' anchored frames, before the page.  While output is
+// suppressed the calls go to the MML writer, which notes the text left
+// unconverted as for MML.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -471,10 +472,17 @@ const char xref_formats[] = "<XRefFormats\n"
 // Footnotes' IDs, past the page's.
 constexpr int NOTE_IDS = 1000;
 
-// The page: US letter, one-inch margins.
+// Frames' IDs, past the page's.
+constexpr int FRAME_IDS = 100;
+
+// The page: US letter, one-inch margins; the text's width and height, in
+// points, which a graphic's size may be given in shares of, and which
+// table columns without a width of their own share.
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
                          "> # end of Page\n";
+constexpr double TEXT_WIDTH = 468;
+constexpr double TEXT_HEIGHT = 648;
 
 // What a paragraph being written needs to go on: the flow's while a
 // footnote's text is written, and the other way round.
@@ -493,6 +501,60 @@ struct para_state {
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
     mif_buffer line;          // the current line's statements, not yet emitted
 };
+
+// A graphic's size where its file's own is unknown: 3in by 2in.
+constexpr double GRAPHIC_WIDTH = 216;
+constexpr double GRAPHIC_HEIGHT = 144;
+constexpr double GRAPHIC_LIMIT = 216 * 72;
+
+double points_of(const graphic_length &length)
+{
+    return length.points + length.text_widths * TEXT_WIDTH + length.text_heights * TEXT_HEIGHT;
+}
+
+// The size of a graphic's frame: the default size, or what the width and
+// height ask for (one of them alone keeps the default's proportions, both
+// with keepaspectratio fit it within them), times the scale.
+void graphic_size(const graphic_spec &graphic, double &width, double &height)
+{
+    const double asked_width = graphic.width.given ? points_of(graphic.width) : 0;
+    const double asked_height = graphic.height.given ? points_of(graphic.height) : 0;
+    double factor = 1;
+    width = GRAPHIC_WIDTH;
+    height = GRAPHIC_HEIGHT;
+    if (asked_width > 0 && asked_height > 0 && !graphic.keep_aspect) {
+        width = asked_width;
+        height = asked_height;
+    } else if (asked_width > 0 && asked_height > 0) {
+        factor = std::min(asked_width / GRAPHIC_WIDTH, asked_height / GRAPHIC_HEIGHT);
+    } else if (asked_width > 0) {
+        factor = asked_width / GRAPHIC_WIDTH;
+    } else if (asked_height > 0) {
+        factor = asked_height / GRAPHIC_HEIGHT;
+    }
+    // Within what a page of FrameMaker's holds: 216 inches.
+    width = std::clamp(width * factor * graphic.scale, 1.0, GRAPHIC_LIMIT);
+    height = std::clamp(height * factor * graphic.scale, 1.0, GRAPHIC_LIMIT);
+}
+
+// A path as MIF names it, device-independent: "<c\>figs<c\>plot.png",
+// "<u\>" a folder up, "<r\>" the root first; without the string's escapes.
+std::string device_independent(const std::string &path)
+{
+    std::string named = path[0] == '/' ? "<r>" : "";
+    for (size_t start = 0; start < path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..")
+            named += "<u>";
+        else if (!part.empty() && part != ".")
+            named += "<c>" + part;
+        start = slash + 1;
+    }
+    return named;
+}
 
 // Writes what was gathered in `gathered` as the statement `name` holds,
 // and closes it.
@@ -525,10 +587,6 @@ struct table_cell {
 // Rows of a table's beginning are held until it is known whether they are
 // its heading; at most this many.
 constexpr size_t HELD_HEADING_ROWS = 16;
-
-// The width of the page's text, in points, that columns without a width
-// of their own share.
-constexpr float TEXT_WIDTH = 468;
 
 // The buffer of the floats, inserted once where the float ends: a table
 // anchored there is anchored once.
@@ -688,6 +746,16 @@ struct mif_output final : writer, para_state {
     std::unordered_set<std::string> marked;
     std::set<std::string> promised;
     bool xrefs_written = false;
+    // Imported graphics: their frames go to a file of their own, written
+    // before the page.  While a graphic's name comes, its text is the name.
+    FILE *frames = nullptr;
+    int frame_count = 0;
+    bool in_graphic = false;
+    bool graphic_as_text = false;  // the graphic is written as text
+    graphic_spec graphic;          // of the graphic whose name comes, but its name:
+    std::string graphic_name;      // the name the call gave
+    std::string graphic_text;      // the text that came as its name
+    std::set<std::string> missing_graphics;  // reported once each
 
     // Writes into the note being written, or else where output goes.
     void put(const char *s, size_t n)
@@ -877,6 +945,10 @@ struct mif_output final : writer, para_state {
                 marker.put_escaped(s, n);
             return;
         }
+        if (in_graphic) {
+            graphic_text.append(s, n);
+            return;
+        }
         // No line begins with a blank.
         if (!line_content && matching_mode() != VERBATIM_MODE)
             while (n > 0 && *s == ' ')
@@ -889,7 +961,7 @@ struct mif_output final : writer, para_state {
 
     void add_char_statement(const char *name)
     {
-        if (in_marker_text())
+        if (in_marker_text() || in_graphic)
             return;
         begin_content();
         flush_text();
@@ -1006,6 +1078,7 @@ struct mif_output final : writer, para_state {
             fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n> # end of TblCatalog\n", file);
         if (xrefs_written)
             fputs(xref_formats, file);
+        write_gathered(file, frames, "AFrames");
         write_tables(file);
         fputs(body_page, file);
         fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
@@ -1043,9 +1116,9 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return mml_writer().source_text(first, in, limit, text_bytes);
         const char c = static_cast<char>(first);
-        if (in_marker_text() || (!line_content && c == ' ')) {
-            // In a marker's text, or with blanks to drop at the line's
-            // start: as any text.
+        if (in_marker_text() || in_graphic || (!line_content && c == ' ')) {
+            // In a marker's text or a graphic's name, or with blanks to
+            // drop at the line's start: as any text.
             const unsigned char *p = in;
             while (p != limit && text_bytes[*p])
                 ++p;
@@ -1369,8 +1442,82 @@ struct mif_output final : writer, para_state {
     }
     void citation_begin() override { literal_or_quiet("cite{", &writer::citation_begin); }
     void citation_end() override { literal_or_quiet("}", &writer::citation_end); }
-    void graphic_begin() override { literal_or_quiet("[Graphics: ", &writer::graphic_begin); }
-    void graphic_end() override { literal_or_quiet("]", &writer::graphic_end); }
+
+    // An imported graphic: an anchored frame below the line it stands in,
+    // importing its file by reference.  A frame has one anchor: where the
+    // text that holds it may be inserted more than once, in a diversion
+    // within a diversion (a float within a float), the graphic is text, as
+    // it is in a marker's text.  Graphics are rare: their calls are built
+    // as such (cold), so as not to crowd out the inlining of the text's.
+    __attribute__((cold)) void graphic_begin(const graphic_spec &spec) override
+    {
+        if (output_suppressed()) {
+            mml_writer().graphic_begin(spec);
+        } else if (in_marker_text() || output_buffer() < 0) {
+            add_text("[Graphics: ", 11);
+            graphic_as_text = true;
+        } else {
+            graphic = spec;
+            graphic_name.assign(spec.name);
+            graphic.name = {};
+            graphic_text.clear();
+            in_graphic = true;
+        }
+    }
+    __attribute__((cold)) void graphic_end() override
+    {
+        if (output_suppressed()) {
+            mml_writer().graphic_end();
+        } else if (graphic_as_text) {
+            add_text("]", 1);
+            graphic_as_text = false;
+        } else if (in_graphic) {
+            // The name as the source has it, or else as it came; without
+            // one, the graphic is text as in the MML.
+            if (graphic_name.empty())
+                graphic_name = graphic_text;
+            in_graphic = false;
+            if (graphic_name.empty())
+                add_text("[Graphics: ]", 12);
+            else
+                add_frame();
+        }
+    }
+    void add_frame()
+    {
+        std::string path = find_graphic(graphic_name);
+        if (path.empty()) {
+            if (missing_graphics.insert(graphic_name).second)
+                report<MSG_GRAPHIC_NOT_FOUND>(graphic_name.c_str());
+            path = graphic_name;
+        } else {
+            path = path_from_output(path);
+        }
+        if (!frames && !(frames = open_tempfile()))
+            OOPS<MSG_TEMP_NOT_CREATED>();
+        double width, height;
+        graphic_size(graphic, width, height);
+        const int id = FRAME_IDS + ++frame_count;
+        char size[64];
+        snprintf(size, sizeof size, "<ShapeRect 0pt 0pt %.2fpt %.2fpt>", width, height);
+        const std::string file = mif_string(device_independent(path).c_str());
+        mif_buffer frame;
+        frame.put(" <Frame <ID ");
+        frame.put_number(id);
+        frame.put("> <FrameType Below> <AnchorAlign Center>\n  ");
+        frame.put_str(size);
+        frame.put("\n  <ImportObject <ImportObFileDI ");
+        frame.put(file.data(), file.size());
+        frame.put(">\n   ");
+        frame.put_str(size);
+        frame.put(">\n > # end of Frame\n");
+        fwrite(frame.data(), 1, frame.size, frames);
+        begin_content();
+        flush_text();
+        line.put("  <AFrame ");
+        line.put_number(id);
+        line.put(">\n");
+    }
 
     // A float holds its place with a hard space, as in the MML.  A picture
     // gets no frame yet: the two line feeds that stand around the MML's
@@ -1886,6 +2033,8 @@ writer &mif_writer()
         fclose(the_mif_writer.tables);
     if (the_mif_writer.notes)
         fclose(the_mif_writer.notes);
+    if (the_mif_writer.frames)
+        fclose(the_mif_writer.frames);
     the_mif_writer = mif_output();
     return the_mif_writer;
 }

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "diag.h"
 #include "source.h"
@@ -43,6 +45,18 @@ std::string setsuffix(const std::string &name, const char *suffix)
     return (dot == std::string::npos || dot <= base ? name : name.substr(0, dot)) + suffix;
 }
 
+namespace {
+
+// The folders, colon-separated, that included files and graphics are
+// looked for in.
+const char *texinputs()
+{
+    const char *path = getenv("TEXINPUTS");
+    return path ? path : ".:/usr/lib/tex/inputs";
+}
+
+}  // namespace
+
 FILE *locateTexFile(const char *name)
 {
     auto open_candidate = [](const char *path) -> FILE * {
@@ -66,9 +80,7 @@ FILE *locateTexFile(const char *name)
     if (name[0] == '/')
         return open_candidate(name);
 
-    const char *path = getenv("TEXINPUTS");
-    if (!path)
-        path = ".:/usr/lib/tex/inputs";
+    const char *path = texinputs();
     const size_t namelen = strlen(name);
     for (;;) {
         while (*path == ':')
@@ -248,4 +260,121 @@ FILE *open_tempfile()
     // them once more.
     setvbuf(fp, nullptr, _IONBF, 0);
     return fp;
+}
+
+// ---- imported graphics -----------------------------------------------------------
+
+namespace {
+
+// The extensions LaTeX tries, in its order, for a graphic named without one.
+const char *const graphic_extensions[] = {".pdf", ".png", ".jpg", ".jpeg", ".eps", ".ps", ".mps"};
+
+bool is_file(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The graphic `name` in `folder`: as named, where its own name has an
+// extension, then with each of LaTeX's.
+std::string graphic_in(const std::string &folder, const std::string &name)
+{
+    const std::string base = folder == "." || folder.empty() ? name : folder + "/" + name;
+    if (setsuffix(name, "") != name && is_file(base))
+        return base;
+    for (const char *extension : graphic_extensions)
+        if (is_file(base + extension))
+            return base + extension;
+    return {};
+}
+
+// The components of `path` taken as from the current folder, "." and ".."
+// worked out as names (symbolic links are not followed).
+std::vector<std::string> absolute_components(const std::string &path)
+{
+    std::string whole = path;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        whole = std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+    }
+    std::vector<std::string> components;
+    for (size_t start = 0; start <= whole.size();) {
+        size_t slash = whole.find('/', start);
+        if (slash == std::string::npos)
+            slash = whole.size();
+        const std::string part = whole.substr(start, slash - start);
+        if (part == "..") {
+            if (!components.empty())
+                components.pop_back();
+        } else if (!part.empty() && part != ".") {
+            components.push_back(part);
+        }
+        start = slash + 1;
+    }
+    return components;
+}
+
+// The graphic `name`, relative, beside the source or along TEXINPUTS.
+std::string graphic_along_texinputs(const std::string &name)
+{
+    if (std::string found = graphic_in(run.paths.source_folder, name); !found.empty())
+        return found;
+    for (const char *path = texinputs(); *path;) {
+        const char *colon = strchr(path, ':');
+        const size_t len = colon ? static_cast<size_t>(colon - path) : strlen(path);
+        std::string folder(path, len);
+        path += colon ? len + 1 : len;
+        // A folder searched with its subfolders ("dir//") is searched itself.
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (folder.empty())
+            continue;
+        if (std::string found = graphic_in(folder, name); !found.empty())
+            return found;
+    }
+    return {};
+}
+
+}  // namespace
+
+void note_places(const std::string &source, const std::string &output)
+{
+    run.paths.source_folder = source.empty() ? "." : split_path(source).first;
+    run.paths.output_folder = output == "-" ? "." : split_path(output).first;
+}
+
+void add_graphics_folder(const std::string &folder)
+{
+    run.paths.graphics_folders.push_back(folder);
+}
+
+std::string find_graphic(const std::string &name)
+{
+    if (name.empty())
+        return {};
+    if (name[0] == '/')
+        return graphic_in("", name);
+    if (std::string found = graphic_along_texinputs(name); !found.empty())
+        return found;
+    for (const std::string &folder : run.paths.graphics_folders) {
+        const std::string named = folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+        if (std::string found = named[0] == '/' ? graphic_in("", named) : graphic_along_texinputs(named); !found.empty())
+            return found;
+    }
+    return {};
+}
+
+std::string path_from_output(const std::string &path)
+{
+    const std::vector<std::string> from = absolute_components(run.paths.output_folder);
+    const std::vector<std::string> to = absolute_components(path);
+    size_t common = 0;
+    while (common < from.size() && common + 1 < to.size() && from[common] == to[common])
+        ++common;
+    std::string relative;
+    for (size_t i = common; i < from.size(); ++i)
+        relative += "../";
+    for (size_t i = common; i < to.size(); ++i)
+        relative += to[i] + (i + 1 < to.size() ? "/" : "");
+    return relative;
 }

@@ -50,6 +50,21 @@ struct ending_signals_held {
 };
 // Opens an included file found along TEXINPUTS; null when none is found.
 FILE *locateTexFile(const char *name);
+
+// Notes the source's name (empty for standard input) and the output's
+// ("-" for standard output), whose folders imported graphics are found
+// from and named from.
+void note_places(const std::string &source, const std::string &output);
+// A folder that imported graphics are looked for in (\graphicspath).
+void add_graphics_folder(const std::string &folder);
+// The file of an imported graphic named `name` as the source has it, as
+// LaTeX finds it: as named, or with the extensions it tries in turn,
+// beside the source and then along TEXINPUTS, and then so in each of the
+// graphics folders; empty when there is none.
+std::string find_graphic(const std::string &name);
+// `path` (a file's path as this process names it) from the output's
+// folder: "../figs/plot.png".
+std::string path_from_output(const std::string &path);
 // A new anonymous temporary file, unbuffered; it vanishes when closed.
 FILE *open_tempfile();
 

@@ -1182,6 +1182,21 @@ void read_flow(preview_run &r, long line)
 // whose target never came.
 void finish_page(preview_run &r)
 {
+    // The notes are placed first: a table or a frame anchored in a note is
+    // placed with it.
+    std::string notes;
+    if (!r.mif.note_order.empty()) {
+        notes = "<section class=\"notes\"><h2>Notes</h2>\n";
+        // Placing a note may number notes anchored in it.
+        for (size_t i = 0; i < r.mif.note_order.size(); ++i) {
+            mif_note &note = r.mif.notes[r.mif.note_order[i]];
+            std::string n = std::to_string(i + 1);
+            std::string html = placed(r, note.html, 1);
+            notes += "<div class=\"note\" id=\"fn" + n + "\"><a class=\"an\" href=\"#fr" + n + "\">" + n +
+                     "</a><div>" + html + "</div></div>\n";
+        }
+        notes += "</section>\n";
+    }
     std::string lost;
     for (auto *objects : {&r.mif.tables, &r.mif.frames}) {
         for (auto &o : *objects) {
@@ -1195,18 +1210,7 @@ void finish_page(preview_run &r)
     }
     if (!lost.empty())
         put(r.body.out, "<section class=\"lost\"><h2>Not anchored</h2>\n" + lost + "</section>\n");
-    if (!r.mif.note_order.empty()) {
-        put(r.body.out, "<section class=\"notes\"><h2>Notes</h2>\n");
-        // Placing a note may number notes anchored in it.
-        for (size_t i = 0; i < r.mif.note_order.size(); ++i) {
-            mif_note &note = r.mif.notes[r.mif.note_order[i]];
-            std::string n = std::to_string(i + 1);
-            std::string html = placed(r, note.html, 1);
-            put(r.body.out, "<div class=\"note\" id=\"fn" + n + "\"><a class=\"an\" href=\"#fr" + n + "\">" + n
-                + "</a><div>" + html + "</div></div>\n");
-        }
-        put(r.body.out, "</section>\n");
-    }
+    put(r.body.out, notes);
     lost.clear();
     for (auto &note : r.mif.notes) {
         if (note.second.number)

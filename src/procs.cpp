@@ -68,7 +68,7 @@ proc_fn procedure_for(int letter)
                 {'S', VSpaceProc}, {'V', VerbProc},    {'X', AppendixProc}, {'Z', DocStyleProc},
                 {'G', LanguageProc}, {'M', MulticolumnProc}, {'T', DateProc},
                 {'Q', FalseConditionalProc}, {'K', ShortVerbProc}, {'W', DimensionProc},
-                {'H', CountProc},  {'J', ReferenceProc}, {'P', CitationProc}, {'Y', NoteProc},
+                {'H', CountProc},  {'J', ReferenceProc}, {'P', CitationProc}, {'Y', NoteProc}, {'U', GraphicsPathProc},
             };
             for (const auto &p : procedures)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
@@ -1431,6 +1431,34 @@ unsigned NoteProc(const char *arg)
     case 'm': write_note_mark(out(), given > 0 ? given : count_footnote()); break;
     case 't': write_note(given > 0 ? given : current_footnote(), false); break;
     default: write_note(given > 0 ? given : count_footnote(), true); break;
+    }
+    return MATCH_NOTHING;
+}
+
+// ---- graphics ------------------------------------------------------------------
+
+// \graphicspath{{figs/}{../img/}}: the folders named, each in braces, are
+// where imported graphics are looked for after the places their name
+// gives.  The argument is read as it stands and writes nothing.
+unsigned GraphicsPathProc(const char *)
+{
+    skip_white_space();
+    if (lookahead() != '{')
+        return MATCH_NOTHING;
+    readch();
+    std::string folder;
+    for (int depth = 0, c = lookahead(); c != -1; c = lookahead()) {
+        readch();
+        if (c == '{' && depth++ == 0) {
+            folder.clear();
+        } else if (c == '}') {
+            if (depth == 0)
+                break;
+            if (--depth == 0)
+                add_graphics_folder(folder);
+        } else if (depth > 0) {
+            folder += static_cast<char>(c);
+        }
     }
     return MATCH_NOTHING;
 }

@@ -40,6 +40,7 @@ unsigned CountProc(const char *arg);
 unsigned ReferenceProc(const char *arg);
 unsigned CitationProc(const char *arg);
 unsigned NoteProc(const char *arg);
+unsigned GraphicsPathProc(const char *arg);
 
 // Notes the source, open on `fp`, as being read: it is not included again.
 void note_source(FILE *fp);

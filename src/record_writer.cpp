@@ -199,7 +199,33 @@ struct record_output final : writer {
     void label(const char *name, size_t n) override { content("label " + std::string(name, n)); }
     void citation_begin() override { content("cite-begin"); }
     void citation_end() override { content("cite-end"); }
-    void graphic_begin() override { content("graphic-begin"); }
+    void graphic_begin(const graphic_spec &graphic) override
+    {
+        std::string shown = "graphic-begin " + std::string(graphic.name);
+        add_length(shown, " width ", graphic.width);
+        add_length(shown, " height ", graphic.height);
+        if (graphic.scale != 1)
+            shown += " scale " + number(graphic.scale);
+        if (graphic.keep_aspect)
+            shown += " keepaspectratio";
+        content(shown);
+    }
+    static std::string number(double value)
+    {
+        char shown[32];
+        snprintf(shown, sizeof shown, "%g", value);
+        return shown;
+    }
+    static void add_length(std::string &shown, const char *what, const graphic_length &length)
+    {
+        if (!length.given)
+            return;
+        shown += what + number(length.points) + "pt";
+        if (length.text_widths != 0)
+            shown += "+" + number(length.text_widths) + "textwidth";
+        if (length.text_heights != 0)
+            shown += "+" + number(length.text_heights) + "textheight";
+    }
     void graphic_end() override { content("graphic-end"); }
     // A float's or a picture's frame holds its place in the paragraph it
     // stands in; a margin note's paragraphs stand in the text as they are,

@@ -265,6 +265,11 @@ struct destination {
 
 struct paths_state {
     destination output_place;  // of this run's output, once found
+    // Where the files a document names are looked for and written from:
+    // the source's folder ("." for standard input) and the output's.
+    std::string source_folder = ".";
+    std::string output_folder = ".";
+    std::vector<std::string> graphics_folders;  // of \graphicspath, in its order
 };
 
 // ---- diversions ----------------------------------------------------------------

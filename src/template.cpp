@@ -16,6 +16,7 @@
 #include "diag.h"
 #include "diversions.h"
 #include "formats.h"
+#include "graphic_options.h"
 #include "lexer.h"
 #include "linebuf.h"
 #include "matcher.h"
@@ -112,8 +113,45 @@ std::string_view name_ahead()
     return ahead.substr(0, end);
 }
 
+// What the brackets of the optional argument the input goes on with hold
+// (braces nest in it), read ahead without reading it: empty unless the
+// buffer holds all of it.
+std::string options_ahead()
+{
+    const std::string_view ahead = buffered_chars();
+    size_t i = 0;
+    for (int c = peek_char(); c != '['; c = ahead[i++])
+        if (!is_white(c) || i == ahead.size())
+            return {};
+    int depth = 0;
+    for (size_t end = i; end < ahead.size(); ++end) {
+        if (ahead[end] == ']' && depth == 0)
+            return std::string(ahead.substr(i, end - i));
+        depth += ahead[end] == '{' ? 1 : ahead[end] == '}' ? -1 : 0;
+    }
+    return {};
+}
+
+// An imported graphic begins: its options, read ahead, are then read as
+// "%o" reads them, output suppressed; the call carries them and the name
+// that follows, read ahead.
+void begin_graphic()
+{
+    const std::string options = options_ahead();
+    suppress_output();
+    match_opt_arg();
+    resume_output();
+    graphic_spec graphic = read_graphic_options(options);
+    // The blanks before the name, which "%(V){" passes as well.
+    while (is_white(lookahead()))
+        readch();
+    graphic.name = name_ahead();
+    out().graphic_begin(graphic);
+}
+
 // "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
-// citation, 'G' an imported graphic, 'l' a label (which has no end: its
+// citation, 'G' an imported graphic (its optional argument read with
+// it), 'l' a label (which has no end: its
 // name is read ahead), a frame ('I' a figure, 'T' a table float, 'M' a
 // margin note, 'P' a picture), else a reference to a label: 'g' its page,
 // 'e' its equation number, 'r' its number.  Tables: "%[t" a table begins, "%[w"
@@ -143,7 +181,7 @@ void construct_code(bool begins, int construct)
     switch (construct) {
     case 'f': begins ? w.footnote_begin() : w.footnote_end(); break;
     case 'c': begins ? w.citation_begin() : w.citation_end(); break;
-    case 'G': begins ? w.graphic_begin() : w.graphic_end(); break;
+    case 'G': begins ? begin_graphic() : w.graphic_end(); break;
     case 'I':
     case 'T':
     case 'M':

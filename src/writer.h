@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_state.h"
@@ -56,6 +57,26 @@ enum reference_kind : int {
     REF_NUMBER,    // the number of what the label marks (\ref)
     REF_PAGE,      // the page it is on (\pageref)
     REF_EQUATION,  // its equation number, in parentheses (\eqref)
+};
+
+// A length of an imported graphic: points (1/72 inch) and shares of the
+// text's width and height, which the page the writer lays out decides.
+struct graphic_length {
+    bool given = false;
+    double points = 0;
+    double text_widths = 0;   // \textwidth, \linewidth, \columnwidth
+    double text_heights = 0;  // \textheight
+};
+
+// What the source says of an imported graphic: its file's name as the
+// source has it (empty where that is more than plain characters) and the
+// size its options ask for.
+struct graphic_spec {
+    std::string_view name;
+    graphic_length width;
+    graphic_length height;
+    double scale = 1;
+    bool keep_aspect = false;  // keepaspectratio: fit within width and height
 };
 
 // What a frame holds, which the text anchors where it stands.
@@ -174,8 +195,9 @@ struct writer {
     virtual void citation_begin() = 0;
     virtual void citation_end() = 0;
     // An imported graphic begins and ends; the characters in between are
-    // its file's name as the source has it.
-    virtual void graphic_begin() = 0;
+    // its file's name as the source has it, which `graphic` also holds
+    // where it is plain characters.
+    virtual void graphic_begin(const graphic_spec &graphic) = 0;
     virtual void graphic_end() = 0;
     // A frame of kind `kind` begins and ends; what comes in between is its
     // content (for a picture nothing: it is dropped), anchored here.

@@ -6,7 +6,8 @@
 # byte for byte with NAME.html beside it (--bless records the page instead;
 # read it before keeping it). The second previews every .mml and .mif file under the
 # DIRs (expected results of the other suites), each of which must give
-# status 0, nothing on standard error and a complete page. Pages are made
+# status 0, nothing on standard error and a complete page, and a .mif file
+# no problem. Pages are made
 # with the problem listing on (-l), whose lines must be those the page
 # lists. PAXDOC_WRAPPER, when set, is a command put before the program.
 # The last line reads "N passed, M failed".
@@ -56,6 +57,8 @@ if [[ $mode == all ]]; then
   while IFS= read -r -d '' f; do
     check "$f"
     [[ $(grep -cv '^ *[0-9]*:	\|^File ' "$w/stderr") == 0 ]] || why+=("standard error: $(head -c 300 "$w/stderr")")
+    # What the MIF writer wrote reads with no problem at all.
+    [[ $f == *.mif && -n $(reported "$w/stderr") ]] && why+=("problems listed: $(reported "$w/stderr" | head -3)")
     report "$f"
   done < <(find "$@" \( -name '*.mml' -o -name '*.mif' \) -type f -print0 | sort -z)
 else

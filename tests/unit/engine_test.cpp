@@ -59,6 +59,32 @@ TEST(OutputName, ReplacesTheSuffixOfTheFileItself)
         EXPECT_EQ(setsuffix(c.name, ".mml"), c.expected) << "name \"" << c.name << "\"";
 }
 
+struct graphic_path_case {
+    const char *output;
+    const char *path;
+    const char *expected;
+};
+
+TEST(OutputName, GraphicsAreNamedFromTheOutputsFolder)
+{
+    const graphic_path_case cases[] = {
+        {"doc.mif", "plot.png", "plot.png"},
+        {"-", "figs/a.png", "figs/a.png"},
+        {"out/doc.mif", "figs/a.png", "../figs/a.png"},
+        {"out/doc.mif", "out/a.png", "a.png"},
+        {"a/b/doc.mif", "a/c/x.pdf", "../c/x.pdf"},
+        {"./doc.mif", "./sub/../a.png", "a.png"},
+        {"/tmp/x/doc.mif", "/usr/share/a.png", "../../usr/share/a.png"},
+        // A folder and a file of the same name are no common part.
+        {"a/doc.mif", "a", "../a"},
+    };
+    for (const auto &c : cases) {
+        note_places("", c.output);
+        EXPECT_EQ(path_from_output(c.path), c.expected) << "output \"" << c.output << "\", path \"" << c.path << "\"";
+    }
+    reset_run_state();
+}
+
 struct strend_case {
     const char *text;
     const char *tail;
