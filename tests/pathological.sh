@@ -259,7 +259,7 @@ cases=(
   "x_utf8_chars       |0|file -x|unknown character: U+|needle"
   "x_utf8_broken      |0|file -x|invalid UTF-8 sequence|needle"
   "x_nested_emph      |0|file -x|construct unclosed when end-of-file reached|needle"
-  "x_deep_unknown     |0|file -x|constructs nested more than 10000 deep|needle"
+  "x_deep_unknown     |0|file -x|deeper ones are converted in place|needle"
   "x_open_url         |0|file -x|construct unclosed when end-of-file reached|-"
   "x_open_listing     |0|file -x|unclosed \\begin{verbatim} command|\\end{lstlistin"
   "source_missing     |1|ghost/doc|ghost/doc.tex: No such file or directory|-"
