@@ -52,7 +52,7 @@ inline bool next_font_set()
 }
 // The next font, for the writer, which keeps it until the flag is raised
 // again.
-inline font_spec take_next_font()
+inline text_font take_next_font()
 {
     format_state &f = run.formats;
     f.next_font_set = false;

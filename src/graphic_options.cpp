@@ -103,9 +103,9 @@ graphic_length read_length(std::string_view value)
 
 }  // namespace
 
-graphic_spec read_graphic_options(std::string_view options)
+imported_graphic read_graphic_options(std::string_view options)
 {
-    graphic_spec graphic;
+    imported_graphic graphic;
     while (!options.empty()) {
         // A key=value pair ends at a comma outside braces.
         size_t end = 0;

@@ -10,6 +10,6 @@
 // The size that `options`, the text between the brackets, asks for; keys
 // other than width, height, totalheight, scale and keepaspectratio, and
 // values that are no plain length, are passed over.
-graphic_spec read_graphic_options(std::string_view options);
+imported_graphic read_graphic_options(std::string_view options);
 
 #endif

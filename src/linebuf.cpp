@@ -74,7 +74,7 @@ void addtext_by_chars(const char *text, size_t len)
 namespace {
 
 // Adds the markup that brings the line's font to `next`, which it is not in.
-__attribute__((noinline)) void add_font_markup(const font_spec &next)
+__attribute__((noinline)) void add_font_markup(const text_font &next)
 {
     const font_change &memo = mml_font_change(next);
     // Short markup goes in as one block; the line has room past its end.
@@ -97,7 +97,7 @@ __attribute__((noinline)) void change_font()
     // text after it.
     if (in_marker_text())
         return;
-    const font_spec next = take_next_font();
+    const text_font next = take_next_font();
     if (!(next == run.mml_font.line))
         add_font_markup(next);
 }

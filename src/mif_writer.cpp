@@ -296,16 +296,9 @@ std::string mif_string(const char *name)
     return std::string(s.data(), s.size);
 }
 
-// A font: family (its statement, "<Family Times>"), size, style flags.
-struct font_setting {
-    const char *family;
-    int size;
-    int font;
-};
-
 // The properties of font `to` that differ from those of `from` (all of
 // them without one), each with a blank before it.
-void add_font_properties(mif_buffer &s, const font_setting &to, const font_setting *from)
+void add_font_properties(mif_buffer &s, const text_font &to, const text_font *from)
 {
     if (to.family && (!from || from->family != to.family)) {
         const char *name = to.family;
@@ -323,8 +316,8 @@ void add_font_properties(mif_buffer &s, const font_setting &to, const font_setti
         s.put_number(to.size);
         s.put("pt>");
     }
-    const int changed = from ? from->font ^ to.font : 0x7f;
-    const int font = to.font;
+    const int changed = from ? from->style ^ to.style : 0x7f;
+    const int font = to.style;
     if (changed & 0x20)
         s.put_str(font & 0x20 ? " <FWeight `Bold'>" : " <FWeight `Regular'>");
     if (changed & 0x44)
@@ -340,7 +333,7 @@ void add_font_properties(mif_buffer &s, const font_setting &to, const font_setti
 std::string font_properties(const char *family, int size, int font)
 {
     mif_buffer s;
-    add_font_properties(s, {family, size, font}, nullptr);
+    add_font_properties(s, {family, static_cast<int16_t>(font), static_cast<int16_t>(size)}, nullptr);
     return std::string(s.data(), s.size);
 }
 
@@ -496,8 +489,8 @@ struct para_state {
     // The font written last in the open Para, if known.
     bool family_known = false;
     const char *family = nullptr;
-    int font = 0;
-    int size = 0;
+    int16_t font = 0;
+    int16_t size = 0;
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
     mif_buffer line;          // the current line's statements, not yet emitted
 };
@@ -515,7 +508,7 @@ double points_of(const graphic_length &length)
 // The size of a graphic's frame: the default size, or what the width and
 // height ask for (one of them alone keeps the default's proportions, both
 // with keepaspectratio fit it within them), times the scale.
-void graphic_size(const graphic_spec &graphic, double &width, double &height)
+void graphic_size(const imported_graphic &graphic, double &width, double &height)
 {
     const double asked_width = graphic.width.given ? points_of(graphic.width) : 0;
     const double asked_height = graphic.height.given ? points_of(graphic.height) : 0;
@@ -622,7 +615,7 @@ struct table_being_written {
 };
 
 struct mif_output final : writer, para_state {
-    font_spec next = {nullptr, 0, 0};  // the next font, as taken last
+    text_font next = {nullptr, 0, 0};  // the next font, as taken last
     // The openings of the Paras' tags, with their fonts, worked out once
     // for each tag: a slot by where the tag lies, its characters deciding.
     struct para_opening {
@@ -630,15 +623,15 @@ struct mif_output final : writer, para_state {
         std::string tag;
         std::string opening;
         bool font_known = false;
-        font_setting font = {};
+        text_font font = {};
         bool numbered = false;  // the format's autonumber steps a counter
     } openings[64];
     // The Font statements written, by the font they change from and the
     // font they change to; with fast_paths.font_memo.
     struct font_statement {
         bool from_known = false;
-        font_setting from = {};
-        font_setting to = {};  // family null: the slot is free
+        text_font from = {};
+        text_font to = {};  // family null: the slot is free
         unsigned char length = 0;
         char text[118] = {};
     } font_statements[64];
@@ -752,7 +745,7 @@ struct mif_output final : writer, para_state {
     int frame_count = 0;
     bool in_graphic = false;
     bool graphic_as_text = false;  // the graphic is written as text
-    graphic_spec graphic;          // of the graphic whose name comes, but its name:
+    imported_graphic graphic;          // of the graphic whose name comes, but its name:
     std::string graphic_name;      // the name the call gave
     std::string graphic_text;      // the text that came as its name
     std::set<std::string> missing_graphics;  // reported once each
@@ -841,7 +834,7 @@ struct mif_output final : writer, para_state {
         family_known = opened.font_known;
         if (family_known) {
             family = opened.font.family;
-            font = opened.font.font;
+            font = opened.font.style;
             size = opened.font.size;
         }
     }
@@ -859,7 +852,7 @@ struct mif_output final : writer, para_state {
         made.numbered = p && p->number_format && strchr(p->number_format, '+');
         made.font_known = c != nullptr;
         if (c)
-            made.font = {c->family, c->size, c->font};
+            made.font = {c->family, static_cast<int16_t>(c->font), static_cast<int16_t>(c->size)};
         return made;
     }
 
@@ -893,18 +886,18 @@ struct mif_output final : writer, para_state {
         if (wanted != family || next.style != font || next.size != size) {
             // Only what changed: a Font statement keeps the other properties.
             flush_text();
-            const font_setting written = {family, size, font};
+            const text_font written = {family, font, size};
             family = wanted;
             font = next.style;
             size = next.size;
-            put_font_statement({family, size, font}, family_known ? &written : nullptr);
+            put_font_statement({family, font, size}, family_known ? &written : nullptr);
             family_known = true;
         }
     }
 
     // A Font statement to font `to`, of what differs from `from` (all of
     // it without one).
-    void put_font_statement(const font_setting &to, const font_setting *from)
+    void put_font_statement(const text_font &to, const text_font *from)
     {
         if (!fast_paths.font_memo) {
             line.put("  <Font");
@@ -912,13 +905,10 @@ struct mif_output final : writer, para_state {
             line.put(">\n");
             return;
         }
-        const uintptr_t from_key = from ? reinterpret_cast<uintptr_t>(from->family) * 31 + from->font * 257u + from->size : 1;
+        const uintptr_t from_key = from ? reinterpret_cast<uintptr_t>(from->family) * 31 + from->style * 257u + from->size : 1;
         font_statement &slot = font_statements[slot_of(
-            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.font * 257u + to.size) * 0x10001 ^ from_key)];
-        const auto same = [](const font_setting &a, const font_setting &b) {
-            return a.family == b.family && a.size == b.size && a.font == b.font;
-        };
-        if (slot.to.family && same(slot.to, to) && slot.from_known == (from != nullptr) && (!from || same(slot.from, *from))) {
+            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.style * 257u + to.size) * 0x10001 ^ from_key)];
+        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from)) {
             line.put(slot.text, slot.length);
             return;
         }
@@ -930,7 +920,7 @@ struct mif_output final : writer, para_state {
         if (!to.family || length > sizeof slot.text)
             return;
         slot.from_known = from != nullptr;
-        slot.from = from ? *from : font_setting{};
+        slot.from = from ? *from : text_font{};
         slot.to = to;
         slot.length = static_cast<unsigned char>(length);
         memcpy(slot.text, line.data() + start, length);
@@ -1449,16 +1439,16 @@ struct mif_output final : writer, para_state {
     // within a diversion (a float within a float), the graphic is text, as
     // it is in a marker's text.  Graphics are rare: their calls are built
     // as such (cold), so as not to crowd out the inlining of the text's.
-    __attribute__((cold)) void graphic_begin(const graphic_spec &spec) override
+    __attribute__((cold)) void graphic_begin(const imported_graphic &asked) override
     {
         if (output_suppressed()) {
-            mml_writer().graphic_begin(spec);
+            mml_writer().graphic_begin(asked);
         } else if (in_marker_text() || output_buffer() < 0) {
             add_text("[Graphics: ", 11);
             graphic_as_text = true;
         } else {
-            graphic = spec;
-            graphic_name.assign(spec.name);
+            graphic = asked;
+            graphic_name.assign(asked.name);
             graphic.name = {};
             graphic_text.clear();
             in_graphic = true;

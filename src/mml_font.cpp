@@ -18,7 +18,7 @@ int bitcnt(int x)
 
 // Writes into `out` the markup that brings the line's font to `next` and
 // makes that the line's; returns the format row it starts from, if any.
-const char_format *font_change_markup(char *out, const font_spec &next)
+const char_format *font_change_markup(char *out, const text_font &next)
 {
     mml_font_state &f = run.mml_font;
     const char_format *best = nullptr;
@@ -93,7 +93,7 @@ unsigned font_slot(const char *family, int16_t font, int16_t size)
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
 }
 
-inline bool remembers(const font_change &memo, const font_spec &next)
+inline bool remembers(const font_change &memo, const text_font &next)
 {
     return memo.best && memo.family == next.family && memo.font == next.style && memo.size == next.size;
 }
@@ -101,7 +101,7 @@ inline bool remembers(const font_change &memo, const font_spec &next)
 // Works the markup out and remembers it in `pair` where a row fits (a null
 // `pair`: nowhere).  Fonts that fall on the same pair of slots take turns:
 // the newest comes first.
-__attribute__((noinline)) const font_change &learn_font_change(font_change *pair, const font_spec &next)
+__attribute__((noinline)) const font_change &learn_font_change(font_change *pair, const text_font &next)
 {
     mml_font_state &f = run.mml_font;
     char markup[sizeof f.unremembered.markup];
@@ -121,7 +121,7 @@ __attribute__((noinline)) const font_change &learn_font_change(font_change *pair
 
 }  // namespace
 
-const font_change &mml_font_change(const font_spec &next)
+const font_change &mml_font_change(const text_font &next)
 {
     mml_font_state &f = run.mml_font;
     if (!fast_paths.font_memo)

@@ -16,6 +16,6 @@ inline void mml_font_is_next()
 
 // Works out the markup that brings the line's font to `next`, which it is
 // not in, and makes `next` the line's.
-const font_change &mml_font_change(const font_spec &next);
+const font_change &mml_font_change(const text_font &next);
 
 #endif

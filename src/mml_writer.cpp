@@ -153,7 +153,7 @@ struct mml_output final : writer {
     void label(const char *, size_t) override {}
     void citation_begin() override { appendstring("cite{"); }
     void citation_end() override { appendchar('}'); }
-    void graphic_begin(const graphic_spec &) override { appendstring("[Graphics: "); }
+    void graphic_begin(const imported_graphic &) override { appendstring("[Graphics: "); }
     void graphic_end() override { appendchar(']'); }
     // A float holds its place with space before it and a hard space; a
     // picture is an empty frame, on lines of its own.  A margin note is

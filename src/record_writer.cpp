@@ -31,7 +31,7 @@ struct record_output final : writer {
     const char *family = nullptr;
     int font = -1;
     int size = -1;
-    font_spec next = {nullptr, 0, 0};  // the next font, as taken last
+    text_font next = {nullptr, 0, 0};  // the next font, as taken last
     const para_format *pending = nullptr;  // the paragraph that the next text begins
     bool line_has_calls = false;           // since the last line end shown
     // Text of calls in a row, shown as one: how text is cut into calls
@@ -199,7 +199,7 @@ struct record_output final : writer {
     void label(const char *name, size_t n) override { content("label " + std::string(name, n)); }
     void citation_begin() override { content("cite-begin"); }
     void citation_end() override { content("cite-end"); }
-    void graphic_begin(const graphic_spec &graphic) override
+    void graphic_begin(const imported_graphic &graphic) override
     {
         std::string shown = "graphic-begin " + std::string(graphic.name);
         add_length(shown, " width ", graphic.width);

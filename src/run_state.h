@@ -307,12 +307,12 @@ struct diversion_state {
 // ---- formats -------------------------------------------------------------------
 
 // A font: family, style flags, point size.
-struct font_spec {
+struct text_font {
     const char *family;
     int16_t style;
     int16_t size;
 };
-inline bool operator==(const font_spec &a, const font_spec &b)
+inline bool operator==(const text_font &a, const text_font &b)
 {
     return a.family == b.family && a.style == b.style && a.size == b.size;
 }
@@ -374,7 +374,7 @@ struct font_change {
 struct mml_font_state {
     // The font that the MML line is in at its end; when no change of the
     // next font waits (next_font_set), it is the next font.
-    font_spec line = {nullptr, 0, 0};
+    text_font line = {nullptr, 0, 0};
     // Markup remembered per next font where a format row fits, in pairs of
     // slots; the markup worked out last where none fits.
     font_change font_changes[1024] = {};
@@ -420,7 +420,7 @@ struct held_line {
     int lastch = 0;
     bool line_continued = false;
     bool nul_in_line = false;
-    font_spec font = {nullptr, 0, 0};  // the font the line is in (mml_font)
+    text_font font = {nullptr, 0, 0};  // the font the line is in (mml_font)
     // The format state's (formats)
     int blank_lines = 0;
     const char *nextfamily = nullptr;

@@ -77,20 +77,20 @@ bool followed_by_group(std::string_view s, size_t i)
     return i < s.size() && s[i] == '{';
 }
 
-void read_columns(std::string_view spec, table_format &format, int depth)
+void read_columns(std::string_view format_text, table_format &format, int depth)
 {
     auto &columns = format.columns;
-    for (size_t i = 0; i < spec.size() && columns.size() < MAX_COLUMNS;) {
-        const char c = spec[i++];
+    for (size_t i = 0; i < format_text.size() && columns.size() < MAX_COLUMNS;) {
+        const char c = format_text[i++];
         switch (c) {
         case ' ': case '\t': case '\n': case '\r': case '|': case ':':
             break;
         case '@': case '!': case '>': case '<':
-            read_group(spec, i);  // text between columns, or of every cell
+            read_group(format_text, i);  // text between columns, or of every cell
             break;
         case '*': {
-            const std::string_view count = read_group(spec, i);
-            const std::string_view repeated = read_group(spec, i);
+            const std::string_view count = read_group(format_text, i);
+            const std::string_view repeated = read_group(format_text, i);
             const long n = strtol(std::string(count).c_str(), nullptr, 10);
             if (depth < MAX_REPEAT_DEPTH)
                 for (long k = 0; k < n && columns.size() < MAX_COLUMNS; ++k)
@@ -98,12 +98,12 @@ void read_columns(std::string_view spec, table_format &format, int depth)
             break;
         }
         case 'p': case 'm': case 'b':
-            columns.push_back({c, read_length(read_group(spec, i))});
+            columns.push_back({c, read_length(read_group(format_text, i))});
             break;
         case 'w': case 'W':
             // array's columns of a fixed width: the alignment, then the width.
-            read_group(spec, i);
-            columns.push_back({'p', read_length(read_group(spec, i))});
+            read_group(format_text, i);
+            columns.push_back({'p', read_length(read_group(format_text, i))});
             break;
         case 'l': case 'c': case 'r': case 'X':
             columns.push_back({c, {}});
@@ -115,21 +115,21 @@ void read_columns(std::string_view spec, table_format &format, int depth)
             columns.push_back({static_cast<char>(c == 'C' ? 'c' : 'r'), {}});
             break;
         case '\\':
-            while (i < spec.size() && ((spec[i] >= 'a' && spec[i] <= 'z') || (spec[i] >= 'A' && spec[i] <= 'Z')))
+            while (i < format_text.size() && ((format_text[i] >= 'a' && format_text[i] <= 'z') || (format_text[i] >= 'A' && format_text[i] <= 'Z')))
                 ++i;
             break;
         case '{':
             --i;
-            read_group(spec, i);
+            read_group(format_text, i);
             break;
         default:
             // A column type of a package or of the document (siunitx's S,
             // dcolumn's D{.}{.}{2}): one column, its arguments passed.
             if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
                 columns.push_back({'l', {}});
-                skip_optional(spec, i);
-                while (followed_by_group(spec, i))
-                    read_group(spec, i);
+                skip_optional(format_text, i);
+                while (followed_by_group(format_text, i))
+                    read_group(format_text, i);
             }
             break;
         }
@@ -138,9 +138,9 @@ void read_columns(std::string_view spec, table_format &format, int depth)
 
 }  // namespace
 
-void read_column_format(std::string_view spec, table_format &format)
+void read_column_format(std::string_view format_text, table_format &format)
 {
-    read_columns(spec, format, 0);
+    read_columns(format_text, format, 0);
 }
 
 table_length read_length(std::string_view text)
@@ -205,9 +205,9 @@ void table_begins(bool with_width)
         format.total = read_length(read_group(s, i));
     skip_optional(s, i);
     if (followed_by_group(s, i)) {
-        const std::string_view spec = read_group(s, i);
-        if (i <= s.size() && !(i == s.size() && spec.empty()))
-            read_column_format(spec, format);
+        const std::string_view format_text = read_group(s, i);
+        if (i <= s.size() && !(i == s.size() && format_text.empty()))
+            read_column_format(format_text, format);
     }
     const bool own_heading = strncmp(current_env()->name, "longtable", 9) == 0;
     run.table_structure.open.push_back({construct_depth() + 1, 0, 0, false, own_heading});

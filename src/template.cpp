@@ -141,7 +141,7 @@ void begin_graphic()
     suppress_output();
     match_opt_arg();
     resume_output();
-    graphic_spec graphic = read_graphic_options(options);
+    imported_graphic graphic = read_graphic_options(options);
     // The blanks before the name, which "%(V){" passes as well.
     while (is_white(lookahead()))
         readch();

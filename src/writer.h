@@ -71,7 +71,7 @@ struct graphic_length {
 // What the source says of an imported graphic: its file's name as the
 // source has it (empty where that is more than plain characters) and the
 // size its options ask for.
-struct graphic_spec {
+struct imported_graphic {
     std::string_view name;
     graphic_length width;
     graphic_length height;
@@ -197,7 +197,7 @@ struct writer {
     // An imported graphic begins and ends; the characters in between are
     // its file's name as the source has it, which `graphic` also holds
     // where it is plain characters.
-    virtual void graphic_begin(const graphic_spec &graphic) = 0;
+    virtual void graphic_begin(const imported_graphic &graphic) = 0;
     virtual void graphic_end() = 0;
     // A frame of kind `kind` begins and ends; what comes in between is its
     // content (for a picture nothing: it is dropped), anchored here.

@@ -9,10 +9,10 @@
 namespace {
 
 // Each column as its kind, and "(W)" after a given width in whole points.
-std::string columns_of(const char *spec)
+std::string columns_of(const char *format_text)
 {
     table_format format;
-    read_column_format(spec, format);
+    read_column_format(format_text, format);
     std::string shown;
     for (const table_column &column : format.columns) {
         shown += column.kind;
@@ -25,7 +25,7 @@ std::string columns_of(const char *spec)
 TEST(TableStructure, ColumnFormats)
 {
     const struct {
-        const char *spec;
+        const char *format_text;
         const char *columns;
     } cases[] = {
         {"lcr", "lcr"},
@@ -48,7 +48,7 @@ TEST(TableStructure, ColumnFormats)
         {"lp{3cm", "lp"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(columns_of(c.spec), c.columns) << c.spec;
+        EXPECT_EQ(columns_of(c.format_text), c.columns) << c.format_text;
 }
 
 TEST(TableStructure, RepeatsAreBounded)
