@@ -120,7 +120,7 @@ std::string options_ahead()
 {
     const std::string_view ahead = buffered_chars();
     size_t i = 0;
-    for (int c = peek_char(); c != '['; c = ahead[i++])
+    for (int c = peek_char(); c != '['; c = static_cast<unsigned char>(ahead[i++]))
         if (!is_white(c) || i == ahead.size())
             return {};
     int depth = 0;
