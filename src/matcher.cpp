@@ -464,6 +464,15 @@ void handle_environment(const env_entry *env, int closer)
     --run.matcher.nesting;
 }
 
+unsigned run_within_environment(const env_entry *env, const char *tmpl)
+{
+    const env_entry *saved_env = run.matcher.curr_env;
+    run.matcher.curr_env = env;
+    const unsigned code = run_row_template(tmpl);
+    run.matcher.curr_env = saved_env;
+    return code;
+}
+
 const env_entry *begin_environment(const env_entry *env, line_number begin_line)
 {
     open_constructs outer;
