@@ -46,6 +46,7 @@ const struct {
     {"\\begingroup",          BEGINGROUP},
     {"\\endgroup",            ENDGROUP},
     {"\\char",                CHAR},
+    {"\\catcode",             CATCODE},
     {"\\lstnewenvironment",   LSTNEWENVIRONMENT},
     {"\\DefineVerbatimEnvironment", DEFINEVERBATIMENVIRONMENT},
     {"\\newminted",           NEWMINTED},
@@ -482,6 +483,40 @@ bool define_short_verb(raw_reader &r, const std::string &character)
     return true;
 }
 
+// \catcode`\|=12 (or `|, \other): a short verbatim character is an
+// ordinary one until the group ends.  Any other assignment is given back,
+// to convert as it did.
+bool assign_category(raw_reader &r)
+{
+    raw_token t;
+    if (r.next_nonspace(t) != RAW_CHAR || t.name != "`")
+        return give_back(r);
+    r.next(t);
+    const std::string character = t.kind == RAW_CS ? t.name.substr(1) : t.kind == RAW_CHAR ? t.name : std::string();
+    if (character.size() != 1 || !is_short_verb(character[0]))
+        return give_back(r);
+    raw_kind kind = r.next_nonspace(t);
+    if (kind == RAW_CHAR && t.name == "=")
+        kind = r.next_nonspace(t);
+    int code = -1;
+    if (kind == RAW_CS && t.name == "\\other") {
+        code = 12;
+    } else if (kind == RAW_CHAR && isdigit(static_cast<unsigned char>(t.name[0]))) {
+        code = t.name[0] - '0';
+        while (isdigit(peek_char()) && code < 100) {
+            code = 10 * code + (peek_char() - '0');
+            r.take();
+        }
+    }
+    if (code < 0 || code > 15 || code == 13)
+        return give_back(r);
+    suspend_short_verb(static_cast<unsigned char>(character[0]));
+    // A blank ends the number or the control word.
+    while (peek_char() == ' ' || peek_char() == '\t')
+        pass_char();
+    return true;
+}
+
 bool define_def(raw_reader &r, bool global, bool edef)
 {
     raw_token t;
@@ -638,7 +673,9 @@ void read_definitions(FILE *fp, const std::string &name)
             continue;
         }
         const meaning *m = find_meaning(control_sequence_name());
-        if (m && m->kind == meaning::DEFINER && m->what != BEGIN && m->what != END && m->what != CHAR)
+        // A package's braces open no group that would end its \catcode.
+        if (m && m->kind == meaning::DEFINER && m->what != BEGIN && m->what != END && m->what != CHAR &&
+            m->what != CATCODE)
             run_definition(static_cast<definer>(m->what));
     }
     --run.macros.package_depth;
@@ -743,6 +780,8 @@ bool run_definition(definer what)
         break;
     case CHAR:
         return put_character();
+    case CATCODE:
+        return assign_category(r);
     case LSTNEWENVIRONMENT:
     case DEFINEVERBATIMENVIRONMENT:
     case NEWMINTED:

@@ -665,6 +665,9 @@ struct macro_state {
     int level = 0;                             // groups open
     std::vector<int> begingroups;              // levels opened by \begingroup
     std::vector<open_environment> environments;  // the document's environments open
+    // Short verbatim characters made ordinary by \catcode within a group:
+    // the group's level and the character, verbatim again when it ends.
+    std::vector<std::pair<int, unsigned char>> ordinary_verbs;
     bool environments_defined = false;  // some environment has a meaning of the document's
     bool at_letter = false;  // \makeatletter: '@' is a letter in names
     unsigned long long expanded_bytes = 0;  // in this run
