@@ -484,36 +484,48 @@ bool define_short_verb(raw_reader &r, const std::string &character)
 }
 
 // \catcode`\|=12 (or `|, \other): a short verbatim character is an
-// ordinary one until the group ends.  Any other assignment is given back,
-// to convert as it did.
-bool assign_category(raw_reader &r)
+// ordinary one until the group ends.  The assignment is read only when it
+// is one of those, whole in the input's buffer; any other converts as it
+// did.
+bool assign_category()
 {
-    raw_token t;
-    if (r.next_nonspace(t) != RAW_CHAR || t.name != "`")
-        return give_back(r);
-    r.next(t);
-    const std::string character = t.kind == RAW_CS ? t.name.substr(1) : t.kind == RAW_CHAR ? t.name : std::string();
-    if (character.size() != 1 || !is_short_verb(character[0]))
-        return give_back(r);
-    raw_kind kind = r.next_nonspace(t);
-    if (kind == RAW_CHAR && t.name == "=")
-        kind = r.next_nonspace(t);
+    if (peek_char() < 0)
+        return false;
+    std::string ahead(1, static_cast<char>(peek_char()));
+    const std::string_view buffered = buffered_chars();
+    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 24));
+    size_t n = 0;
+    const auto skip_blanks = [&] {
+        while (n < ahead.size() && (ahead[n] == ' ' || ahead[n] == '\t'))
+            ++n;
+    };
+    skip_blanks();
+    if (n == ahead.size() || ahead[n++] != '`')
+        return false;
+    if (n < ahead.size() && ahead[n] == '\\')
+        ++n;
+    if (n == ahead.size() || !is_short_verb(ahead[n]))
+        return false;
+    const unsigned char character = static_cast<unsigned char>(ahead[n++]);
+    skip_blanks();
+    if (n < ahead.size() && ahead[n] == '=')
+        ++n;
+    skip_blanks();
     int code = -1;
-    if (kind == RAW_CS && t.name == "\\other") {
+    if (ahead.compare(n, 6, "\\other") == 0 && n + 6 < ahead.size() &&
+        !is_letter(static_cast<unsigned char>(ahead[n + 6]))) {
         code = 12;
-    } else if (kind == RAW_CHAR && isdigit(static_cast<unsigned char>(t.name[0]))) {
-        code = t.name[0] - '0';
-        while (isdigit(peek_char()) && code < 100) {
-            code = 10 * code + (peek_char() - '0');
-            r.take();
-        }
+        n += 6;
+    } else {
+        for (; n < ahead.size() && isdigit(static_cast<unsigned char>(ahead[n])) && code < 100; ++n)
+            code = (code < 0 ? 0 : 10 * code) + (ahead[n] - '0');
     }
-    if (code < 0 || code > 15 || code == 13)
-        return give_back(r);
-    suspend_short_verb(static_cast<unsigned char>(character[0]));
-    // A blank ends the number or the control word.
-    while (peek_char() == ' ' || peek_char() == '\t')
+    if (code < 0 || code > 15 || code == 13 || n == ahead.size())
+        return false;
+    skip_blanks();  // a blank ends the number or the control word
+    while (n-- > 0)
         pass_char();
+    suspend_short_verb(character);
     return true;
 }
 
@@ -781,7 +793,7 @@ bool run_definition(definer what)
     case CHAR:
         return put_character();
     case CATCODE:
-        return assign_category(r);
+        return assign_category();
     case LSTNEWENVIRONMENT:
     case DEFINEVERBATIMENVIRONMENT:
     case NEWMINTED:
