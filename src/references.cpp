@@ -559,6 +559,7 @@ struct look_ahead_reader {
     struct expansion {
         std::string text;
         size_t pos;
+        bool after;  // the character that followed a use
     };
     std::vector<expansion> expansions;
     unsigned long long expanded = 0;  // bytes of expansions, for the bound
@@ -578,18 +579,26 @@ struct look_ahead_reader {
     void read_next(std::string text)
     {
         if (c != EOF)
-            expansions.push_back({std::string(1, static_cast<char>(c)), 0});
-        expansions.push_back({std::move(text), 0});
+            expansions.push_back({std::string(1, static_cast<char>(c)), 0, true});
+        expansions.push_back({std::move(text), 0, false});
         next();
     }
 
     // The arguments of a use of `def` and its text with them put in, read
-    // next; an environment's end (`ending`) takes none.  False, nothing
-    // read, past the bounds.
-    bool expand(const macro_def &def, bool ending = false)
+    // next; an environment's end (`ending`) takes none.  Past the bounds,
+    // the expansions under way are dropped, as the conversion drops one
+    // that runs away, and the reading goes on after the outermost use.
+    void expand(const macro_def &def, bool ending = false)
     {
-        if (expansions.size() >= EXPANSION_DEPTH || expanded >= EXPANSION_BOUND)
-            return false;
+        if (expansions.size() >= EXPANSION_DEPTH || expanded >= EXPANSION_BOUND) {
+            // A character after a use that was read already is the one in hand.
+            const bool after = !expansions.empty() && expansions.front().after;
+            if (!expansions.empty() && (!after || expansions.front().pos == 0)) {
+                expansions.resize(after ? 1 : 0);
+                next();
+            }
+            return;
+        }
         const int params = ending ? 0 : def.params;
         std::vector<std::string> args(static_cast<size_t>(params));
         for (int i = 0; i < params; ++i) {
@@ -616,7 +625,6 @@ struct look_ahead_reader {
         }
         expanded += text.size();
         read_next(std::move(text));
-        return true;
     }
 
     // A definition, name, parameters and bodies: nothing of it counts.
