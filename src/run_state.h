@@ -285,6 +285,7 @@ struct buffer_segment {
 
 struct diversion_state {
     std::deque<buffer_segment> segments;  // every piece, where it stays
+    std::vector<buffer_segment *> spare_segments;  // pieces out of every chain, to serve again
     buffer_segment *diversion[10] = {};   // buffers 1 to 9 by number
     // Per buffer, the last segment of its chain and the bytes its segments
     // hold, so that neither an insertion nor its bound needs a walk.
