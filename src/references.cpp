@@ -10,7 +10,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,118 @@ constexpr int AUX_DEPTH = 64;
 constexpr size_t TITLE_BOUND = 256;
 
 using file_id = std::pair<dev_t, ino_t>;
+
+// ---- the labels ---------------------------------------------------------------------
+
+// What a label names, as its record holds it (see label_record); the text
+// stays where it is for the run.
+struct label_value {
+    std::string_view number;
+    std::string_view page;
+    std::string_view title;
+    unsigned char kind = 0;
+    std::string_view name;
+    bool met = false;
+};
+
+// Short pieces of text share blocks of this size; a longer one has one of
+// its own.
+constexpr size_t LABEL_TEXT_BLOCK = 64 << 10;
+
+std::string_view stored(const stored_text &piece)
+{
+    if (!piece.len)
+        return {};
+    return {run.references.labels.blocks[piece.block].get() + piece.at, piece.len};
+}
+
+stored_text store_text(std::string_view text)
+{
+    auto &store = run.references.labels;
+    if (text.empty())
+        return {};
+    if (text.size() > LABEL_TEXT_BLOCK / 4) {
+        store.blocks.emplace_back(new char[text.size()]);
+        memcpy(store.blocks.back().get(), text.data(), text.size());
+        return {static_cast<uint32_t>(store.blocks.size() - 1), 0, static_cast<uint32_t>(text.size())};
+    }
+    if (store.blocks.empty() || store.open_used + text.size() > LABEL_TEXT_BLOCK) {
+        store.blocks.emplace_back(new char[LABEL_TEXT_BLOCK]);
+        store.open_block = static_cast<uint32_t>(store.blocks.size() - 1);
+        store.open_used = 0;
+    }
+    memcpy(store.blocks[store.open_block].get() + store.open_used, text.data(), text.size());
+    const stored_text piece = {store.open_block, static_cast<uint32_t>(store.open_used),
+                               static_cast<uint32_t>(text.size())};
+    store.open_used += text.size();
+    return piece;
+}
+
+// Gives a label's field `text`, storing it only if neither the field nor
+// the same field stored last already holds it.
+void set_field(stored_text &field, std::string_view text, stored_text &last)
+{
+    if (stored(field) == text)
+        return;
+    if (stored(last) != text)
+        last = store_text(text);
+    field = last;
+}
+
+// The record of label `name`; null if there is none, unless `make`, which
+// makes an empty one.
+label_record *label_record_of(std::string_view name, bool make)
+{
+    auto &store = run.references.labels;
+    const size_t hash = std::hash<std::string_view>()(name);
+    if (!store.slots.empty()) {
+        const size_t mask = store.slots.size() - 1;
+        for (size_t i = hash & mask; store.slots[i]; i = (i + 1) & mask) {
+            label_record &record = store.records[store.slots[i] - 1];
+            if (stored(record.name) == name)
+                return &record;
+        }
+    }
+    if (!make)
+        return nullptr;
+    // The table stays at most half full.
+    if ((store.records.size() + 1) * 2 > store.slots.size()) {
+        store.slots.assign(std::max<size_t>(64, store.slots.size() * 2), 0);
+        const size_t mask = store.slots.size() - 1;
+        for (size_t r = 0; r < store.records.size(); ++r) {
+            size_t i = std::hash<std::string_view>()(stored(store.records[r].name)) & mask;
+            while (store.slots[i])
+                i = (i + 1) & mask;
+            store.slots[i] = static_cast<uint32_t>(r + 1);
+        }
+    }
+    const size_t mask = store.slots.size() - 1;
+    size_t i = hash & mask;
+    while (store.slots[i])
+        i = (i + 1) & mask;
+    store.records.emplace_back();
+    store.records.back().name = store_text(name);
+    store.slots[i] = static_cast<uint32_t>(store.records.size());
+    return &store.records.back();
+}
+
+// The value of a record's fields from `value`.
+void set_label(label_record &record, const label_value &value)
+{
+    auto &store = run.references.labels;
+    set_field(record.number, value.number, store.last_number);
+    set_field(record.page, value.page, store.last_page);
+    set_field(record.title, value.title, store.last_title);
+    set_field(record.kind_name, value.name, store.last_kind_name);
+    record.kind = value.kind;
+    record.met = value.met;
+}
+
+label_value value_of(const label_record &record)
+{
+    return {stored(record.number), stored(record.page), stored(record.title),
+            record.kind, stored(record.kind_name), record.met};
+}
 
 // ---- the text of TeX's arguments ---------------------------------------------
 
@@ -180,13 +295,13 @@ void read_aux_entries(const std::string &path, const std::string &text, int dept
             if (arg[0].size() > 5 && arg[0].compare(arg[0].size() - 5, 5, "@cref") == 0)
                 continue;
             const std::vector<std::string> fields = groups_of(arg[1]);
+            const std::string number = fields.empty() ? std::string() : plain_text(fields[0]);
+            const std::string page = fields.size() > 1 ? plain_text(fields[1]) : std::string();
+            const std::string title = fields.size() > 2 ? plain_text(fields[2]).substr(0, TITLE_BOUND) : std::string();
             label_value value;
-            if (!fields.empty())
-                value.number = plain_text(fields[0]);
-            if (fields.size() > 1)
-                value.page = plain_text(fields[1]);
-            if (fields.size() > 2)
-                value.title = plain_text(fields[2]).substr(0, TITLE_BOUND);
+            value.number = number;
+            value.page = page;
+            value.title = title;
             // hyperref's anchor names what the label marks.
             if (fields.size() > 3) {
                 const std::string &anchor = fields[3];
@@ -204,7 +319,7 @@ void read_aux_entries(const std::string &path, const std::string &text, int dept
                     if (anchor.compare(0, strlen(a.prefix), a.prefix) == 0)
                         value.kind = a.kind;
             }
-            refs.labels[arg[0]] = std::move(value);
+            set_label(*label_record_of(arg[0], true), value);
         } else {
             const std::vector<std::string> fields = groups_of(arg[1]);
             citation_value value;
@@ -642,13 +757,10 @@ struct look_ahead_reader {
         } else if (cmd == "label") {
             std::string label;
             if (group('{', '}', label, 1024)) {
-                auto &value = run.references.labels[label];
-                if (value.number.empty() && !value.met) {
-                    value.number = count.current;
-                    value.kind = count.current_kind;
-                    value.title = count.current_title;
-                    value.name = count.current_name;
-                }
+                label_record &record = *label_record_of(label, true);
+                if (!record.number.len && !record.met)
+                    set_label(record, {count.current, stored(record.page), count.current_title, count.current_kind,
+                                       count.current_name, false});
             }
         } else if (cmd == "bibitem") {
             std::string optional, key;
@@ -754,15 +866,16 @@ void look_ahead()
         reader.read(fp);
 }
 
-const label_value *find_label(const std::string &name)
+std::optional<label_value> find_label(const std::string &name)
 {
-    auto &labels = run.references.labels;
-    auto found = labels.find(name);
-    if (found == labels.end() || (found->second.number.empty() && !found->second.met)) {
+    const label_record *record = label_record_of(name, false);
+    if (!record || (!record->number.len && !record->met)) {
         look_ahead();
-        found = labels.find(name);
+        record = label_record_of(name, false);
     }
-    return found == labels.end() ? nullptr : &found->second;
+    if (!record)
+        return std::nullopt;
+    return value_of(*record);
 }
 
 const citation_value *find_citation(const std::string &key)
@@ -819,7 +932,7 @@ const kind_names names_of[] = {
 std::string kind_name(const label_value &value, int form, bool plural)
 {
     if (value.kind == KIND_THEOREM) {
-        std::string name = value.name;
+        std::string name(value.name);
         if (form == 'c' && !name.empty())
             name[0] = static_cast<char>(tolower(static_cast<unsigned char>(name[0])));
         return plural && !name.empty() ? name + "s" : name;
@@ -837,13 +950,13 @@ printed_piece text_piece(std::string text)
 printed_piece label_piece(const std::string &name, xref_format format, bool parenthesized)
 {
     auto &refs = run.references;
-    const label_value *value = find_label(name);
+    const std::optional<label_value> value = find_label(name);
     if (!value) {
         if (refs.reported.insert(name).second)
             report<MSG_UNKNOWN_LABEL>(name.c_str());
         return text_piece("??");
     }
-    std::string text = value->number;
+    std::string text(value->number);
     if (format == XREF_PAGE) {
         if (!value->page.empty())
             text = value->page;
@@ -852,7 +965,7 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
             report<MSG_NO_PAGE_NUMBERS>();
         }
     } else if (format == XREF_TITLE && !value->title.empty()) {
-        text = plain_text(value->title);
+        text = plain_text(std::string(value->title));
     } else if (format == XREF_TITLE) {
         format = XREF_NUMBER;
     }
@@ -979,7 +1092,8 @@ std::string count_theorem(const std::string &name)
 void record_label(const std::string &name)
 {
     auto &refs = run.references;
-    label_value &value = refs.labels[name];
+    label_record &record = *label_record_of(name, true);
+    label_value value = value_of(record);
     // The .aux's value is LaTeX's own; without it, the number counted.
     if (!refs.aux_found || value.number.empty()) {
         value.number = refs.numbers.current;
@@ -993,6 +1107,7 @@ void record_label(const std::string &name)
         value.name = refs.numbers.current_name;
     }
     value.met = true;
+    set_label(record, value);
 }
 
 std::string count_bibitem(const std::string &key, const std::string &optional)
@@ -1044,7 +1159,8 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'n': pieces.push_back(label_piece(names, XREF_TITLE, false)); break;
     case 'a': {
         printed_piece number = label_piece(names, XREF_NUMBER, false);
-        const label_value *value = number.target.empty() ? nullptr : find_label(names);
+        const std::optional<label_value> value =
+            number.target.empty() ? std::nullopt : find_label(names);
         if (value && !kind_name(*value, 'a', false).empty())
             pieces.push_back(text_piece(kind_name(*value, 'a', false) + " "));
         pieces.push_back(std::move(number));
@@ -1057,14 +1173,14 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
         std::string first_name;
         bool one_kind = true;
         for (size_t i = 0; i < labels.size(); ++i) {
-            const label_value *value = find_label(labels[i]);
+            const std::optional<label_value> value = find_label(labels[i]);
             const std::string name = value ? kind_name(*value, 'c', false) : std::string();
             if (i == 0)
                 first_name = name;
             one_kind &= name == first_name;
         }
         for (size_t i = 0; i < labels.size(); ++i) {
-            const label_value *value = find_label(labels[i]);
+            const std::optional<label_value> value = find_label(labels[i]);
             const unsigned char k = value ? value->kind : static_cast<unsigned char>(KIND_NONE);
             if (i > 0)
                 pieces.push_back(text_piece(i + 1 == labels.size() ? " and " : ", "));
