@@ -53,7 +53,7 @@ raw_kind raw_reader::next(raw_token &t)
     }
     const int c = peek_char();
     take();
-    t.name = static_cast<char>(c);
+    t.name.push_back(static_cast<char>(c));
     if (c == '\\' && name_char(peek_char())) {
         while (name_char(peek_char())) {
             t.name += static_cast<char>(peek_char());
@@ -173,14 +173,19 @@ bool raw_reader::optional(std::string &arg, bool &given)
 bool raw_reader::delimited(const std::vector<std::string> &delimiter, std::string &arg)
 {
     size_t start = text.size();
-    std::vector<std::string> units;  // tokens at depth 0, a group as one
-    std::vector<size_t> offsets;     // where each begins in `text`
+    // The last units read at depth 0, a group as one, as many as the
+    // delimiter has, in turn: their names and where each begins in `text`.
+    const size_t n = delimiter.size();
+    std::vector<std::string> last(n);
+    std::vector<size_t> offsets(n);
+    size_t units = 0;
+    bool group_first = false;  // the first unit is a group
     raw_token t;
     for (;;) {
         const size_t before = text.size();
         const raw_kind kind = next(t);
         if (kind == RAW_SPACE && t.ignorable) {
-            if (units.empty())
+            if (units == 0)
                 start = text.size();
             continue;
         }
@@ -191,17 +196,21 @@ bool raw_reader::delimited(const std::vector<std::string> &delimiter, std::strin
                 return false;
             t.name = "{}";
         }
-        units.push_back(t.name);
-        offsets.push_back(before);
-        const size_t n = delimiter.size();
-        if (units.size() >= n &&
-            std::equal(delimiter.begin(), delimiter.end(), units.end() - static_cast<long>(n))) {
-            const size_t end = offsets[units.size() - n];
+        if (units == 0)
+            group_first = kind == RAW_OPEN;
+        last[units % n].swap(t.name);
+        offsets[units % n] = before;
+        ++units;
+        bool found = units >= n;
+        for (size_t i = 0; found && i < n; ++i)
+            found = last[(units + i) % n] == delimiter[i];
+        if (found) {
+            const size_t end = offsets[units % n];
             arg = text.substr(start, end - start);
-            if (units.size() == n + 1 && units[0] == "{}")
+            if (units == n + 1 && group_first)
                 arg = arg.substr(1, arg.size() - 2);
             // The line end before a blank line is a blank of its own.
-            if (units[units.size() - n] == "\\par" && text[end] != '\\')
+            if (last[units % n] == "\\par" && text[end] != '\\')
                 arg += ' ';
             return true;
         }

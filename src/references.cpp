@@ -854,25 +854,25 @@ struct look_ahead_reader {
     }
 };
 
-// Reads the sources ahead, once a run, for the labels and entries they hold.
-void look_ahead()
+// Reads the sources ahead, once a run, for the labels and entries they
+// hold; false when they are not read now.
+bool look_ahead()
 {
     auto &refs = run.references;
     if (refs.looked_ahead || refs.source.empty())
-        return;
+        return false;
     refs.looked_ahead = true;
     look_ahead_reader reader;
     if (FILE *fp = fopen(refs.source.c_str(), "r"))
         reader.read(fp);
+    return true;
 }
 
 std::optional<label_value> find_label(const std::string &name)
 {
     const label_record *record = label_record_of(name, false);
-    if (!record || (!record->number.len && !record->met)) {
-        look_ahead();
+    if ((!record || (!record->number.len && !record->met)) && look_ahead())
         record = label_record_of(name, false);
-    }
     if (!record)
         return std::nullopt;
     return value_of(*record);
@@ -882,10 +882,8 @@ const citation_value *find_citation(const std::string &key)
 {
     auto &citations = run.references.citations;
     auto found = citations.find(key);
-    if (found == citations.end() || !found->second.entry_met) {
-        look_ahead();
+    if ((found == citations.end() || !found->second.entry_met) && look_ahead())
         found = citations.find(key);
-    }
     return found == citations.end() ? nullptr : &found->second;
 }
 
@@ -952,7 +950,7 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
     auto &refs = run.references;
     const std::optional<label_value> value = find_label(name);
     if (!value) {
-        if (refs.reported.insert(name).second)
+        if (refs.reported_labels.insert(name).second)
             report<MSG_UNKNOWN_LABEL>(name.c_str());
         return text_piece("??");
     }
@@ -1170,6 +1168,7 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'C': {
         // One name for labels of kinds of one name, in the plural for more than one.
         const std::vector<std::string> labels = split_list(names);
+        pieces.reserve(3 * labels.size());
         std::string first_name;
         bool one_kind = true;
         for (size_t i = 0; i < labels.size(); ++i) {
@@ -1206,6 +1205,9 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
     auto &refs = run.references;
     std::vector<printed_piece> pieces;
     const std::vector<std::string> list = split_list(keys);
+    // At most the brackets and the notes, and per key its separator, the
+    // authors and the year with their brackets and the note after.
+    pieces.reserve(4 + 6 * list.size());
     // Author-year where the .aux gives authors and years for every key.
     bool author_year = !list.empty();
     for (const std::string &key : list) {
@@ -1230,7 +1232,7 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
         const std::string &key = list[i];
         const citation_value *value = find_citation(key);
         if (!value || value->label.empty()) {
-            if (refs.reported.insert("cite:" + key).second)
+            if (refs.reported_keys.insert(key).second)
                 report<MSG_UNKNOWN_CITATION>(key.c_str());
         }
         if (i > 0)

@@ -769,7 +769,8 @@ struct references_state {
     std::unordered_map<std::string, citation_value> citations;
     bool looked_ahead = false;  // the sources were read ahead for labels once
     bool bibliography_ahead = false;  // the look ahead met bibliography entries
-    std::unordered_set<std::string> reported;  // labels and keys reported unknown
+    std::unordered_set<std::string> reported_labels;  // reported unknown
+    std::unordered_set<std::string> reported_keys;    // the same, of bibliography keys
     bool pages_reported = false;  // \pageref without an .aux, reported once
     int footnote = 0;  // footnotes so far
     std::string floats;  // the figures ('f') and tables ('t') open, the innermost last
