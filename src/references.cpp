@@ -83,6 +83,10 @@ void set_field(stored_text &field, std::string_view text, stored_text &last)
 {
     if (stored(field) == text)
         return;
+    if (text.empty()) {
+        field = {};
+        return;
+    }
     if (stored(last) != text)
         last = store_text(text);
     field = last;
@@ -130,17 +134,29 @@ void set_label(label_record &record, const label_value &value)
 {
     auto &store = run.references.labels;
     set_field(record.number, value.number, store.last_number);
-    set_field(record.page, value.page, store.last_page);
     set_field(record.title, value.title, store.last_title);
-    set_field(record.kind_name, value.name, store.last_kind_name);
+    if (!record.extra && (!value.page.empty() || !value.name.empty())) {
+        store.extras.emplace_back();
+        record.extra = static_cast<uint32_t>(store.extras.size());
+    }
+    if (record.extra) {
+        label_extra &extra = store.extras[record.extra - 1];
+        set_field(extra.page, value.page, store.last_page);
+        set_field(extra.kind_name, value.name, store.last_kind_name);
+    }
     record.kind = value.kind;
     record.met = value.met;
 }
 
 label_value value_of(const label_record &record)
 {
-    return {stored(record.number), stored(record.page), stored(record.title),
-            record.kind, stored(record.kind_name), record.met};
+    label_value value = {stored(record.number), {}, stored(record.title), record.kind, {}, record.met};
+    if (record.extra) {
+        const label_extra &extra = run.references.labels.extras[record.extra - 1];
+        value.page = stored(extra.page);
+        value.name = stored(extra.kind_name);
+    }
+    return value;
 }
 
 // ---- the text of TeX's arguments ---------------------------------------------
@@ -759,8 +775,8 @@ struct look_ahead_reader {
             if (group('{', '}', label, 1024)) {
                 label_record &record = *label_record_of(label, true);
                 if (!record.number.len && !record.met)
-                    set_label(record, {count.current, stored(record.page), count.current_title, count.current_kind,
-                                       count.current_name, false});
+                    set_label(record, {count.current, value_of(record).page, count.current_title,
+                                       count.current_kind, count.current_name, false});
             }
         } else if (cmd == "bibitem") {
             std::string optional, key;

@@ -716,16 +716,22 @@ struct stored_text {
     uint32_t block = 0, at = 0, len = 0;
 };
 
+// What few labels have: a page, from the .aux, and the heading of a
+// theorem-like kind.
+struct label_extra {
+    stored_text page;
+    stored_text kind_name;
+};
+
 // A label: its name and what it names, from the .aux, from the look ahead,
 // or met.
 struct label_record {
     stored_text name;
     stored_text number;
-    stored_text page;        // empty unless the .aux gives it
-    stored_text title;       // of a heading or caption, where known, as the source has it
-    stored_text kind_name;   // of a theorem-like kind: its heading
+    stored_text title;    // of a heading or caption, where known, as the source has it
+    uint32_t extra = 0;   // 1 + its label_extra's number, 0 for none
     unsigned char kind = 0;
-    bool met = false;        // its \label was converted
+    bool met = false;     // its \label was converted
 };
 
 // The labels, of which a document may hold tens of thousands: their text
@@ -737,6 +743,7 @@ struct label_store {
     uint32_t open_block = 0;    // the block short pieces go into
     size_t open_used = 0;       // its bytes taken, all of it before the first
     std::deque<label_record> records;
+    std::deque<label_extra> extras;
     std::vector<uint32_t> slots;  // record number + 1 by hash, 0 where free
     // The text stored last for each field: labels met in a row mostly share
     // their title and heading, and often their number.
