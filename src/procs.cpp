@@ -1331,8 +1331,9 @@ void begin_theorem()
 unsigned CountProc(const char *arg)
 {
     const char code = arg[0];
+    const bool row_numbered = code == 'r' && numbered_rows(current_env()->name);
     // What counts within chapters asks the class first.
-    if (strchr("1234Ace", code) || (code == 'r' && numbered_rows(current_env()->name)))
+    if (strchr("1234Ace", code) || row_numbered)
         note_numbering_class(numbers_chapters());
     switch (code) {
     case '1': case '2': case '3': case '4': count_heading(code - '0', title_ahead()); break;
@@ -1344,7 +1345,7 @@ unsigned CountProc(const char *arg)
     case 'e': save_current_label(); count_equation(); break;
     case 'E': restore_current_label(); break;
     case 'r':
-        if (numbered_rows(current_env()->name) && !end_ahead())
+        if (row_numbered && !end_ahead())
             count_equation();
         break;
     case 'n': uncount_equation(); break;
