@@ -621,15 +621,51 @@ bool copied_as_is(const std::string &env)
 // Reads a source ahead as the conversion will convert it, for the labels
 // and bibliography entries it holds, counting on a numbering of its own.
 struct look_ahead_reader {
+    // What is read of the sources at most, a command counting as one.
+    static constexpr unsigned long long READ_BOUND = 1ull << 30;
+    static constexpr size_t BLOCK = 1 << 16;
     numbering count;
     std::vector<file_id> reading;
     std::vector<std::string> envs;  // the environments open that count
     unsigned long long bytes = 0;   // read so far
     bool row_pending = false;       // a row of numbered equations ended: the next counts
     FILE *fp = nullptr;
+    // The block of the file being read, read from it as a whole, so that
+    // the text between commands is passed over at once.
+    char *block = nullptr;
+    size_t block_len = 0;
+    size_t pos = 0;  // of the character after `c`
     int c = 0;
 
-    int next() { return c = getc_unlocked(fp); }
+    int next()
+    {
+        if (pos == block_len) {
+            block_len = fread(block, 1, BLOCK, fp);
+            pos = 0;
+            if (block_len == 0)
+                return c = EOF;
+        }
+        return c = static_cast<unsigned char>(block[pos++]);
+    }
+
+    // Passes over the text from `c` up to the next command or comment,
+    // counting each character, as the loop over the file would one by one.
+    void pass_text()
+    {
+        while (c != '\\' && c != '%' && c != EOF && bytes < READ_BOUND) {
+            // `c` and the characters after it in the block, within the bound.
+            const size_t end = std::min<unsigned long long>(block_len, pos - 1 + (READ_BOUND - bytes));
+            const char *const from = block + pos;
+            const char *stop = static_cast<const char *>(memchr(from, '\\', end - pos));
+            const char *const comment = static_cast<const char *>(memchr(from, '%', (stop ? stop : block + end) - from));
+            if (comment)
+                stop = comment;
+            const size_t q = stop ? static_cast<size_t>(stop - block) : end;
+            bytes += 1 + (q - pos);
+            pos = q;
+            next();
+        }
+    }
 
     void skip_blanks()
     {
@@ -692,9 +728,29 @@ struct look_ahead_reader {
         }
     }
 
-    void command(const std::string &cmd)
+    // True for the commands that `command` acts on: most a document uses
+    // are none of them, and are passed over at once, by their length and
+    // their first letter.
+    static bool acted_on(std::string_view cmd)
     {
-        static const char *const headings[] = {"chapter", "section", "subsection", "subsubsection"};
+        const auto is = [cmd](std::string_view name) { return cmd[0] == name[0] && cmd == name; };
+        switch (cmd.size()) {
+        case 1: return is("\\");
+        case 3: return is("end");
+        case 4: return is("item");
+        case 5: return is("begin") || is("notag") || is("label") || is("input");
+        case 7: return is("chapter") || is("section") || is("caption") || is("bibitem") || is("include");
+        case 8: return is("appendix") || is("nonumber");
+        case 10: return is("subsection") || is("newtheorem");
+        case 12: return is("bibliography");
+        case 13: return is("subsubsection");
+        default: return false;
+        }
+    }
+
+    void command(std::string_view cmd)
+    {
+        static constexpr std::string_view headings[] = {"chapter", "section", "subsection", "subsubsection"};
         for (int level = 1; level <= 4; ++level)
             if (cmd == headings[level - 1]) {
                 if (c == '*')
@@ -827,9 +883,14 @@ struct look_ahead_reader {
         reading.push_back(id);
         FILE *const outer = fp;
         const int outer_c = c;
+        char *const outer_block = block;
+        const size_t outer_len = block_len, outer_pos = pos;
+        std::vector<char> own(BLOCK);
         fp = nfp;
+        block = own.data();
+        block_len = pos = 0;
         next();
-        while (c != EOF && bytes < (1ull << 30)) {
+        while (c != EOF && bytes < READ_BOUND) {
             ++bytes;
             if (c == '%') {
                 while (c != '\n' && c != EOF)
@@ -842,16 +903,20 @@ struct look_ahead_reader {
                     equation(count);
                 }
                 next();
+                // The text up to the next command or comment counts for nothing.
+                if (!row_pending)
+                    pass_text();
                 continue;
             }
             next();
             const std::string cmd = name();
+            const bool end = std::string_view(cmd) == "end";
             if (row_pending) {
                 row_pending = false;
-                if (cmd != "end")
+                if (!end)
                     equation(count);
             }
-            if (cmd == "end" && c == '{') {
+            if (end && c == '{') {
                 std::string env;
                 // The document ends at its \end{document}.
                 if (envs.empty()) {
@@ -861,11 +926,15 @@ struct look_ahead_reader {
                     continue;
                 }
             }
-            command(cmd);
+            if (acted_on(cmd))
+                command(cmd);
         }
         fclose(fp);
         fp = outer;
         c = outer_c;
+        block = outer_block;
+        block_len = outer_len;
+        pos = outer_pos;
         reading.pop_back();
     }
 };

@@ -168,12 +168,13 @@ std::vector<std::string> words_of(const std::string &body, bool (*keep)(const st
     return words;
 }
 
-// Enough labels that their table grows several times, referred to before
-// and after they are met; one is met twice, one has a name longer than
-// the blocks that short names share.
+// Enough labels that their table grows several times, and that the look
+// ahead for the references before them reads the source in many blocks;
+// one is met twice, one has a name longer than the blocks that short
+// names share.
 TEST(Extended, ManyLabelsKeepTheirValues)
 {
-    const int n = 3000;
+    const int n = 20000;
     const std::string long_name(20000, 'q');
     std::string source = "\\documentclass{article}\\begin{document}\n";
     std::string refs;
@@ -188,7 +189,7 @@ TEST(Extended, ManyLabelsKeepTheirValues)
             source += "\\label{" + long_name + "}";
         source += "\n";
     }
-    source += "\n" + refs + " x\\ref{twice} x\\ref{" + long_name + "} t\\nameref{s:2999}\n\\end{document}\n";
+    source += "\n" + refs + " x\\ref{twice} x\\ref{" + long_name + "} t\\nameref{s:19999}\n\\end{document}\n";
     const std::vector<std::string> got =
         words_of(convert_body(source, true), [](const std::string &w) { return w[0] == 'r' || w[0] == 'x' || w[0] == 't'; });
     std::vector<std::string> expected;
@@ -198,7 +199,7 @@ TEST(Extended, ManyLabelsKeepTheirValues)
     // A label met twice names what it was met at last.
     expected.push_back("x7");
     expected.push_back("x9");
-    expected.push_back("tT2999");
+    expected.push_back("tT19999");
     EXPECT_EQ(got, expected);
 }
 
