@@ -9,6 +9,8 @@
 // imported graphics' anchored frames, before the page.  While output is
 // suppressed the calls go to the MML writer, which notes the text left
 // unconverted as for MML.
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -549,18 +552,39 @@ std::string device_independent(const std::string &path)
     return named;
 }
 
+// A file for a part of the output gathered before the flow's paragraphs
+// (notes, tables, frames), with `buffer` for its stream: they come a
+// statement or a row at a time, which would each be a write of their own.
+FILE *open_gathering_file(std::unique_ptr<char[]> &buffer)
+{
+    FILE *file = open_tempfile();
+    if (!file)
+        return nullptr;
+    constexpr size_t GATHERING_BUFFER = 1 << 18;
+    if (!buffer)
+        buffer.reset(new char[GATHERING_BUFFER]);
+    setvbuf(file, buffer.get(), _IOFBF, GATHERING_BUFFER);
+    return file;
+}
+
 // Writes what was gathered in `gathered` as the statement `name` holds,
-// and closes it.
+// and closes it.  The kernel copies the file where it can; where it fails,
+// the rest goes through the streams, whose failure the output's stream
+// keeps for the check of the whole output.
 void write_gathered(FILE *file, FILE *&gathered, const char *name)
 {
     if (!gathered)
         return;
     fprintf(file, "<%s\n", name);
-    rewind(gathered);
-    char block[1 << 16];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, gathered)) > 0)
-        fwrite(block, 1, got, file);
+    const int from = fileno(gathered);
+    if (fflush(file) != 0 || fflush(gathered) != 0 || lseek(from, 0, SEEK_SET) != 0 ||
+        copy_body(from, fileno(file)) != 0) {
+        fseek(gathered, lseek(from, 0, SEEK_CUR), SEEK_SET);
+        char block[1 << 16];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, gathered)) > 0)
+            fwrite(block, 1, got, file);
+    }
     fprintf(file, "> # end of %s\n", name);
     fclose(gathered);
     gathered = nullptr;
@@ -647,6 +671,7 @@ struct mif_output final : writer, para_state {
     // flow's paragraphs.  While a note is written, the flow's paragraph
     // waits in `flow`.
     FILE *notes = nullptr;
+    std::unique_ptr<char[]> notes_buffer;
     int note_count = 0;
     int note_depth = 0;  // notes begun and not ended: those inside a note are text
     bool diverted_note = false;  // the note was begun in a diversion: it is text
@@ -656,6 +681,7 @@ struct mif_output final : writer, para_state {
     // one at a time: a table in a cell, in a note, or in text that may be
     // placed more than once or never is written as text.
     FILE *tables = nullptr;
+    std::unique_ptr<char[]> tables_buffer;
     int table_count = 0;
     int text_tables = 0;  // tables being written as text, open
     table_being_written table;
@@ -742,6 +768,7 @@ struct mif_output final : writer, para_state {
     // Imported graphics: their frames go to a file of their own, written
     // before the page.  While a graphic's name comes, its text is the name.
     FILE *frames = nullptr;
+    std::unique_ptr<char[]> frames_buffer;
     int frame_count = 0;
     bool in_graphic = false;
     bool graphic_as_text = false;  // the graphic is written as text
@@ -1326,7 +1353,7 @@ struct mif_output final : writer, para_state {
             diverted_note = true;
             return;
         }
-        if (!in_cell() && !notes && !(notes = open_tempfile()))
+        if (!in_cell() && !notes && !(notes = open_gathering_file(notes_buffer)))
             OOPS<MSG_TEMP_NOT_CREATED>();
         begin_content();
         flush_text();
@@ -1483,7 +1510,7 @@ struct mif_output final : writer, para_state {
         } else {
             path = path_from_output(path);
         }
-        if (!frames && !(frames = open_tempfile()))
+        if (!frames && !(frames = open_gathering_file(frames_buffer)))
             OOPS<MSG_TEMP_NOT_CREATED>();
         double width, height;
         graphic_size(graphic, width, height);
@@ -1654,7 +1681,7 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
         ++text_tables;
         return;
     }
-    if (!tables && !(tables = open_tempfile()))
+    if (!tables && !(tables = open_gathering_file(tables_buffer)))
         OOPS<MSG_TEMP_NOT_CREATED>();
     table = table_being_written();
     if (caption_state == CAPTION_HELD) {
