@@ -450,7 +450,7 @@ void write_pgf(FILE *file, const para_format &p)
         fputs("  <PgfNumbering No>\n", file);
     if (p.tab_stops)
         fprintf(file, "%s\n", tab_stops(p.tab_stops).c_str() + 1);
-    fputs(" > # end of Pgf\n", file);
+    fputs(" >\n", file);
 }
 
 // The paragraph of footnotes' text: the table's row, in the notes' size.
@@ -463,7 +463,7 @@ const char xref_formats[] = "<XRefFormats\n"
                             " <XRefFormat <XRefName `Equation'> <XRefDef `(<$paranumonly\\>)'>>\n"
                             " <XRefFormat <XRefName `Title'> <XRefDef `<$paratext\\>'>>\n"
                             " <XRefFormat <XRefName `Citation'> <XRefDef `<$paranumonly\\>'>>\n"
-                            "> # end of XRefFormats\n";
+                            ">\n";
 
 // Footnotes' IDs, past the page's.
 constexpr int NOTE_IDS = 1000;
@@ -476,7 +476,7 @@ constexpr int FRAME_IDS = 100;
 // table columns without a width of their own share.
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
-                         "> # end of Page\n";
+                         ">\n";
 constexpr double TEXT_WIDTH = 468;
 constexpr double TEXT_HEIGHT = 648;
 
@@ -585,7 +585,7 @@ void write_gathered(FILE *file, FILE *&gathered, const char *name)
         while ((got = fread(block, 1, sizeof block, gathered)) > 0)
             fwrite(block, 1, got, file);
     }
-    fprintf(file, "> # end of %s\n", name);
+    fputs(">\n", file);
     fclose(gathered);
     gathered = nullptr;
 }
@@ -746,7 +746,7 @@ struct mif_output final : writer, para_state {
         flow.line.size = table.anchor_at;
         emit(flow.line.data(), flow.line.size);
         flow.line.clear();
-        emit(" > # end of ParaLine\n> # end of Para\n", 37);
+        emit(" >\n>\n", 5);
         flow.in_para = false;
         flow.first_para = true;
     }
@@ -831,7 +831,7 @@ struct mif_output final : writer, para_state {
         if (!in_para)
             return;
         emit_line();
-        put(" > # end of ParaLine\n> # end of Para\n", 37);
+        put(" >\n>\n", 5);
         in_para = false;
     }
 
@@ -1059,7 +1059,7 @@ struct mif_output final : writer, para_state {
         }
         mark_promised_targets();
         close_para();
-        static const char end[] = "> # end of TextFlow\n";
+        static const char end[] = ">\n";
         emit(end, sizeof end - 1);
     }
     // The open Para, and what its line holds so far, end where they are,
@@ -1085,14 +1085,14 @@ struct mif_output final : writer, para_state {
                 write_pgf(file, *p);
         if (note_count > 0)
             write_pgf(file, footnote_para);
-        fputs("> # end of PgfCatalog\n<FontCatalog\n", file);
+        fputs(">\n<FontCatalog\n", file);
         for (const char_format *c = chfmttable; c->tag; ++c)
             if (all || used_mark(c))
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
-        fputs("> # end of FontCatalog\n", file);
+        fputs(">\n", file);
         if (all || table_count > 0)
-            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n> # end of TblCatalog\n", file);
+            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n>\n", file);
         if (xrefs_written)
             fputs(xref_formats, file);
         write_gathered(file, frames, "AFrames");
@@ -1390,7 +1390,7 @@ struct mif_output final : writer, para_state {
         if (!in_para)
             begin_content();  // a note holds at least a paragraph
         close_para();
-        put("> # end of FNote\n", 17);
+        put(">\n", 2);
         in_note = false;
         static_cast<para_state &>(*this) = std::move(flow);
     }
@@ -1527,7 +1527,7 @@ struct mif_output final : writer, para_state {
         frame.put(file.data(), file.size());
         frame.put(">\n   ");
         frame.put_str(size);
-        frame.put(">\n > # end of Frame\n");
+        frame.put(">\n >\n");
         fwrite(frame.data(), 1, frame.size, frames);
         begin_content();
         flush_text();
@@ -1736,8 +1736,8 @@ __attribute__((cold)) void mif_output::table_end()
     }
     close_section();
     if (!table.footing.empty())
-        fprintf(tables, "  <TblF\n%s  > # end of TblF\n", table.footing.c_str());
-    fputs(" > # end of Tbl\n", tables);
+        fprintf(tables, "  <TblF\n%s  >\n", table.footing.c_str());
+    fputs(" >\n", tables);
     table.open = false;
     // Text after the table begins a paragraph, as after its rows in MML,
     // and the line it ends in holds nothing more.
@@ -1907,9 +1907,9 @@ __attribute__((cold)) void mif_output::write_table_header()
     if (!table.title.paras.empty()) {
         fputs("  <TblTitle <TblTitleContent\n", tables);
         if (!table.title.notes.empty())
-            fprintf(tables, "<Notes\n%s> # end of Notes\n", table.title.notes.c_str());
+            fprintf(tables, "<Notes\n%s>\n", table.title.notes.c_str());
         fputs(table.title.paras.c_str(), tables);
-        fputs("  > # end of TblTitleContent\n  > # end of TblTitle\n", tables);
+        fputs("  >\n  >\n", tables);
     }
     const table_length &total = table.format.total;
     const float width = total.given() ? total.points + total.line_widths * TEXT_WIDTH : TEXT_WIDTH;
@@ -1947,7 +1947,7 @@ __attribute__((cold)) void mif_output::open_section(const char *section)
 __attribute__((cold)) void mif_output::close_section()
 {
     if (table.section)
-        fprintf(tables, "  > # end of %s\n", table.section);
+        fputs("  >\n", tables);
     table.section = nullptr;
 }
 
@@ -2024,12 +2024,12 @@ __attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells,
         if (!cell.notes.empty()) {
             to += "<Notes\n";
             to += cell.notes;
-            to += "> # end of Notes\n";
+            to += ">\n";
         }
         to += cell.paras.empty() ? table.empty_para : cell.paras;
-        to += "    > # end of CellContent\n    > # end of Cell\n";
+        to += "    >\n    >\n";
     }
-    to += "   > # end of Row\n";
+    to += "   >\n";
     for (int &below : table.rows_below)
         if (below > 0)
             --below;
