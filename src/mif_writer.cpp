@@ -333,6 +333,18 @@ void add_font_properties(mif_buffer &s, const text_font &to, const text_font *fr
         s.put_str(font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>");
 }
 
+// A Font statement in text of what font `to` has that font `from` has not
+// (all of it without one), after a return to the paragraph's font if
+// `reset`.
+void add_font_statement(mif_buffer &s, const text_font &to, const text_font *from, bool reset)
+{
+    s.put("  <Font");
+    if (reset)
+        s.put(" <FTag `'>");
+    add_font_properties(s, to, from);
+    s.put(">\n");
+}
+
 std::string font_properties(const char *family, int size, int font)
 {
     mif_buffer s;
@@ -494,6 +506,9 @@ struct para_state {
     const char *family = nullptr;
     int16_t font = 0;
     int16_t size = 0;
+    // The font of the open Para's format, if known.
+    bool para_font_known = false;
+    text_font para_font = {};
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
     mif_buffer line;          // the current line's statements, not yet emitted
 };
@@ -653,6 +668,7 @@ struct mif_output final : writer, para_state {
     // The Font statements written, by the font they change from and the
     // font they change to; with fast_paths.font_memo.
     struct font_statement {
+        bool reset = false;  // it returns to the paragraph's font first
         bool from_known = false;
         text_font from = {};
         text_font to = {};  // family null: the slot is free
@@ -859,6 +875,8 @@ struct mif_output final : writer, para_state {
         new_para_due = false;
         space_due = false;
         family_known = opened.font_known;
+        para_font_known = opened.font_known;
+        para_font = opened.font;
         if (family_known) {
             family = opened.font.family;
             font = opened.font.style;
@@ -917,35 +935,52 @@ struct mif_output final : writer, para_state {
             family = wanted;
             font = next.style;
             size = next.size;
-            put_font_statement({family, font, size}, family_known ? &written : nullptr);
+            put_font_statement({family, font, size}, family_known ? &written : nullptr,
+                               para_font_known ? &para_font : nullptr);
             family_known = true;
         }
     }
 
-    // A Font statement to font `to`, of what differs from `from` (all of
-    // it without one).
-    void put_font_statement(const text_font &to, const text_font *from)
+    // A Font statement to font `to`, the shorter of two: what differs from
+    // `from` (all of it without one), or, where the paragraph's font `para`
+    // is known, a return to it and what differs from that.
+    void put_font_statement(const text_font &to, const text_font *from, const text_font *para)
+    {
+        const size_t start = line.size;
+        put_font_change(to, from, false);
+        const size_t change = line.size - start;
+        // A return alone is as long as "  <Font <FTag `'>>\n"; without a
+        // family, `to` keeps the one written last, which a return drops.
+        if (!para || !to.family || change <= 19)
+            return;
+        put_font_change(to, para, true);
+        const size_t back = line.size - start - change;
+        if (back < change)
+            memmove(line.end() - back - change, line.end() - back, back);
+        line.size = start + std::min(change, back);
+    }
+
+    // add_font_statement into the line.
+    void put_font_change(const text_font &to, const text_font *from, bool reset)
     {
         if (!fast_paths.font_memo) {
-            line.put("  <Font");
-            add_font_properties(line, to, from);
-            line.put(">\n");
+            add_font_statement(line, to, from, reset);
             return;
         }
         const uintptr_t from_key = from ? reinterpret_cast<uintptr_t>(from->family) * 31 + from->style * 257u + from->size : 1;
         font_statement &slot = font_statements[slot_of(
-            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.style * 257u + to.size) * 0x10001 ^ from_key)];
-        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from)) {
+            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.style * 257u + to.size + reset) * 0x10001 ^ from_key)];
+        if (slot.to.family && slot.to == to && slot.reset == reset && slot.from_known == (from != nullptr) &&
+            (!from || slot.from == *from)) {
             line.put(slot.text, slot.length);
             return;
         }
         const size_t start = line.size;
-        line.put("  <Font");
-        add_font_properties(line, to, from);
-        line.put(">\n");
+        add_font_statement(line, to, from, reset);
         const size_t length = line.size - start;
         if (!to.family || length > sizeof slot.text)
             return;
+        slot.reset = reset;
         slot.from_known = from != nullptr;
         slot.from = from ? *from : text_font{};
         slot.to = to;
