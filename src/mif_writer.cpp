@@ -201,10 +201,10 @@ size_t printable_prefix(const unsigned char *s, size_t n)
     return i;
 }
 
-// One of 64 slots for `key`.
-inline size_t slot_of(uintptr_t key)
+// One of 2^`bits` slots (64 by default) for `key`.
+inline size_t slot_of(uintptr_t key, int bits = 6)
 {
-    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u) >> 58);
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u) >> (64 - bits));
 }
 
 // A growing buffer of MIF bytes and the primitives that add to it.  Its
@@ -333,16 +333,27 @@ void add_font_properties(mif_buffer &s, const text_font &to, const text_font *fr
         s.put_str(font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>");
 }
 
-// A Font statement in text of what font `to` has that font `from` has not
-// (all of it without one), after a return to the paragraph's font if
-// `reset`.
-void add_font_statement(mif_buffer &s, const text_font &to, const text_font *from, bool reset)
+// A Font statement in text to font `to`, the shorter of two: what differs
+// from `from` (all of it without one), or, where the paragraph's font
+// `para` is known, a return to it (FTag `') and what differs from that.
+void add_font_statement(mif_buffer &s, const text_font &to, const text_font *from, const text_font *para)
 {
+    const size_t start = s.size;
     s.put("  <Font");
-    if (reset)
-        s.put(" <FTag `'>");
     add_font_properties(s, to, from);
     s.put(">\n");
+    const size_t change = s.size - start;
+    // A return alone is as long as "  <Font <FTag `'>>\n"; without a
+    // family, `to` keeps the one written last, which a return drops.
+    if (!para || !to.family || change <= 19)
+        return;
+    s.put("  <Font <FTag `'>");
+    add_font_properties(s, to, para);
+    s.put(">\n");
+    const size_t back = s.size - start - change;
+    if (back < change)
+        memmove(s.end() - back - change, s.end() - back, back);
+    s.size = start + std::min(change, back);
 }
 
 std::string font_properties(const char *family, int size, int font)
@@ -653,6 +664,10 @@ struct table_being_written {
     size_t anchor_at = 0;         // where the anchor begins in flow's line
 };
 
+// The Font statements remembered: 1024 slots, as a document changes among
+// some dozen fonts in each of some dozen paragraph formats.
+constexpr int FONT_STATEMENT_BITS = 10;
+
 struct mif_output final : writer, para_state {
     text_font next = {nullptr, 0, 0};  // the next font, as taken last
     // The openings of the Paras' tags, with their fonts, worked out once
@@ -665,16 +680,17 @@ struct mif_output final : writer, para_state {
         text_font font = {};
         bool numbered = false;  // the format's autonumber steps a counter
     } openings[64];
-    // The Font statements written, by the font they change from and the
-    // font they change to; with fast_paths.font_memo.
+    // The Font statements written, by the font they change from, the
+    // font they change to and the paragraph's; with fast_paths.font_memo.
     struct font_statement {
-        bool reset = false;  // it returns to the paragraph's font first
         bool from_known = false;
+        bool para_known = false;
         text_font from = {};
+        text_font para = {};
         text_font to = {};  // family null: the slot is free
         unsigned char length = 0;
         char text[118] = {};
-    } font_statements[64];
+    } font_statements[1 << FONT_STATEMENT_BITS];
     mif_buffer marker;     // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
     // Index entries begun and not ended: one begun in another's text is
@@ -941,48 +957,34 @@ struct mif_output final : writer, para_state {
         }
     }
 
-    // A Font statement to font `to`, the shorter of two: what differs from
-    // `from` (all of it without one), or, where the paragraph's font `para`
-    // is known, a return to it and what differs from that.
-    void put_font_statement(const text_font &to, const text_font *from, const text_font *para)
-    {
-        const size_t start = line.size;
-        put_font_change(to, from, false);
-        const size_t change = line.size - start;
-        // A return alone is as long as "  <Font <FTag `'>>\n"; without a
-        // family, `to` keeps the one written last, which a return drops.
-        if (!para || !to.family || change <= 19)
-            return;
-        put_font_change(to, para, true);
-        const size_t back = line.size - start - change;
-        if (back < change)
-            memmove(line.end() - back - change, line.end() - back, back);
-        line.size = start + std::min(change, back);
-    }
-
-    // add_font_statement into the line.
-    void put_font_change(const text_font &to, const text_font *from, bool reset)
+    // A Font statement to font `to` (add_font_statement), remembered.  Out
+    // of line: text comes far more often than a change of font.
+    __attribute__((noinline)) void put_font_statement(const text_font &to, const text_font *from, const text_font *para)
     {
         if (!fast_paths.font_memo) {
-            add_font_statement(line, to, from, reset);
+            add_font_statement(line, to, from, para);
             return;
         }
-        const uintptr_t from_key = from ? reinterpret_cast<uintptr_t>(from->family) * 31 + from->style * 257u + from->size : 1;
-        font_statement &slot = font_statements[slot_of(
-            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.style * 257u + to.size + reset) * 0x10001 ^ from_key)];
-        if (slot.to.family && slot.to == to && slot.reset == reset && slot.from_known == (from != nullptr) &&
-            (!from || slot.from == *from)) {
+        const auto key = [](const text_font *f) {
+            return f ? reinterpret_cast<uintptr_t>(f->family) * 31 + f->style * 257u + f->size : 1;
+        };
+        font_statement &slot =
+            font_statements[slot_of(((key(&to) * 0x9e3779b97f4a7c15u) ^ key(from)) * 0x9e3779b97f4a7c15u ^ key(para),
+                                    FONT_STATEMENT_BITS)];
+        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from) &&
+            slot.para_known == (para != nullptr) && (!para || slot.para == *para)) {
             line.put(slot.text, slot.length);
             return;
         }
         const size_t start = line.size;
-        add_font_statement(line, to, from, reset);
+        add_font_statement(line, to, from, para);
         const size_t length = line.size - start;
         if (!to.family || length > sizeof slot.text)
             return;
-        slot.reset = reset;
         slot.from_known = from != nullptr;
         slot.from = from ? *from : text_font{};
+        slot.para_known = para != nullptr;
+        slot.para = para ? *para : text_font{};
         slot.to = to;
         slot.length = static_cast<unsigned char>(length);
         memcpy(slot.text, line.data() + start, length);
