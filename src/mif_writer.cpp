@@ -521,6 +521,8 @@ struct para_state {
     bool para_font_known = false;
     text_font para_font = {};
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
+    size_t line_start = 0;    // where the source line being converted begins in `line`
+    size_t carried_start = 0; // string_start as that line began: a String goes on from the line before
     mif_buffer line;          // the current line's statements, not yet emitted
 };
 
@@ -663,6 +665,13 @@ struct table_being_written {
     bool anchor_held = false;     // its anchor is held in a float's text
     size_t anchor_at = 0;         // where the anchor begins in flow's line
 };
+
+// The opening of a String in text.
+constexpr size_t STRING_OPENING = 11;
+
+// The most of a String's statement that goes on from one source line to
+// the next: FrameMaker itself writes a String for each line it lays out.
+constexpr size_t CARRIED_STRING = 255;
 
 // The Font statements remembered: 1024 slots, as a document changes among
 // some dozen fonts in each of some dozen paragraph formats.
@@ -837,7 +846,7 @@ struct mif_output final : writer, para_state {
     void open_string()
     {
         if (!string_start) {
-            line.put("  <String `");
+            line.put("  <String `", STRING_OPENING);
             string_start = line.size;
         }
     }
@@ -856,6 +865,27 @@ struct mif_output final : writer, para_state {
         if (!line.empty())
             put(line.data(), line.size);
         line.clear();
+        line_start = carried_start = 0;
+    }
+
+    // The end of a source line with text: the line's statements go out,
+    // but for a String still open, which goes on with the next line's
+    // text while it holds at most CARRIED_STRING bytes.
+    void end_source_line()
+    {
+        const size_t opening = string_start ? string_start - STRING_OPENING : 0;
+        if (!string_start || line.size - opening > CARRIED_STRING) {
+            emit_line();
+            return;
+        }
+        if (opening > 0) {
+            put(line.data(), opening);
+            memmove(&line.bytes[0], line.data() + opening, line.size - opening);
+            line.size -= opening;
+            string_start = STRING_OPENING;
+        }
+        line_start = line.size;
+        carried_start = string_start;
     }
 
     void close_para()
@@ -1042,7 +1072,7 @@ struct mif_output final : writer, para_state {
             close_para();
             held = LINE_OWN;
         } else if (line_content) {
-            emit_line();
+            end_source_line();
             space_due = true;
             held = LINE_TEXT;
         } else {
@@ -1059,13 +1089,15 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return;
         if (string_start) {
-            // The blank that ends a hex escape stays.
+            // The blank that ends a hex escape stays; what the lines before
+            // gave stays too.
             const char *s = line.data();
-            while (line.size > string_start && s[line.size - 1] == ' ' &&
+            const size_t limit = std::max(string_start, line_start);
+            while (line.size > limit && s[line.size - 1] == ' ' &&
                    !(line.size >= string_start + 5 && memcmp(s + line.size - 5, "\\x", 2) == 0))
                 --line.size;
             if (line.size == string_start) {
-                line.size = string_start - 11;  // the String's opening
+                line.size = string_start - STRING_OPENING;
                 string_start = 0;
             }
         }
@@ -1079,8 +1111,8 @@ struct mif_output final : writer, para_state {
             marker.clear();
             return;
         }
-        string_start = 0;
-        line.clear();
+        string_start = carried_start;
+        line.size = line_start;
     }
     void finish() override
     {
