@@ -588,7 +588,7 @@ FILE *open_gathering_file(std::unique_ptr<char[]> &buffer)
     FILE *file = open_tempfile();
     if (!file)
         return nullptr;
-    constexpr size_t GATHERING_BUFFER = 1 << 18;
+    constexpr size_t GATHERING_BUFFER = 1 << 16;
     if (!buffer)
         buffer.reset(new char[GATHERING_BUFFER]);
     setvbuf(file, buffer.get(), _IOFBF, GATHERING_BUFFER);
