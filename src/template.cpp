@@ -205,15 +205,21 @@ bool is_ascii_letter(int c)
 // \epsfxsize=3cm (`width`) or \epsfysize=3cm: the length is kept for the
 // next \epsffile.  Its characters up to its unit are read and written as
 // the text they are, which an output with frames drops; a length that a
-// command names (0.5\textwidth) leaves the command to be converted.
+// command names (0.5\textwidth) leaves the command to be converted, and
+// one after blanks (\epsfxsize 3cm) all of its text, the blanks being
+// the text's.
 void set_epsf_size(bool width)
 {
     const int first = lookahead();
-    if (first != '=' && !is_digit(first))
+    if (first != '=' && first != ' ' && !is_digit(first))
         return;
     std::string ahead(1, static_cast<char>(first));
     ahead += buffered_chars().substr(0, 64);
-    size_t i = first == '=' ? 1 : 0;
+    size_t i = 0;
+    while (i < ahead.size() && ahead[i] == ' ')
+        ++i;
+    if (i < ahead.size() && ahead[i] == '=')
+        ++i;
     while (i < ahead.size() && ahead[i] == ' ')
         ++i;
     const size_t number = i;
@@ -231,6 +237,8 @@ void set_epsf_size(bool width)
             ++length_end;
     }
     (width ? run.templ.epsf_width : run.templ.epsf_height) = ahead.substr(number, length_end - number);
+    if (first == ' ')
+        return;
     for (size_t k = 0; k < end; ++k)
         readch();
     imported_graphic setting;
