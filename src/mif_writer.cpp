@@ -662,6 +662,9 @@ struct mif_output final : writer, para_state {
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     para_state flow;
+    // The tags and fonts of the flow while a note's text (-x) registers
+    // those of its own paragraphs.
+    held_line flow_formats;
     // Tables: each written as a Tbl to a file of its own, before the flow;
     // one at a time: a table in a cell, in a note, or in text that may be
     // placed more than once or never is written as text.
@@ -897,7 +900,7 @@ struct mif_output final : writer, para_state {
     // family `instead` where one is given).
     void begin_content(const char *instead = nullptr)
     {
-        if (in_note || in_note_para) {
+        if (in_note) {
             if (!in_para || new_para_due)
                 open_para("<Footnote>");
         } else if (pending_tag()) {
@@ -1686,6 +1689,7 @@ struct mif_output final : writer, para_state {
         const bool as_text = nested || diverted;
         note_forms.push_back(as_text ? NOTE_AS_TEXT : NOTE_ANCHORED);
         if (!as_text) {
+            hold_formats(flow_formats);
             footnote_begin();
             return;
         }
@@ -1706,6 +1710,7 @@ struct mif_output final : writer, para_state {
         note_forms.pop_back();
         if (form == NOTE_ANCHORED) {
             footnote_end();
+            resume_formats(flow_formats);
             return;
         }
         if (form == NOTE_AS_PARA) {
@@ -1755,6 +1760,7 @@ struct mif_output final : writer, para_state {
             return false;
         if (!in_cell() && !notes && !(notes = open_tempfile()))
             OOPS<MSG_TEMP_NOT_CREATED>();
+        hold_formats(flow_formats);
         ++note_depth;
         emit_line();
         const int id = NOTE_IDS + ++note_count;

@@ -10,11 +10,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "diag.h"
+#include "macro_scopes.h"
 #include "paths.h"
 
 namespace {
@@ -27,6 +32,134 @@ constexpr int AUX_DEPTH = 64;
 constexpr size_t TITLE_BOUND = 256;
 
 using file_id = std::pair<dev_t, ino_t>;
+
+// ---- the labels ---------------------------------------------------------------------
+
+// What a label names, as its record holds it (see label_record); the text
+// stays where it is for the run.
+struct label_value {
+    std::string_view number;
+    std::string_view page;
+    std::string_view title;
+    unsigned char kind = 0;
+    std::string_view name;
+    bool met = false;
+};
+
+// Short pieces of text share blocks of this size; a longer one has one of
+// its own.
+constexpr size_t LABEL_TEXT_BLOCK = 64 << 10;
+
+std::string_view stored(const stored_text &piece)
+{
+    if (!piece.len)
+        return {};
+    return {run.references.labels.blocks[piece.block].get() + piece.at, piece.len};
+}
+
+stored_text store_text(std::string_view text)
+{
+    auto &store = run.references.labels;
+    if (text.empty())
+        return {};
+    if (text.size() > LABEL_TEXT_BLOCK / 4) {
+        store.blocks.emplace_back(new char[text.size()]);
+        memcpy(store.blocks.back().get(), text.data(), text.size());
+        return {static_cast<uint32_t>(store.blocks.size() - 1), 0, static_cast<uint32_t>(text.size())};
+    }
+    if (store.blocks.empty() || store.open_used + text.size() > LABEL_TEXT_BLOCK) {
+        store.blocks.emplace_back(new char[LABEL_TEXT_BLOCK]);
+        store.open_block = static_cast<uint32_t>(store.blocks.size() - 1);
+        store.open_used = 0;
+    }
+    memcpy(store.blocks[store.open_block].get() + store.open_used, text.data(), text.size());
+    const stored_text piece = {store.open_block, static_cast<uint32_t>(store.open_used),
+                               static_cast<uint32_t>(text.size())};
+    store.open_used += text.size();
+    return piece;
+}
+
+// Gives a label's field `text`, storing it only if neither the field nor
+// the same field stored last already holds it.
+void set_field(stored_text &field, std::string_view text, stored_text &last)
+{
+    if (stored(field) == text)
+        return;
+    if (text.empty()) {
+        field = {};
+        return;
+    }
+    if (stored(last) != text)
+        last = store_text(text);
+    field = last;
+}
+
+// The record of label `name`; null if there is none, unless `make`, which
+// makes an empty one.
+label_record *label_record_of(std::string_view name, bool make)
+{
+    auto &store = run.references.labels;
+    const size_t hash = std::hash<std::string_view>()(name);
+    if (!store.slots.empty()) {
+        const size_t mask = store.slots.size() - 1;
+        for (size_t i = hash & mask; store.slots[i]; i = (i + 1) & mask) {
+            label_record &record = store.records[store.slots[i] - 1];
+            if (stored(record.name) == name)
+                return &record;
+        }
+    }
+    if (!make)
+        return nullptr;
+    // The table stays at most half full.
+    if ((store.records.size() + 1) * 2 > store.slots.size()) {
+        store.slots.assign(std::max<size_t>(64, store.slots.size() * 2), 0);
+        const size_t mask = store.slots.size() - 1;
+        for (size_t r = 0; r < store.records.size(); ++r) {
+            size_t i = std::hash<std::string_view>()(stored(store.records[r].name)) & mask;
+            while (store.slots[i])
+                i = (i + 1) & mask;
+            store.slots[i] = static_cast<uint32_t>(r + 1);
+        }
+    }
+    const size_t mask = store.slots.size() - 1;
+    size_t i = hash & mask;
+    while (store.slots[i])
+        i = (i + 1) & mask;
+    store.records.emplace_back();
+    store.records.back().name = store_text(name);
+    store.slots[i] = static_cast<uint32_t>(store.records.size());
+    return &store.records.back();
+}
+
+// The value of a record's fields from `value`.
+void set_label(label_record &record, const label_value &value)
+{
+    auto &store = run.references.labels;
+    set_field(record.number, value.number, store.last_number);
+    set_field(record.title, value.title, store.last_title);
+    if (!record.extra && (!value.page.empty() || !value.name.empty())) {
+        store.extras.emplace_back();
+        record.extra = static_cast<uint32_t>(store.extras.size());
+    }
+    if (record.extra) {
+        label_extra &extra = store.extras[record.extra - 1];
+        set_field(extra.page, value.page, store.last_page);
+        set_field(extra.kind_name, value.name, store.last_kind_name);
+    }
+    record.kind = value.kind;
+    record.met = value.met;
+}
+
+label_value value_of(const label_record &record)
+{
+    label_value value = {stored(record.number), {}, stored(record.title), record.kind, {}, record.met};
+    if (record.extra) {
+        const label_extra &extra = run.references.labels.extras[record.extra - 1];
+        value.page = stored(extra.page);
+        value.name = stored(extra.kind_name);
+    }
+    return value;
+}
 
 // ---- the text of TeX's arguments ---------------------------------------------
 
@@ -180,13 +313,13 @@ void read_aux_entries(const std::string &path, const std::string &text, int dept
             if (arg[0].size() > 5 && arg[0].compare(arg[0].size() - 5, 5, "@cref") == 0)
                 continue;
             const std::vector<std::string> fields = groups_of(arg[1]);
+            const std::string number = fields.empty() ? std::string() : plain_text(fields[0]);
+            const std::string page = fields.size() > 1 ? plain_text(fields[1]) : std::string();
+            const std::string title = fields.size() > 2 ? plain_text(fields[2]).substr(0, TITLE_BOUND) : std::string();
             label_value value;
-            if (!fields.empty())
-                value.number = plain_text(fields[0]);
-            if (fields.size() > 1)
-                value.page = plain_text(fields[1]);
-            if (fields.size() > 2)
-                value.title = plain_text(fields[2]).substr(0, TITLE_BOUND);
+            value.number = number;
+            value.page = page;
+            value.title = title;
             // hyperref's anchor names what the label marks.
             if (fields.size() > 3) {
                 const std::string &anchor = fields[3];
@@ -204,7 +337,7 @@ void read_aux_entries(const std::string &path, const std::string &text, int dept
                     if (anchor.compare(0, strlen(a.prefix), a.prefix) == 0)
                         value.kind = a.kind;
             }
-            refs.labels[arg[0]] = std::move(value);
+            set_label(*label_record_of(arg[0], true), value);
         } else {
             const std::vector<std::string> fields = groups_of(arg[1]);
             citation_value value;
@@ -487,18 +620,226 @@ bool copied_as_is(const std::string &env)
     return false;
 }
 
+// What the look ahead does with the definitions of the document's macros:
+// a definition is passed over, and the use of one whose text holds what the
+// reading counts or labels is read as that text.
+constexpr std::string_view definitions_passed[] = {
+    "newcommand", "renewcommand", "providecommand", "DeclareRobustCommand", "newenvironment", "renewenvironment",
+    "def",        "gdef",         "edef",           "xdef",
+};
+const char *const commands_counted[] = {
+    "\\label", "\\chapter", "\\section", "\\subsection", "\\subsubsection", "\\begin",
+    "\\end",   "\\caption", "\\item",    "\\appendix",   "\\bibitem",
+};
+// The text of a heading or caption read ahead for the labels within it.
+constexpr size_t LABELLED_TEXT_BOUND = 1 << 16;
+// The expansions of one look ahead: at most this much text, this deep.
+constexpr unsigned long long EXPANSION_BOUND = 16ull << 20;
+constexpr size_t EXPANSION_DEPTH = 256;
+
+bool counts_something(const std::vector<body_piece> &body)
+{
+    for (const body_piece &piece : body)
+        for (const char *command : commands_counted)
+            if (piece.text.find(command) != std::string::npos)
+                return true;
+    return false;
+}
+
+// True when `body` begins an environment whose content is copied as it
+// stands: its end is not in the text read ahead.
+bool begins_verbatim(const std::vector<body_piece> &body)
+{
+    for (const body_piece &piece : body)
+        for (size_t at = piece.text.find("\\begin{"); at != std::string::npos;
+             at = piece.text.find("\\begin{", at + 1)) {
+            const size_t name = at + 7, close = piece.text.find('}', name);
+            if (close != std::string::npos && copied_as_is(piece.text.substr(name, close - name)))
+                return true;
+        }
+    return false;
+}
+
+// True when the uses of `def` are read ahead as their text: it counts or
+// labels something, and its end is not left to the conversion alone.
+bool read_as_text(const macro_def &def)
+{
+    for (const std::vector<std::string> &delimiter : def.delimiters)
+        if (!delimiter.empty())
+            return false;  // read as TeX matches them, by the conversion alone
+    if (begins_verbatim(def.body))
+        return false;
+    return counts_something(def.body) || counts_something(def.end_body);
+}
+
 // Reads a source ahead as the conversion will convert it, for the labels
 // and bibliography entries it holds, counting on a numbering of its own.
 struct look_ahead_reader {
+    // What is read of the sources at most, a command counting as one.
+    static constexpr unsigned long long READ_BOUND = 1ull << 30;
+    static constexpr size_t BLOCK = 1 << 16;
     numbering count;
     std::vector<file_id> reading;
     std::vector<std::string> envs;  // the environments open that count
     unsigned long long bytes = 0;   // read so far
     bool row_pending = false;       // a row of numbered equations ended: the next counts
     FILE *fp = nullptr;
+    // The block of the file being read, read from it as a whole, so that
+    // the text between commands is passed over at once.
+    char *block = nullptr;
+    size_t block_len = 0;
+    size_t pos = 0;  // of the character after `c`
     int c = 0;
+    // The expansions of the file being read, innermost last, each read
+    // from `pos` on before what comes after it.
+    struct expansion {
+        std::string text;
+        size_t pos;
+        bool after;  // the character that followed a use
+    };
+    std::vector<expansion> expansions;
+    unsigned long long expanded = 0;  // bytes of expansions, for the bound
+    // Whether each definition met is read as its text, found once.
+    std::unordered_map<const macro_def *, bool> read_as_text_of;
 
-    int next() { return c = getc_unlocked(fp); }
+    // The definition of a macro or environment (`key` as find_meaning
+    // takes it) whose uses are read as their text, or null.
+    const macro_def *counted_definition(const std::string &key, bool environment)
+    {
+        const meaning *m = find_meaning(key);
+        if (!m || m->kind != (environment ? meaning::ENVIRONMENT : meaning::MACRO) || !m->def)
+            return nullptr;
+        const macro_def *const def = m->def.get();
+        const auto known = read_as_text_of.find(def);
+        if (known != read_as_text_of.end())
+            return known->second ? def : nullptr;
+        const bool counted = read_as_text(*def);
+        read_as_text_of.emplace(def, counted);
+        return counted ? def : nullptr;
+    }
+
+    int next()
+    {
+        while (!expansions.empty()) {
+            expansion &e = expansions.back();
+            if (e.pos < e.text.size())
+                return c = static_cast<unsigned char>(e.text[e.pos++]);
+            expansions.pop_back();
+        }
+        if (pos == block_len) {
+            block_len = fread(block, 1, BLOCK, fp);
+            pos = 0;
+            if (block_len == 0)
+                return c = EOF;
+        }
+        return c = static_cast<unsigned char>(block[pos++]);
+    }
+
+    // `text` is read next, then the character that was next.
+    void read_next(std::string text)
+    {
+        if (c != EOF)
+            expansions.push_back({std::string(1, static_cast<char>(c)), 0, true});
+        expansions.push_back({std::move(text), 0, false});
+        next();
+    }
+
+    // The arguments of a use of `def` and its text with them put in, read
+    // next; an environment's end (`ending`) takes none.  Past the bounds,
+    // the expansions under way are dropped, as the conversion drops one
+    // that runs away, and the reading goes on after the outermost use.
+    void expand(const macro_def &def, bool ending = false)
+    {
+        if (expansions.size() >= EXPANSION_DEPTH || expanded >= EXPANSION_BOUND) {
+            // A character after a use that was read already is the one in hand.
+            const bool after = !expansions.empty() && expansions.front().after;
+            if (!expansions.empty() && (!after || expansions.front().pos == 0)) {
+                expansions.resize(after ? 1 : 0);
+                next();
+            }
+            return;
+        }
+        const int params = ending ? 0 : def.params;
+        std::vector<std::string> args(static_cast<size_t>(params));
+        for (int i = 0; i < params; ++i) {
+            std::string &arg = args[static_cast<size_t>(i)];
+            skip_blanks();
+            if (i == 0 && def.has_default) {
+                if (!group('[', ']', arg, 4096))
+                    arg = def.default_arg;
+            } else if (c == '{') {
+                group('{', '}', arg, 4096);
+            } else if (c == '\\') {
+                next();
+                arg = "\\" + name();
+            } else if (c != EOF) {
+                arg = static_cast<char>(c);
+                next();
+            }
+        }
+        std::string text;
+        for (const body_piece &piece : ending ? def.end_body : def.body) {
+            text += piece.text;
+            if (piece.param)
+                text += args[static_cast<size_t>(piece.param - 1)];
+        }
+        expanded += text.size();
+        read_next(std::move(text));
+    }
+
+    // A definition, name, parameters and bodies: nothing of it counts.
+    void pass_definition(std::string_view cmd)
+    {
+        std::string skipped;
+        if (cmd.compare(cmd.size() - 3, 3, "def") == 0) {
+            // \def\name#1#2{body}: the parameter text runs from the name
+            // to the body.
+            skip_blanks();
+            if (c == '\\') {
+                next();
+                name();
+            }
+            while (c != '{' && c != EOF && c != '\n')
+                next();
+            group('{', '}', skipped, 0);
+            return;
+        }
+        if (c == '*')
+            next();
+        skip_blanks();
+        if (c == '\\') {
+            next();
+            name();
+        } else {
+            group('{', '}', skipped, 0);
+        }
+        group('[', ']', skipped, 0);
+        group('[', ']', skipped, 0);
+        group('{', '}', skipped, 0);
+        if (cmd.find("environment") != std::string::npos)
+            group('{', '}', skipped, 0);
+    }
+
+    // Passes over the text from `c` up to the next command or comment,
+    // counting each character, as the loop over the file would one by one.
+    void pass_text()
+    {
+        if (!expansions.empty())
+            return;  // an expansion is read a character at a time
+        while (c != '\\' && c != '%' && c != EOF && bytes < READ_BOUND) {
+            // `c` and the characters after it in the block, within the bound.
+            const size_t end = std::min<unsigned long long>(block_len, pos - 1 + (READ_BOUND - bytes));
+            const char *const from = block + pos;
+            const char *stop = static_cast<const char *>(memchr(from, '\\', end - pos));
+            const char *const comment = static_cast<const char *>(memchr(from, '%', (stop ? stop : block + end) - from));
+            if (comment)
+                stop = comment;
+            const size_t q = stop ? static_cast<size_t>(stop - block) : end;
+            bytes += 1 + (q - pos);
+            pos = q;
+            next();
+        }
+    }
 
     void skip_blanks()
     {
@@ -561,17 +902,56 @@ struct look_ahead_reader {
         }
     }
 
-    void command(const std::string &cmd)
+    void note_label(const std::string &label)
     {
-        static const char *const headings[] = {"chapter", "section", "subsection", "subsubsection"};
+        label_record &record = *label_record_of(label, true);
+        if (!record.number.len && !record.met)
+            set_label(record, {count.current, value_of(record).page, count.current_title, count.current_kind,
+                               count.current_name, false});
+    }
+
+    // The labels within a heading's or caption's text, which label it.
+    void note_labels_within(const std::string &text)
+    {
+        for (size_t at = text.find("\\label{"); at != std::string::npos; at = text.find("\\label{", at + 1)) {
+            const size_t name = at + 7, close = text.find('}', name);
+            if (close != std::string::npos && close - name <= 1024)
+                note_label(text.substr(name, close - name));
+        }
+    }
+
+    // True for the commands that `command` acts on: most a document uses
+    // are none of them, and are passed over at once, by their length and
+    // their first letter.
+    static bool acted_on(std::string_view cmd)
+    {
+        const auto is = [cmd](std::string_view name) { return cmd[0] == name[0] && cmd == name; };
+        switch (cmd.size()) {
+        case 1: return is("\\");
+        case 3: return is("end");
+        case 4: return is("item");
+        case 5: return is("begin") || is("notag") || is("label") || is("input");
+        case 7: return is("chapter") || is("section") || is("caption") || is("bibitem") || is("include");
+        case 8: return is("appendix") || is("nonumber");
+        case 10: return is("subsection") || is("newtheorem");
+        case 12: return is("bibliography");
+        case 13: return is("subsubsection");
+        default: return false;
+        }
+    }
+
+    void command(std::string_view cmd)
+    {
+        static constexpr std::string_view headings[] = {"chapter", "section", "subsection", "subsubsection"};
         for (int level = 1; level <= 4; ++level)
             if (cmd == headings[level - 1]) {
                 if (c == '*')
                     return;
                 std::string skipped, title;
                 group('[', ']', skipped);
-                group('{', '}', title);
-                heading(count, level, title);
+                group('{', '}', title, LABELLED_TEXT_BOUND);
+                heading(count, level, title.substr(0, TITLE_BOUND));
+                note_labels_within(title);
                 return;
             }
         if (cmd == "newtheorem") {
@@ -604,6 +984,10 @@ struct look_ahead_reader {
                 theorem(count, env);
                 return;
             }
+            if (const macro_def *def = counted_definition("{" + env, true)) {
+                expand(*def);
+                return;
+            }
             const bool rows = numbered_rows(env.c_str()), once = numbered_once(env);
             if (rows || once || env == "figure" || env == "figure*" || env == "table" || env == "table*" ||
                 env == "enumerate") {
@@ -616,7 +1000,13 @@ struct look_ahead_reader {
             }
         } else if (cmd == "end") {
             std::string env;
-            if (!group('{', '}', env) || envs.empty() || envs.back() != env)
+            if (!group('{', '}', env))
+                return;
+            if (const macro_def *def = counted_definition("{" + env, true)) {
+                expand(*def, true);
+                return;
+            }
+            if (envs.empty() || envs.back() != env)
                 return;
             if (env == "enumerate")
                 --count.enumerate_depth;
@@ -635,21 +1025,15 @@ struct look_ahead_reader {
                 if (e->compare(0, 6, "figure") == 0 || e->compare(0, 5, "table") == 0) {
                     std::string skipped, title;
                     group('[', ']', skipped);
-                    group('{', '}', title);
-                    caption(count, (*e)[0] == 'f', title);
+                    group('{', '}', title, LABELLED_TEXT_BOUND);
+                    caption(count, (*e)[0] == 'f', title.substr(0, TITLE_BOUND));
+                    note_labels_within(title);
                     return;
                 }
         } else if (cmd == "label") {
             std::string label;
-            if (group('{', '}', label, 1024)) {
-                auto &value = run.references.labels[label];
-                if (value.number.empty() && !value.met) {
-                    value.number = count.current;
-                    value.kind = count.current_kind;
-                    value.title = count.current_title;
-                    value.name = count.current_name;
-                }
-            }
+            if (group('{', '}', label, 1024))
+                note_label(label);
         } else if (cmd == "bibitem") {
             std::string optional, key;
             group('[', ']', optional);
@@ -672,6 +1056,18 @@ struct look_ahead_reader {
             if (FILE *bfp = bbl.empty() ? nullptr : fopen(bbl.c_str(), "r"))
                 read(bfp);
         }
+    }
+
+    // A command the look ahead does not act on may define a macro or use one.
+    void other_command(std::string_view cmd)
+    {
+        for (std::string_view definer : definitions_passed)
+            if (cmd == definer) {
+                pass_definition(cmd);
+                return;
+            }
+        if (const macro_def *def = counted_definition(std::string("\\").append(cmd), false))
+            expand(*def);
     }
 
     void include(const std::string &file)
@@ -699,9 +1095,16 @@ struct look_ahead_reader {
         reading.push_back(id);
         FILE *const outer = fp;
         const int outer_c = c;
+        char *const outer_block = block;
+        const size_t outer_len = block_len, outer_pos = pos;
+        std::vector<char> own(BLOCK);
+        std::vector<expansion> outer_expansions = std::move(expansions);
+        expansions.clear();
         fp = nfp;
+        block = own.data();
+        block_len = pos = 0;
         next();
-        while (c != EOF && bytes < (1ull << 30)) {
+        while (c != EOF && bytes < READ_BOUND) {
             ++bytes;
             if (c == '%') {
                 while (c != '\n' && c != EOF)
@@ -714,65 +1117,77 @@ struct look_ahead_reader {
                     equation(count);
                 }
                 next();
+                // The text up to the next command or comment counts for nothing.
+                if (!row_pending)
+                    pass_text();
                 continue;
             }
             next();
             const std::string cmd = name();
+            const bool end = std::string_view(cmd) == "end";
             if (row_pending) {
                 row_pending = false;
-                if (cmd != "end")
+                if (!end)
                     equation(count);
             }
-            if (cmd == "end" && c == '{') {
+            if (end && c == '{') {
                 std::string env;
                 // The document ends at its \end{document}.
                 if (envs.empty()) {
                     group('{', '}', env);
                     if (env == "document")
                         break;
+                    if (const macro_def *def = counted_definition("{" + env, true))
+                        expand(*def, true);
                     continue;
                 }
             }
-            command(cmd);
+            if (acted_on(cmd))
+                command(cmd);
+            else
+                other_command(cmd);
         }
         fclose(fp);
         fp = outer;
         c = outer_c;
+        expansions = std::move(outer_expansions);
+        block = outer_block;
+        block_len = outer_len;
+        pos = outer_pos;
         reading.pop_back();
     }
 };
 
-// Reads the sources ahead, once a run, for the labels and entries they hold.
-void look_ahead()
+// Reads the sources ahead, once a run, for the labels and entries they
+// hold; false when they are not read now.
+bool look_ahead()
 {
     auto &refs = run.references;
     if (refs.looked_ahead || refs.source.empty())
-        return;
+        return false;
     refs.looked_ahead = true;
     look_ahead_reader reader;
     if (FILE *fp = fopen(refs.source.c_str(), "r"))
         reader.read(fp);
+    return true;
 }
 
-const label_value *find_label(const std::string &name)
+std::optional<label_value> find_label(const std::string &name)
 {
-    auto &labels = run.references.labels;
-    auto found = labels.find(name);
-    if (found == labels.end() || (found->second.number.empty() && !found->second.met)) {
-        look_ahead();
-        found = labels.find(name);
-    }
-    return found == labels.end() ? nullptr : &found->second;
+    const label_record *record = label_record_of(name, false);
+    if ((!record || (!record->number.len && !record->met)) && look_ahead())
+        record = label_record_of(name, false);
+    if (!record)
+        return std::nullopt;
+    return value_of(*record);
 }
 
 const citation_value *find_citation(const std::string &key)
 {
     auto &citations = run.references.citations;
     auto found = citations.find(key);
-    if (found == citations.end() || !found->second.entry_met) {
-        look_ahead();
+    if ((found == citations.end() || !found->second.entry_met) && look_ahead())
         found = citations.find(key);
-    }
     return found == citations.end() ? nullptr : &found->second;
 }
 
@@ -819,7 +1234,7 @@ const kind_names names_of[] = {
 std::string kind_name(const label_value &value, int form, bool plural)
 {
     if (value.kind == KIND_THEOREM) {
-        std::string name = value.name;
+        std::string name(value.name);
         if (form == 'c' && !name.empty())
             name[0] = static_cast<char>(tolower(static_cast<unsigned char>(name[0])));
         return plural && !name.empty() ? name + "s" : name;
@@ -837,13 +1252,13 @@ printed_piece text_piece(std::string text)
 printed_piece label_piece(const std::string &name, xref_format format, bool parenthesized)
 {
     auto &refs = run.references;
-    const label_value *value = find_label(name);
+    const std::optional<label_value> value = find_label(name);
     if (!value) {
-        if (refs.reported.insert(name).second)
+        if (refs.reported_labels.insert(name).second)
             report<MSG_UNKNOWN_LABEL>(name.c_str());
         return text_piece("??");
     }
-    std::string text = value->number;
+    std::string text(value->number);
     if (format == XREF_PAGE) {
         if (!value->page.empty())
             text = value->page;
@@ -852,7 +1267,7 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
             report<MSG_NO_PAGE_NUMBERS>();
         }
     } else if (format == XREF_TITLE && !value->title.empty()) {
-        text = plain_text(value->title);
+        text = plain_text(std::string(value->title));
     } else if (format == XREF_TITLE) {
         format = XREF_NUMBER;
     }
@@ -979,7 +1394,8 @@ std::string count_theorem(const std::string &name)
 void record_label(const std::string &name)
 {
     auto &refs = run.references;
-    label_value &value = refs.labels[name];
+    label_record &record = *label_record_of(name, true);
+    label_value value = value_of(record);
     // The .aux's value is LaTeX's own; without it, the number counted.
     if (!refs.aux_found || value.number.empty()) {
         value.number = refs.numbers.current;
@@ -993,6 +1409,7 @@ void record_label(const std::string &name)
         value.name = refs.numbers.current_name;
     }
     value.met = true;
+    set_label(record, value);
 }
 
 std::string count_bibitem(const std::string &key, const std::string &optional)
@@ -1044,7 +1461,8 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'n': pieces.push_back(label_piece(names, XREF_TITLE, false)); break;
     case 'a': {
         printed_piece number = label_piece(names, XREF_NUMBER, false);
-        const label_value *value = number.target.empty() ? nullptr : find_label(names);
+        const std::optional<label_value> value =
+            number.target.empty() ? std::nullopt : find_label(names);
         if (value && !kind_name(*value, 'a', false).empty())
             pieces.push_back(text_piece(kind_name(*value, 'a', false) + " "));
         pieces.push_back(std::move(number));
@@ -1054,17 +1472,18 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'C': {
         // One name for labels of kinds of one name, in the plural for more than one.
         const std::vector<std::string> labels = split_list(names);
+        pieces.reserve(3 * labels.size());
         std::string first_name;
         bool one_kind = true;
         for (size_t i = 0; i < labels.size(); ++i) {
-            const label_value *value = find_label(labels[i]);
+            const std::optional<label_value> value = find_label(labels[i]);
             const std::string name = value ? kind_name(*value, 'c', false) : std::string();
             if (i == 0)
                 first_name = name;
             one_kind &= name == first_name;
         }
         for (size_t i = 0; i < labels.size(); ++i) {
-            const label_value *value = find_label(labels[i]);
+            const std::optional<label_value> value = find_label(labels[i]);
             const unsigned char k = value ? value->kind : static_cast<unsigned char>(KIND_NONE);
             if (i > 0)
                 pieces.push_back(text_piece(i + 1 == labels.size() ? " and " : ", "));
@@ -1090,6 +1509,9 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
     auto &refs = run.references;
     std::vector<printed_piece> pieces;
     const std::vector<std::string> list = split_list(keys);
+    // At most the brackets and the notes, and per key its separator, the
+    // authors and the year with their brackets and the note after.
+    pieces.reserve(4 + 6 * list.size());
     // Author-year where the .aux gives authors and years for every key.
     bool author_year = !list.empty();
     for (const std::string &key : list) {
@@ -1114,7 +1536,7 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
         const std::string &key = list[i];
         const citation_value *value = find_citation(key);
         if (!value || value->label.empty()) {
-            if (refs.reported.insert("cite:" + key).second)
+            if (refs.reported_keys.insert(key).second)
                 report<MSG_UNKNOWN_CITATION>(key.c_str());
         }
         if (i > 0)
