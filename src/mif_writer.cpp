@@ -524,6 +524,16 @@ struct para_state {
     size_t line_start = 0;    // where the source line being converted begins in `line`
     size_t carried_start = 0; // string_start as that line began: a String goes on from the line before
     mif_buffer line;          // the current line's statements, not yet emitted
+    // Marks of notes in the open Para whose text may still come
+    // (\footnotemark): while there are any, its lines wait in
+    // `marked_lines`, where each mark's statements lie from `start` to
+    // `end`, so that the note can be anchored in its place.
+    struct waiting_mark {
+        int number;
+        size_t start, end;
+    };
+    std::vector<waiting_mark> marks;
+    std::string marked_lines;
 };
 
 // A graphic's size where its file's own is unknown: 3in by 2in.
@@ -728,6 +738,10 @@ struct mif_output final : writer, para_state {
     std::unique_ptr<char[]> tables_buffer;
     int table_count = 0;
     int text_tables = 0;  // tables being written as text, open
+    // Per table written as text: a tabbing environment's, whose tab stops
+    // write their tabs themselves.
+    std::vector<bool> text_tab_stops;
+    bool tabbing_tables = false;  // a tabbing environment's table was written as a Tbl
     table_being_written table;
     // Tables anchored in a float's text, with the float buffer's filling,
     // until that text is placed; those whose text is lost are anchored at
@@ -788,6 +802,9 @@ struct mif_output final : writer, para_state {
         anchors_lost.push_back(table.id);
         para_state &flow = table.flow;
         flow.line.size = table.anchor_at;
+        emit(flow.marked_lines.data(), flow.marked_lines.size());
+        flow.marks.clear();
+        flow.marked_lines.clear();
         emit(flow.line.data(), flow.line.size);
         flow.line.clear();
         emit(" >\n>\n", 5);
@@ -805,7 +822,15 @@ struct mif_output final : writer, para_state {
     // Cross-references: the Cross-Ref markers written, each once; the
     // targets referred to ahead of their markers; whether any XRef was
     // written, for which the formats are defined.
-    std::vector<bool> notes_as_text;  // per note open: it is written as text
+    // Per note open: how it is written.
+    enum note_form : unsigned char { NOTE_ANCHORED, NOTE_AS_TEXT, NOTE_AS_PARA };
+    std::vector<note_form> note_forms;
+    // A note's text without a mark to anchor it at (\footnotetext) is a
+    // Para of the notes' format where it stands; the format state around
+    // it waits meanwhile.
+    bool in_note_para = false;
+    bool note_paras_written = false;
+    held_line before_note_para;
     std::unordered_set<std::string> marked;
     std::set<std::string> promised;
     bool xrefs_written = false;
@@ -862,11 +887,21 @@ struct mif_output final : writer, para_state {
         string_start = 0;
     }
 
+    // Statements of the line that are done: held with the lines a mark
+    // waits in, else out.
+    void pass_line(const char *s, size_t n)
+    {
+        if (marks.empty())
+            put(s, n);
+        else
+            marked_lines.append(s, n);
+    }
+
     void emit_line()
     {
         flush_text();
         if (!line.empty())
-            put(line.data(), line.size);
+            pass_line(line.data(), line.size);
         line.clear();
         line_start = carried_start = 0;
     }
@@ -882,7 +917,7 @@ struct mif_output final : writer, para_state {
             return;
         }
         if (opening > 0) {
-            put(line.data(), opening);
+            pass_line(line.data(), opening);
             memmove(&line.bytes[0], line.data() + opening, line.size - opening);
             line.size -= opening;
             string_start = STRING_OPENING;
@@ -896,6 +931,8 @@ struct mif_output final : writer, para_state {
         if (!in_para)
             return;
         emit_line();
+        if (!marks.empty())
+            release_marks();
         put(" >\n>\n", 5);
         in_para = false;
     }
@@ -1114,8 +1151,14 @@ struct mif_output final : writer, para_state {
             marker.clear();
             return;
         }
+        if (in_cell() && text_tables == 0 && table.format.tab_stops) {
+            drop_tabbing_row();
+            return;
+        }
         string_start = carried_start;
         line.size = line_start;
+        while (!marks.empty() && marks.back().start >= marked_lines.size() + line_start)
+            marks.pop_back();
     }
     void finish() override
     {
@@ -1155,7 +1198,7 @@ struct mif_output final : writer, para_state {
         for (const para_format *p = paratable; p < paratable + BUILT_IN_PARA_ROWS; ++p)
             if (all || used_mark(p))
                 write_pgf(file, *p);
-        if (note_count > 0)
+        if (note_count > 0 || note_paras_written)
             write_pgf(file, footnote_para);
         fputs(">\n<FontCatalog\n", file);
         for (const char_format *c = chfmttable; c->tag; ++c)
@@ -1163,8 +1206,16 @@ struct mif_output final : writer, para_state {
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
         fputs(">\n", file);
-        if (all || table_count > 0)
-            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n>\n", file);
+        if (all || table_count > 0) {
+            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n", file);
+            // A tabbing environment's table, without rules.
+            if (all || tabbing_tables)
+                fputs(" <TblFormat <TblTag `Tabbing'> <TblTitlePlacement InHeader>\n"
+                      "  <TblLRuling `'> <TblRRuling `'> <TblTRuling `'> <TblBRuling `'> <TblColumnRuling `'>\n"
+                      "  <TblBodyRowRuling `'> <TblHFRowRuling `'> <TblSeparatorRuling `'>>\n",
+                      file);
+            fputs(">\n", file);
+        }
         if (xrefs_written)
             fputs(xref_formats, file);
         write_gathered(file, frames, "AFrames");
@@ -1332,7 +1383,12 @@ struct mif_output final : writer, para_state {
             family_instead = TIMESFAMILY;
         return put_utf8(bytes, code);
     }
-    void tab() override { special(0x08); }
+    // In a tabbing environment's Tbl the cells stand for the tab stops.
+    void tab() override
+    {
+        if (!(in_cell() && text_tables == 0 && table.format.tab_stops))
+            special(0x08);
+    }
     void hard_space() override { special(0x11); }
     // A forced return, and the line feed that the MML has after it.
     void line_break() override
@@ -1433,6 +1489,11 @@ struct mif_output final : writer, para_state {
         line.put("  <FNote ");
         line.put_number(id);
         line.put(">\n");
+        begin_note_text(id);
+    }
+    // The note's text goes to its FNote while the flow's Para waits.
+    void begin_note_text(int id)
+    {
         flow = std::move(static_cast<para_state &>(*this));  // the line moves, not copied
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
@@ -1543,7 +1604,9 @@ struct mif_output final : writer, para_state {
         if (output_suppressed()) {
             mml_writer().graphic_begin(asked);
         } else if (in_marker_text() || output_buffer() < 0) {
-            add_text("[Graphics: ", 11);
+            graphic.argument_shown = asked.argument_shown;
+            if (!asked.argument_shown)
+                add_text("[Graphics: ", 11);
             graphic_as_text = true;
         } else {
             graphic = asked;
@@ -1558,8 +1621,19 @@ struct mif_output final : writer, para_state {
         if (output_suppressed()) {
             mml_writer().graphic_end();
         } else if (graphic_as_text) {
-            add_text("]", 1);
+            if (!graphic.argument_shown)
+                add_text("]", 1);
             graphic_as_text = false;
+        } else if (in_graphic && graphic.argument_shown) {
+            // The command's argument: a graphic it names is imported, else
+            // it is the text it was.
+            in_graphic = false;
+            if (graphic.size_alone)
+                return;
+            if (!graphic_name.empty())
+                add_frame();
+            else
+                add_text(graphic_text.data(), graphic_text.size());
         } else if (in_graphic) {
             // The name as the source has it, or else as it came; without
             // one, the graphic is text as in the MML.
@@ -1645,6 +1719,8 @@ struct mif_output final : writer, para_state {
         trim_white_space();
         tab();
     }
+    bool in_text_tabbing() const { return !text_tab_stops.empty() && text_tab_stops.back(); }
+    void drop_tabbing_row();
     void write_table_header();
     void write_rows(bool section_end, std::string *into = nullptr);
     void write_row(std::vector<table_cell> &cells, size_t rows_left_in_section, std::string &to);
@@ -1696,15 +1772,24 @@ struct mif_output final : writer, para_state {
     // A note as an FNote, which FrameMaker numbers itself; one that cannot
     // be (within a note or a marker's text, or in a diversion, which may be
     // inserted more than once or never) is its mark and its text in
-    // parentheses.
+    // parentheses.  A note's text that comes alone is anchored where its
+    // mark waits in the open Para, and is else a Para of its own.
     void note_begin(int number, bool marked) override
     {
         if (output_suppressed()) {
             mml_writer().note_begin(number, marked);
             return;
         }
-        const bool as_text = note_depth > 0 || in_marker_text() || (output_diverted() && !in_cell());
-        notes_as_text.push_back(as_text);
+        const bool nested = note_depth > 0 || in_marker_text() || in_note_para;
+        const bool diverted = output_diverted() && !in_cell();
+        if (!marked && !nested) {
+            note_forms.push_back(diverted || !anchor_at_mark(number) ? NOTE_AS_PARA : NOTE_ANCHORED);
+            if (note_forms.back() == NOTE_AS_PARA)
+                begin_note_para(number);
+            return;
+        }
+        const bool as_text = nested || diverted;
+        note_forms.push_back(as_text ? NOTE_AS_TEXT : NOTE_ANCHORED);
         if (!as_text) {
             hold_formats(flow_formats);
             footnote_begin();
@@ -1721,17 +1806,97 @@ struct mif_output final : writer, para_state {
             mml_writer().note_end();
             return;
         }
-        if (notes_as_text.empty())
+        if (note_forms.empty())
             return;
-        const bool as_text = notes_as_text.back();
-        notes_as_text.pop_back();
-        if (!as_text) {
+        const note_form form = note_forms.back();
+        note_forms.pop_back();
+        if (form == NOTE_ANCHORED) {
             footnote_end();
             resume_formats(flow_formats);
             return;
         }
+        if (form == NOTE_AS_PARA) {
+            // What follows begins a Para, as after a table.
+            close_para();
+            line_content = false;
+            in_note_para = false;
+            resume_formats(before_note_para);
+            return;
+        }
         add_text(")", 1);
         --note_depth;
+    }
+    // A mark whose text may come later: in the font around, raised, by
+    // statements that leave that font as they found it, so that an FNote
+    // can take their place.  Where no note could be anchored, as the text
+    // of the mark.
+    void note_mark(int number) override
+    {
+        if (output_suppressed()) {
+            mml_writer().note_mark(number);
+            return;
+        }
+        if (note_depth > 0 || in_marker_text() || in_graphic || in_note_para || (output_diverted() && !in_cell())) {
+            write_note_mark(*this, number);
+            return;
+        }
+        begin_content();
+        flush_text();
+        const size_t start = marked_lines.size() + line.size;
+        const text_font around = {family, font, size};
+        const text_font raised = {family, static_cast<int16_t>((font & ~0x03) + 0x01), size};
+        put_font_statement(raised, family_known ? &around : nullptr, nullptr);
+        open_string();
+        line.put_number(number);
+        flush_text();
+        put_font_statement(around, &raised, nullptr);
+        family_known = true;
+        marks.push_back({number, start, marked_lines.size() + line.size});
+    }
+    // The FNote of the note numbered `number` in the place of its mark, if
+    // the open Para holds it; its text follows.
+    bool anchor_at_mark(int number)
+    {
+        auto mark = std::find_if(marks.rbegin(), marks.rend(), [number](const waiting_mark &m) { return m.number == number; });
+        if (mark == marks.rend())
+            return false;
+        if (!in_cell() && !notes && !(notes = open_tempfile()))
+            OOPS<MSG_TEMP_NOT_CREATED>();
+        hold_formats(flow_formats);
+        ++note_depth;
+        emit_line();
+        const int id = NOTE_IDS + ++note_count;
+        const std::string anchor = "  <FNote " + std::to_string(id) + ">\n";
+        const size_t start = mark->start, length = mark->end - mark->start;
+        marked_lines.replace(start, length, anchor);
+        marks.erase(std::next(mark).base());
+        for (waiting_mark &later : marks)
+            if (later.start > start) {
+                later.start = later.start - length + anchor.size();
+                later.end = later.end - length + anchor.size();
+            }
+        if (marks.empty())
+            release_marks();
+        begin_note_text(id);
+        return true;
+    }
+    // The lines held for marks go out, the marks as they stand.
+    void release_marks()
+    {
+        put(marked_lines.data(), marked_lines.size());
+        marked_lines.clear();
+        marks.clear();
+    }
+    // It begins with the note's number, raised, as the note at the foot of
+    // LaTeX's page does.
+    void begin_note_para(int number)
+    {
+        hold_formats(before_note_para);
+        close_para();
+        in_note_para = true;
+        note_paras_written = true;
+        paragraph(get_para_format("<Footnote>"));
+        write_note_mark(*this, number);
     }
 
     void literal_or_quiet(const char *s, void (writer::*call)())
@@ -1753,6 +1918,7 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
     if (table.open || text_tables > 0 || output_suppressed() || in_marker_text() || in_note ||
         (output_buffer() != 0 && output_buffer() != FLOAT_BUFFER)) {
         ++text_tables;
+        text_tab_stops.push_back(format.tab_stops);
         return;
     }
     if (!tables && !(tables = open_gathering_file(tables_buffer)))
@@ -1773,6 +1939,7 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
     table.open = true;
     table.id = ++table_count;
     table.format = format;
+    tabbing_tables = tabbing_tables || format.tab_stops;
     table.cell_tag = current_env()->paratag ? current_env()->paratag : "<ETable>";
     get_para_format(table.cell_tag);  // in the catalog, for empty cells
     table.anchor_at = line.size;
@@ -1788,8 +1955,10 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
 __attribute__((cold)) void mif_output::table_end()
 {
     if (text_table()) {
-        if (text_tables > 0)
+        if (text_tables > 0) {
             --text_tables;
+            text_tab_stops.pop_back();
+        }
         return;
     }
     // The row begun after the last row's end holds nothing.
@@ -1848,7 +2017,9 @@ __attribute__((cold)) void mif_output::row_end()
     table.last_row = std::move(table.row);
     table.row.clear();
     table.row_pending = true;
-    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS)
+    // A tabbing environment's rows are held to its end, which the widest
+    // of them gives its columns.
+    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS && !table.format.tab_stops)
         close_parts();
     if (!table.parts_open)
         write_rows(false);
@@ -1857,7 +2028,7 @@ __attribute__((cold)) void mif_output::row_end()
 __attribute__((cold)) void mif_output::cell_begin(int column)
 {
     if (text_table()) {
-        if (column > 0)
+        if (column > 0 && !in_text_tabbing())
             tab_stop();
         return;
     }
@@ -1868,6 +2039,17 @@ __attribute__((cold)) void mif_output::cell_begin(int column)
     line = std::move(storage);
     line.clear();
     table.in_cell = true;
+}
+
+// \kill in a tabbing environment: the row so far sets tab stops and
+// shows nothing; its cells go, and the row begins again.
+__attribute__((cold)) void mif_output::drop_tabbing_row()
+{
+    for (table_cell &cell : table.row)
+        forget_labels(cell.labels);
+    table.row.clear();
+    table.in_cell = false;
+    cell_begin(0);
 }
 
 __attribute__((cold)) void mif_output::cell_end()
@@ -1882,7 +2064,7 @@ __attribute__((cold)) void mif_output::cell_end()
 __attribute__((cold)) void mif_output::cell_columns(int n)
 {
     if (!in_cell() || text_tables > 0) {
-        for (int i = 1; i < n && i < 64; ++i)
+        for (int i = 1; i < n && i < 64 && !in_text_tabbing(); ++i)
             tab_stop();
         return;
     }
@@ -1977,7 +2159,8 @@ __attribute__((cold)) void mif_output::write_table_header()
         }
     table.columns = std::max(count, 1);
     table.rows_below.assign(static_cast<size_t>(table.columns), 0);
-    fprintf(tables, " <Tbl <TblID %d> <TblTag `Format A'> <TblNumColumns %d>\n", table.id, table.columns);
+    fprintf(tables, " <Tbl <TblID %d> <TblTag `%s'> <TblNumColumns %d>\n", table.id,
+            table.format.tab_stops ? "Tabbing" : "Format A", table.columns);
     if (!table.title.paras.empty()) {
         fputs("  <TblTitle <TblTitleContent\n", tables);
         if (!table.title.notes.empty())

@@ -490,6 +490,8 @@ unsigned AccentProc(const char *arg)
 {
     int accent = static_cast<unsigned char>(arg[0]);
     if (current_env() == tabbing_env() && (accent == '=' || accent == '`' || accent == '\'')) {
+        if (accent == '=' && extended_run())
+            tab_stop_here();
         GProc("%!");
         return MATCH_NOTHING;
     }
@@ -1438,7 +1440,7 @@ unsigned NoteProc(const char *arg)
     const std::string optional = raw_arg('[', ']');
     const int given = optional.empty() ? 0 : atoi(optional.c_str());
     switch (arg[0]) {
-    case 'm': write_note_mark(out(), given > 0 ? given : count_footnote()); break;
+    case 'm': out().note_mark(given > 0 ? given : count_footnote()); break;
     case 't': write_note(given > 0 ? given : current_footnote(), false); break;
     default: write_note(given > 0 ? given : count_footnote(), true); break;
     }

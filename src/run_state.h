@@ -441,6 +441,14 @@ struct mml_note_state {
     held_line held;        // the line the outermost note's mark stands in
 };
 
+// The MML writer's constructs: per table open, innermost last, whether it
+// is a tabbing environment's, whose tab stops write what the source's do;
+// whether the imported graphic open shows the command's argument as text.
+struct mml_construct_state {
+    std::vector<bool> tab_stops;
+    bool graphic_argument = false;
+};
+
 // ---- template ------------------------------------------------------------------
 
 // A template read into steps, in the order that the interpreter meets them;
@@ -495,6 +503,10 @@ struct template_cache {
 struct template_state {
     template_cache templates;
     bool epoch_reported = false;  // a SOURCE_DATE_EPOCH that is no time is reported once
+    // The lengths that \epsfxsize and \epsfysize set, as the source gives
+    // them, for the next \epsffile alone.
+    std::string epsf_width;
+    std::string epsf_height;
 };
 
 // ---- matcher -------------------------------------------------------------------
@@ -563,6 +575,7 @@ struct open_table {
     int rows;        // rows ended so far
     bool headed;     // a heading has ended
     bool own_heading;  // a longtable, whose heading ends at \endhead and its kin alone
+    bool tabbing = false;  // a tabbing environment, whose tab stops end cells
 };
 
 struct table_structure_state {
@@ -821,6 +834,7 @@ struct run_state {
     macro_state macros;
     references_state references;
     mml_note_state mml_notes;
+    mml_construct_state mml_constructs;
     writer *out = nullptr;  // the active writer (writer.h), set as a run begins
 
     run_state() { matcher.curr_env = &lexer.bad_env; }
