@@ -89,16 +89,15 @@ const char_format *get_char_format(const para_format *para)
 {
     if (!para)
         return nullptr;
-    if (para == run.formats.last_para) {
-        *run.formats.last_row_used = 1;
-        return run.formats.last_row;
+    const char_format *&row = run.formats.char_row[para - paratable];
+    if (row) {
+        used_mark(row) = 1;
+        return row;
     }
     for (const char_format *c = chfmttable; c->tag; ++c)
         if (c->tag == para->char_tag) {
             used_mark(c) = 1;
-            run.formats.last_para = para;
-            run.formats.last_row = c;
-            run.formats.last_row_used = &used_mark(c);
+            row = c;
             return c;
         }
     report<MSG_CHAR_TAG_UNREGISTERED>(para->char_tag);
