@@ -304,14 +304,14 @@ size_t break_point(size_t len)
 
 }  // namespace
 
-bool break_line(size_t &pos)
+size_t break_line(size_t pos)
 {
     // Marker text is rewritten from where it began, and a NUL ends the line.
     if (in_marker_text() || run.line.nul_in_line)
-        return false;
+        return NO_BREAK;
     const size_t cut = break_point(pos);
     if (cut == 0)
-        return false;
+        return NO_BREAK;
     if (current_env()->mode == VERBATIM_MODE) {
         if (!run.line.line_continued)
             emit_verbatim_lead();
@@ -333,8 +333,7 @@ bool break_line(size_t &pos)
         }
     }
     memmove(run.line.outputbuf, run.line.outputbuf + cut, pos - cut);
-    pos -= cut;
-    return true;
+    return pos - cut;
 }
 
 line_kind newline()
