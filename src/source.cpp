@@ -293,26 +293,32 @@ unsigned long long count_control_bytewise(const unsigned char *p, size_t n)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same, 32 bytes at a time: each block's control bytes are counted in
-// the bytes of one register, added up every 255 blocks, before a count
-// could pass 255.  Compared as signed bytes once 0x80 is added, c < '\t'
-// and c - 0x0e < 0x12 are single comparisons.
+// The control bytes of 32 bytes, as bytes of all ones.  Compared as signed
+// bytes once 0x80 is added, c < '\t' and c - 0x0e < 0x12 are single
+// comparisons.
+__attribute__((target("avx2"), always_inline)) inline __m256i control_bytes_of(const unsigned char *p)
+{
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i below_tab = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>('\t' + 0x80)),
+                                                _mm256_xor_si256(c, _mm256_set1_epi8(static_cast<char>(0x80))));
+    const __m256i below_blank = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x20 - 0x0e + 0x80)),
+                                                  _mm256_add_epi8(c, _mm256_set1_epi8(static_cast<char>(0x80 - 0x0e))));
+    return _mm256_or_si256(below_tab, below_blank);
+}
+
+// The same count, 64 bytes at a time: the control bytes are counted in the
+// bytes of one register, added up every 127 rounds, before a count could
+// pass 255.
 __attribute__((target("avx2"))) unsigned long long count_control_by_blocks(const unsigned char *p, size_t n)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-    const __m256i below_tab = _mm256_set1_epi8(static_cast<char>('\t' + 0x80));
-    const __m256i from_shift_out = _mm256_set1_epi8(static_cast<char>(0x80 - 0x0e));
-    const __m256i below_blank = _mm256_set1_epi8(static_cast<char>(0x20 - 0x0e + 0x80));
     unsigned long long found = 0;
     size_t at = 0;
-    while (n - at >= 32) {
+    while (n - at >= 64) {
         __m256i counts = zero;
-        for (int blocks = 0; blocks < 255 && n - at >= 32; ++blocks, at += 32) {
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + at));
-            const __m256i low = _mm256_cmpgt_epi8(below_tab, _mm256_xor_si256(c, flip));
-            const __m256i high = _mm256_cmpgt_epi8(below_blank, _mm256_add_epi8(c, from_shift_out));
-            counts = _mm256_sub_epi8(counts, _mm256_or_si256(low, high));
+        for (int rounds = 0; rounds < 127 && n - at >= 64; ++rounds, at += 64) {
+            counts = _mm256_sub_epi8(counts, control_bytes_of(p + at));
+            counts = _mm256_sub_epi8(counts, control_bytes_of(p + at + 32));
         }
         const __m256i sums = _mm256_sad_epu8(counts, zero);
         found += static_cast<unsigned long long>(_mm256_extract_epi64(sums, 0)) +
