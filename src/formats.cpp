@@ -53,14 +53,12 @@ const para_format *para_index::find(const char *tag) const
     }
 }
 
-const para_format *get_para_format(const char *tag)
+namespace {
+
+// get_para_format() of a tag not found last where its text is.
+__attribute__((noinline)) const para_format *look_up_para_format(const char *tag, found_para &last)
 {
-    if (!tag)
-        return nullptr;
-    // The same tags come back again and again, mostly from the same
-    // strings: the rows last found are kept by where their tag text was.
-    found_para &last = run.formats.recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
-    if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
+    if (last.tag == tag && last.row && strcmp(last.row->tag, tag) == 0) {
         *last.used = 1;
         return last.row;
     }
@@ -71,6 +69,22 @@ const para_format *get_para_format(const char *tag)
     }
     report<MSG_PARA_TAG_UNREGISTERED>(tag);
     return nullptr;
+}
+
+}  // namespace
+
+const para_format *get_para_format(const char *tag)
+{
+    if (!tag)
+        return nullptr;
+    // The same tags come back again and again, mostly from the same
+    // strings: the rows last found are kept by where their tag text was.
+    found_para &last = run.formats.recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
+    if (last.tag == tag && last.row && last.row->tag == tag) {
+        *last.used = 1;
+        return last.row;
+    }
+    return look_up_para_format(tag, last);
 }
 
 // The paragraph format of a tag of `len` characters at `tag`, if any,
@@ -153,7 +167,7 @@ bool register_para(const para_format *para)
 namespace {
 
 // The paragraph ends, and the next begins in the environment's tag.
-void paragraph_ends(const char *tag, bool next_in_tag)
+__attribute__((noinline)) void paragraph_ends(const char *tag, bool next_in_tag)
 {
     out().paragraph_end();
     if (!next_in_tag)
