@@ -275,8 +275,8 @@ void pass_line_end()
 // formulas: each stretch of words, blanks and plain punctuation goes to the
 // writer at once, a word keeping its first 255 characters.  The text
 // calls go through `calls` (writer_text_calls, or the writer's own).
-// Inlined always, as the run below: called apart, the line's position and
-// the input's pointers would live in memory.
+// Inlined always: called apart, the line's position and the input's
+// pointers would live in memory.
 template <class text_calls>
 __attribute__((always_inline)) inline void copy_text_run(input_cursor &input, text_calls &calls)
 {
@@ -339,8 +339,7 @@ done:
 // The same in formulas, where words that begin with a letter are set in
 // Times italic; or, while output is suppressed, only read.
 template <class text_calls>
-__attribute__((always_inline)) inline void convert_formula_run(input_cursor &input, text_calls &calls,
-                                                              const char *entry_family, int16_t entry_font)
+void convert_formula_run(input_cursor &input, text_calls &calls, const char *entry_family, int16_t entry_font)
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;
