@@ -249,9 +249,19 @@ void backup_white_space()
 // An empty line, then the tag on a line of its own.
 static void write_tag_line(const char *tag)
 {
-    emit("\n", 1);
-    emit(tag, strlen(tag));
-    emit("\n", 1);
+    // One piece where the tag is short, as tags are.
+    const size_t len = strlen(tag);
+    char piece[128];
+    if (len + 2 > sizeof piece) {
+        emit("\n", 1);
+        emit(tag, len);
+        emit("\n", 1);
+        return;
+    }
+    piece[0] = '\n';
+    memcpy(piece + 1, tag, len);
+    piece[len + 1] = '\n';
+    emit(piece, len + 2);
 }
 
 namespace {
