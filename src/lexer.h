@@ -144,6 +144,10 @@ void replace_cmd(const cmd_entry *row);
 bool set_short_verb(int c, bool on);
 // The row a short verbatim character had before it was made one.
 const cmd_entry *row_before_short_verb(int c);
+inline bool is_short_verb(int c)
+{
+    return run.lexer.short_verb[static_cast<unsigned char>(c)];
+}
 const cmd_entry *lookup_char(int c);
 // The row of `special_chars` for byte `c`, or null; the token text stays.
 const cmd_entry *char_descriptor(int c);

@@ -46,6 +46,7 @@ const struct {
     {"\\begingroup",          BEGINGROUP},
     {"\\endgroup",            ENDGROUP},
     {"\\char",                CHAR},
+    {"\\catcode",             CATCODE},
     {"\\lstnewenvironment",   LSTNEWENVIRONMENT},
     {"\\DefineVerbatimEnvironment", DEFINEVERBATIMENVIRONMENT},
     {"\\newminted",           NEWMINTED},
@@ -482,6 +483,52 @@ bool define_short_verb(raw_reader &r, const std::string &character)
     return true;
 }
 
+// \catcode`\|=12 (or `|, \other): a short verbatim character is an
+// ordinary one until the group ends.  The assignment is read only when it
+// is one of those, whole in the input's buffer; any other converts as it
+// did.
+bool assign_category()
+{
+    if (peek_char() < 0)
+        return false;
+    std::string ahead(1, static_cast<char>(peek_char()));
+    const std::string_view buffered = buffered_chars();
+    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 24));
+    size_t n = 0;
+    const auto skip_blanks = [&] {
+        while (n < ahead.size() && (ahead[n] == ' ' || ahead[n] == '\t'))
+            ++n;
+    };
+    skip_blanks();
+    if (n == ahead.size() || ahead[n++] != '`')
+        return false;
+    if (n < ahead.size() && ahead[n] == '\\')
+        ++n;
+    if (n == ahead.size() || !is_short_verb(ahead[n]))
+        return false;
+    const unsigned char character = static_cast<unsigned char>(ahead[n++]);
+    skip_blanks();
+    if (n < ahead.size() && ahead[n] == '=')
+        ++n;
+    skip_blanks();
+    int code = -1;
+    if (ahead.compare(n, 6, "\\other") == 0 && n + 6 < ahead.size() &&
+        !is_letter(static_cast<unsigned char>(ahead[n + 6]))) {
+        code = 12;
+        n += 6;
+    } else {
+        for (; n < ahead.size() && isdigit(static_cast<unsigned char>(ahead[n])) && code < 100; ++n)
+            code = (code < 0 ? 0 : 10 * code) + (ahead[n] - '0');
+    }
+    if (code < 0 || code > 15 || code == 13 || n == ahead.size())
+        return false;
+    skip_blanks();  // a blank ends the number or the control word
+    while (n-- > 0)
+        pass_char();
+    suspend_short_verb(character);
+    return true;
+}
+
 bool define_def(raw_reader &r, bool global, bool edef)
 {
     raw_token t;
@@ -638,7 +685,9 @@ void read_definitions(FILE *fp, const std::string &name)
             continue;
         }
         const meaning *m = find_meaning(control_sequence_name());
-        if (m && m->kind == meaning::DEFINER && m->what != BEGIN && m->what != END && m->what != CHAR)
+        // A package's braces open no group that would end its \catcode.
+        if (m && m->kind == meaning::DEFINER && m->what != BEGIN && m->what != END && m->what != CHAR &&
+            m->what != CATCODE)
             run_definition(static_cast<definer>(m->what));
     }
     --run.macros.package_depth;
@@ -743,6 +792,8 @@ bool run_definition(definer what)
         break;
     case CHAR:
         return put_character();
+    case CATCODE:
+        return assign_category();
     case LSTNEWENVIRONMENT:
     case DEFINEVERBATIMENVIRONMENT:
     case NEWMINTED:

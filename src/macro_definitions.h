@@ -24,6 +24,7 @@ enum definer {
     BEGINGROUP,
     ENDGROUP,
     CHAR,
+    CATCODE,
     // The definers of environments whose content is copied as it stands.
     LSTNEWENVIRONMENT,
     DEFINEVERBATIMENVIRONMENT,

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "textrun.h"
+
 meaning *find_meaning(std::string_view name)
 {
     macro_state &macros = run.macros;
@@ -47,6 +49,10 @@ void end_groups_to(int level)
         macros.environments.pop_back();
     while (!macros.begingroups.empty() && macros.begingroups.back() > level)
         macros.begingroups.pop_back();
+    while (!macros.ordinary_verbs.empty() && macros.ordinary_verbs.back().first > level) {
+        make_short_verb(macros.ordinary_verbs.back().second, true);
+        macros.ordinary_verbs.pop_back();
+    }
     if (level < macros.level)
         macros.level = level;
 }
@@ -69,6 +75,14 @@ void end_group_command()
         const int level = macros.begingroups.back();
         end_groups_to(level - 1);
     }
+}
+
+void suspend_short_verb(unsigned char c)
+{
+    macro_state &macros = run.macros;
+    make_short_verb(c, false);
+    if (macros.level > 0)
+        macros.ordinary_verbs.emplace_back(macros.level, c);
 }
 
 int open_macro_group()

@@ -27,6 +27,10 @@ void end_environment_group(int level);
 void begin_group_command();
 void end_group_command();
 
+// Short verbatim character `c` is an ordinary one until the group open
+// ends (outside every group, from now on).
+void suspend_short_verb(unsigned char c);
+
 int open_macro_group();
 void close_macro_group(int level);
 

@@ -319,6 +319,24 @@ void match_opt_arg()
     match_grouping(MATCH_CLOSE_BRACKET);
 }
 
+namespace {
+
+int brace_balance(char c)
+{
+    return c == '{' ? 1 : c == '}' ? -1 : 0;
+}
+
+// Notes the balance of each count of the last bytes of `text`, read before
+// the `kept` last counted already.
+void note_balances(std::vector<int> &balance, size_t kept, const std::string &text)
+{
+    balance.resize(kept + 1);
+    for (size_t i = text.size(); i-- > 0;)
+        balance.push_back(balance.back() + brace_balance(text[i]));
+}
+
+}  // namespace
+
 // A delimited piece right after a package command, as a beamer overlay
 // "<2->", a booktabs trim "(lr)" or an optional argument "[4]": dropped
 // unread when it closes on its own line (braces nest in it); otherwise it
@@ -327,9 +345,23 @@ void skip_delimited(int open, int close)
 {
     if (run.matcher.pending.tok || lookahead() != open)
         return;
+    auto &given_back = run.matcher.given_back;
     std::string seen;
     int depth = 0;
     for (int c = lookahead(); c != '\n' && c != -1; c = lookahead()) {
+        // Reading the rest of the text given back last at the depth that
+        // reading had there, this one goes as that did and ends in vain
+        // where it ended: what it read goes back before that text, in its
+        // piece, rather than copied with it again.  A macro that expands
+        // to a package command before itself would read its whole growing
+        // expansion again on each use.
+        const size_t rest = static_cast<size_t>(input_stream()->end - input_stream()->pos) + 1;
+        if (given_back.piece && close == given_back.close && reading_piece(given_back.piece) &&
+            rest < given_back.balance.size() &&
+            depth + given_back.balance[rest] == given_back.balance.back() && give_back_before_lookahead(seen)) {
+            note_balances(given_back.balance, rest, seen);
+            return;
+        }
         if (c == close && depth == 0) {
             readch();
             return;
@@ -341,7 +373,9 @@ void skip_delimited(int open, int close)
         seen += static_cast<char>(c);
         readch();
     }
-    push_text(seen);
+    given_back.close = close;
+    note_balances(given_back.balance, 0, seen);
+    given_back.piece = push_text_with_room(seen);
 }
 
 bool brace_follows()
@@ -462,6 +496,15 @@ void handle_environment(const env_entry *env, int closer)
     run.matcher.curr_env = saved_env;
     end_macro_group(macro_group);
     --run.matcher.nesting;
+}
+
+unsigned run_within_environment(const env_entry *env, const char *tmpl)
+{
+    const env_entry *saved_env = run.matcher.curr_env;
+    run.matcher.curr_env = env;
+    const unsigned code = run_row_template(tmpl);
+    run.matcher.curr_env = saved_env;
+    return code;
 }
 
 const env_entry *begin_environment(const env_entry *env, line_number begin_line)

@@ -652,6 +652,9 @@ struct mif_output final : writer, para_state {
     bool diverted_note = false;  // the note was begun in a diversion: it is text
     bool in_note = false;
     para_state flow;
+    // The tags and fonts of the flow while a note's text (-x) registers
+    // those of its own paragraphs.
+    held_line flow_formats;
     // Tables: each written as a Tbl to a file of its own, before the flow;
     // one at a time: a table in a cell, in a note, or in text that may be
     // placed more than once or never is written as text.
@@ -1607,6 +1610,7 @@ struct mif_output final : writer, para_state {
         const bool as_text = note_depth > 0 || in_marker_text() || (output_diverted() && !in_cell());
         notes_as_text.push_back(as_text);
         if (!as_text) {
+            hold_formats(flow_formats);
             footnote_begin();
             return;
         }
@@ -1627,6 +1631,7 @@ struct mif_output final : writer, para_state {
         notes_as_text.pop_back();
         if (!as_text) {
             footnote_end();
+            resume_formats(flow_formats);
             return;
         }
         add_text(")", 1);

@@ -1262,6 +1262,8 @@ const char BIBITEM_TAB[] = "\\t% ";
 const char BIBLIOGRAPHY_ARTICLE[] = "%x%<U2Heading>References%<B1Text>";
 const char BIBLIOGRAPHY_BOOK[] = "%x%<U1Heading>Bibliography%<B1Text>";
 const char NOTE_TEXT[] = "%=p%p%@";
+// What a note's text is within: each paragraph of it in the notes' format.
+const env_entry NOTE_ENVIRONMENT = {"*footnote", "", "", "<Footnote>", 'N', 'H', PARA_OR_LR_MODE};
 const char THEOREM_PARAGRAPH[] = "%T";
 
 // A footnote's text, in the notes' font, between the calls that begin and
@@ -1276,7 +1278,7 @@ void write_note(int number, bool marked)
     set_next_family(note_font->family);
     set_next_font(note_font->font);
     set_next_size(note_font->size);
-    run_row_template(NOTE_TEXT);
+    run_within_environment(&NOTE_ENVIRONMENT, NOTE_TEXT);
     out().note_end();
     set_next_family(family);
     set_next_font(font);

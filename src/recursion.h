@@ -60,6 +60,9 @@ bool brace_follows();
 // (read by match_one_unit), not a token of the text.
 bool read_as_one_argument();
 void handle_environment(const env_entry *env, int closer);
+// Runs `tmpl` with `env` the environment whose paragraph tag and
+// blank-line rule its lines follow, as a note's text does.
+unsigned run_within_environment(const env_entry *env, const char *tmpl);
 // handle_environment for an environment opened by \begin on `begin_line`,
 // whose content ends at an \end.  Returns the environment that \end named,
 // `env` itself when the content ended at another closer (reported already),

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "diag.h"
+#include "macro_scopes.h"
 #include "paths.h"
 
 namespace {
@@ -487,6 +488,62 @@ bool copied_as_is(const std::string &env)
     return false;
 }
 
+// What the look ahead does with the definitions of the document's macros:
+// a definition is passed over, and the use of one whose text holds what the
+// reading counts or labels is read as that text.
+const char *const definitions_passed[] = {
+    "newcommand", "renewcommand", "providecommand", "DeclareRobustCommand", "newenvironment", "renewenvironment",
+    "def",        "gdef",         "edef",           "xdef",
+};
+const char *const commands_counted[] = {
+    "\\label", "\\chapter", "\\section", "\\subsection", "\\subsubsection", "\\begin",
+    "\\end",   "\\caption", "\\item",    "\\appendix",   "\\bibitem",
+};
+// The text of a heading or caption read ahead for the labels within it.
+constexpr size_t LABELLED_TEXT_BOUND = 1 << 16;
+// The expansions of one look ahead: at most this much text, this deep.
+constexpr unsigned long long EXPANSION_BOUND = 16ull << 20;
+constexpr size_t EXPANSION_DEPTH = 256;
+
+bool counts_something(const std::vector<body_piece> &body)
+{
+    for (const body_piece &piece : body)
+        for (const char *command : commands_counted)
+            if (piece.text.find(command) != std::string::npos)
+                return true;
+    return false;
+}
+
+// True when `body` begins an environment whose content is copied as it
+// stands: its end is not in the text read ahead.
+bool begins_verbatim(const std::vector<body_piece> &body)
+{
+    for (const body_piece &piece : body)
+        for (size_t at = piece.text.find("\\begin{"); at != std::string::npos;
+             at = piece.text.find("\\begin{", at + 1)) {
+            const size_t name = at + 7, close = piece.text.find('}', name);
+            if (close != std::string::npos && copied_as_is(piece.text.substr(name, close - name)))
+                return true;
+        }
+    return false;
+}
+
+// The definition of a macro or environment (`key` as find_meaning takes
+// it) whose uses the look ahead reads as their text, or null.
+const macro_def *counted_definition(const std::string &key, bool environment)
+{
+    const meaning *m = find_meaning(key);
+    if (!m || m->kind != (environment ? meaning::ENVIRONMENT : meaning::MACRO) || !m->def)
+        return nullptr;
+    const macro_def &def = *m->def;
+    for (const std::vector<std::string> &delimiter : def.delimiters)
+        if (!delimiter.empty())
+            return nullptr;  // read as TeX matches them, by the conversion alone
+    if (begins_verbatim(def.body))
+        return nullptr;
+    return counts_something(def.body) || counts_something(def.end_body) ? &def : nullptr;
+}
+
 // Reads a source ahead as the conversion will convert it, for the labels
 // and bibliography entries it holds, counting on a numbering of its own.
 struct look_ahead_reader {
@@ -497,8 +554,111 @@ struct look_ahead_reader {
     bool row_pending = false;       // a row of numbered equations ended: the next counts
     FILE *fp = nullptr;
     int c = 0;
+    // The expansions of the file being read, innermost last, each read
+    // from `pos` on before what comes after it.
+    struct expansion {
+        std::string text;
+        size_t pos;
+        bool after;  // the character that followed a use
+    };
+    std::vector<expansion> expansions;
+    unsigned long long expanded = 0;  // bytes of expansions, for the bound
 
-    int next() { return c = getc_unlocked(fp); }
+    int next()
+    {
+        while (!expansions.empty()) {
+            expansion &e = expansions.back();
+            if (e.pos < e.text.size())
+                return c = static_cast<unsigned char>(e.text[e.pos++]);
+            expansions.pop_back();
+        }
+        return c = getc_unlocked(fp);
+    }
+
+    // `text` is read next, then the character that was next.
+    void read_next(std::string text)
+    {
+        if (c != EOF)
+            expansions.push_back({std::string(1, static_cast<char>(c)), 0, true});
+        expansions.push_back({std::move(text), 0, false});
+        next();
+    }
+
+    // The arguments of a use of `def` and its text with them put in, read
+    // next; an environment's end (`ending`) takes none.  Past the bounds,
+    // the expansions under way are dropped, as the conversion drops one
+    // that runs away, and the reading goes on after the outermost use.
+    void expand(const macro_def &def, bool ending = false)
+    {
+        if (expansions.size() >= EXPANSION_DEPTH || expanded >= EXPANSION_BOUND) {
+            // A character after a use that was read already is the one in hand.
+            const bool after = !expansions.empty() && expansions.front().after;
+            if (!expansions.empty() && (!after || expansions.front().pos == 0)) {
+                expansions.resize(after ? 1 : 0);
+                next();
+            }
+            return;
+        }
+        const int params = ending ? 0 : def.params;
+        std::vector<std::string> args(static_cast<size_t>(params));
+        for (int i = 0; i < params; ++i) {
+            std::string &arg = args[static_cast<size_t>(i)];
+            skip_blanks();
+            if (i == 0 && def.has_default) {
+                if (!group('[', ']', arg, 4096))
+                    arg = def.default_arg;
+            } else if (c == '{') {
+                group('{', '}', arg, 4096);
+            } else if (c == '\\') {
+                next();
+                arg = "\\" + name();
+            } else if (c != EOF) {
+                arg = static_cast<char>(c);
+                next();
+            }
+        }
+        std::string text;
+        for (const body_piece &piece : ending ? def.end_body : def.body) {
+            text += piece.text;
+            if (piece.param)
+                text += args[static_cast<size_t>(piece.param - 1)];
+        }
+        expanded += text.size();
+        read_next(std::move(text));
+    }
+
+    // A definition, name, parameters and bodies: nothing of it counts.
+    void pass_definition(const std::string &cmd)
+    {
+        std::string skipped;
+        if (cmd.compare(cmd.size() - 3, 3, "def") == 0) {
+            // \def\name#1#2{body}: the parameter text runs from the name
+            // to the body.
+            skip_blanks();
+            if (c == '\\') {
+                next();
+                name();
+            }
+            while (c != '{' && c != EOF && c != '\n')
+                next();
+            group('{', '}', skipped, 0);
+            return;
+        }
+        if (c == '*')
+            next();
+        skip_blanks();
+        if (c == '\\') {
+            next();
+            name();
+        } else {
+            group('{', '}', skipped, 0);
+        }
+        group('[', ']', skipped, 0);
+        group('[', ']', skipped, 0);
+        group('{', '}', skipped, 0);
+        if (cmd.find("environment") != std::string::npos)
+            group('{', '}', skipped, 0);
+    }
 
     void skip_blanks()
     {
@@ -561,8 +721,34 @@ struct look_ahead_reader {
         }
     }
 
+    void note_label(const std::string &label)
+    {
+        auto &value = run.references.labels[label];
+        if (value.number.empty() && !value.met) {
+            value.number = count.current;
+            value.kind = count.current_kind;
+            value.title = count.current_title;
+            value.name = count.current_name;
+        }
+    }
+
+    // The labels within a heading's or caption's text, which label it.
+    void note_labels_within(const std::string &text)
+    {
+        for (size_t at = text.find("\\label{"); at != std::string::npos; at = text.find("\\label{", at + 1)) {
+            const size_t name = at + 7, close = text.find('}', name);
+            if (close != std::string::npos && close - name <= 1024)
+                note_label(text.substr(name, close - name));
+        }
+    }
+
     void command(const std::string &cmd)
     {
+        for (const char *definer : definitions_passed)
+            if (cmd == definer) {
+                pass_definition(cmd);
+                return;
+            }
         static const char *const headings[] = {"chapter", "section", "subsection", "subsubsection"};
         for (int level = 1; level <= 4; ++level)
             if (cmd == headings[level - 1]) {
@@ -570,8 +756,9 @@ struct look_ahead_reader {
                     return;
                 std::string skipped, title;
                 group('[', ']', skipped);
-                group('{', '}', title);
-                heading(count, level, title);
+                group('{', '}', title, LABELLED_TEXT_BOUND);
+                heading(count, level, title.substr(0, TITLE_BOUND));
+                note_labels_within(title);
                 return;
             }
         if (cmd == "newtheorem") {
@@ -604,6 +791,10 @@ struct look_ahead_reader {
                 theorem(count, env);
                 return;
             }
+            if (const macro_def *def = counted_definition("{" + env, true)) {
+                expand(*def);
+                return;
+            }
             const bool rows = numbered_rows(env.c_str()), once = numbered_once(env);
             if (rows || once || env == "figure" || env == "figure*" || env == "table" || env == "table*" ||
                 env == "enumerate") {
@@ -616,7 +807,13 @@ struct look_ahead_reader {
             }
         } else if (cmd == "end") {
             std::string env;
-            if (!group('{', '}', env) || envs.empty() || envs.back() != env)
+            if (!group('{', '}', env))
+                return;
+            if (const macro_def *def = counted_definition("{" + env, true)) {
+                expand(*def, true);
+                return;
+            }
+            if (envs.empty() || envs.back() != env)
                 return;
             if (env == "enumerate")
                 --count.enumerate_depth;
@@ -635,21 +832,15 @@ struct look_ahead_reader {
                 if (e->compare(0, 6, "figure") == 0 || e->compare(0, 5, "table") == 0) {
                     std::string skipped, title;
                     group('[', ']', skipped);
-                    group('{', '}', title);
-                    caption(count, (*e)[0] == 'f', title);
+                    group('{', '}', title, LABELLED_TEXT_BOUND);
+                    caption(count, (*e)[0] == 'f', title.substr(0, TITLE_BOUND));
+                    note_labels_within(title);
                     return;
                 }
         } else if (cmd == "label") {
             std::string label;
-            if (group('{', '}', label, 1024)) {
-                auto &value = run.references.labels[label];
-                if (value.number.empty() && !value.met) {
-                    value.number = count.current;
-                    value.kind = count.current_kind;
-                    value.title = count.current_title;
-                    value.name = count.current_name;
-                }
-            }
+            if (group('{', '}', label, 1024))
+                note_label(label);
         } else if (cmd == "bibitem") {
             std::string optional, key;
             group('[', ']', optional);
@@ -671,6 +862,8 @@ struct look_ahead_reader {
             const std::string bbl = bibliography_file();
             if (FILE *bfp = bbl.empty() ? nullptr : fopen(bbl.c_str(), "r"))
                 read(bfp);
+        } else if (const macro_def *def = counted_definition("\\" + cmd, false)) {
+            expand(*def);
         }
     }
 
@@ -699,6 +892,8 @@ struct look_ahead_reader {
         reading.push_back(id);
         FILE *const outer = fp;
         const int outer_c = c;
+        std::vector<expansion> outer_expansions = std::move(expansions);
+        expansions.clear();
         fp = nfp;
         next();
         while (c != EOF && bytes < (1ull << 30)) {
@@ -730,6 +925,8 @@ struct look_ahead_reader {
                     group('{', '}', env);
                     if (env == "document")
                         break;
+                    if (const macro_def *def = counted_definition("{" + env, true))
+                        expand(*def, true);
                     continue;
                 }
             }
@@ -738,6 +935,7 @@ struct look_ahead_reader {
         fclose(fp);
         fp = outer;
         c = outer_c;
+        expansions = std::move(outer_expansions);
         reading.pop_back();
     }
 };

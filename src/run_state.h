@@ -57,12 +57,14 @@ struct pushed_piece {
     bool lookahead;  // the one character that was `ch` when text came
     void (*done)(int);
     int arg;
+    unsigned long long serial;  // which piece it is, as slots are used again
 };
 
 // The pieces of text pushed back before the rest of the sources.
 struct pushback_state {
     std::vector<pushed_piece> slots;  // pieces[0 .. depth), the innermost last
     size_t depth = 0;                 // pieces being read
+    unsigned long long pieces_made = 0;  // the serial of the last
 };
 
 struct source_state {
@@ -539,6 +541,15 @@ struct matcher_state {
     open_constructs open;        // see open_constructs
     pending_token pending;       // see pending_token
     bool own_end_seen = false;   // the innermost environment's content ended at its own \end
+    // The text that skip_delimited read in vain and gave back last, while
+    // it is being read: its piece, the closer it looked for, and for each
+    // count k of its last bytes, the braces they open less those they
+    // close (balance[k]), the last entry the depth the reading ended at.
+    struct {
+        unsigned long long piece = 0;
+        int close = 0;
+        std::vector<int> balance;
+    } given_back;
 };
 
 // ---- table structure -----------------------------------------------------------
@@ -664,6 +675,9 @@ struct macro_state {
     int level = 0;                             // groups open
     std::vector<int> begingroups;              // levels opened by \begingroup
     std::vector<open_environment> environments;  // the document's environments open
+    // Short verbatim characters made ordinary by \catcode within a group:
+    // the group's level and the character, verbatim again when it ends.
+    std::vector<std::pair<int, unsigned char>> ordinary_verbs;
     bool environments_defined = false;  // some environment has a meaning of the document's
     bool at_letter = false;  // \makeatletter: '@' is a letter in names
     unsigned long long expanded_bytes = 0;  // in this run

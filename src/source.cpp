@@ -89,15 +89,15 @@ pushed_piece &top()
     return pushback.slots[pushback.depth - 1];
 }
 
-void add_piece(const char *text, size_t length, bool lookahead, void (*done)(int), int arg)
+void add_piece(const char *text, size_t length, bool lookahead, void (*done)(int), int arg, size_t room_before = 0)
 {
     pushback_state &pushback = run.source.pushed;
     instream *const f = run.source.f;
     if (pushback.depth == pushback.slots.size())
         pushback.slots.push_back(pushed_piece{});
     pushed_piece &piece = pushback.slots[pushback.depth++];
-    if (!piece.bytes || piece.room < length + PADDING) {
-        piece.room = length + PADDING;
+    if (!piece.bytes || piece.room < room_before + length + PADDING) {
+        piece.room = room_before + length + PADDING;
         piece.bytes.reset(new unsigned char[piece.room]);
     }
     piece.stream = f;
@@ -106,9 +106,11 @@ void add_piece(const char *text, size_t length, bool lookahead, void (*done)(int
     piece.lookahead = lookahead;
     piece.done = done;
     piece.arg = arg;
-    memcpy(piece.bytes.get(), text, length);
-    memset(piece.bytes.get() + length, 0, PADDING);
-    f->pos = piece.bytes.get();
+    piece.serial = ++pushback.pieces_made;
+    unsigned char *const start = piece.bytes.get() + room_before;
+    memcpy(start, text, length);
+    memset(start + length, 0, PADDING);
+    f->pos = start;
     f->end = f->pos + length;
 }
 
@@ -154,9 +156,8 @@ void forget_pushed_text(const instream *s)
         release_top();
 }
 
-}  // namespace
-
-void push_text(const std::string &text, void (*done)(int), int arg)
+// push_text, the text's piece keeping `room_before` bytes before it.
+void push_piece(const std::string &text, void (*done)(int), int arg, size_t room_before)
 {
     source_state &src = run.source;
     instream *const f = src.f;
@@ -176,12 +177,39 @@ void push_text(const std::string &text, void (*done)(int), int arg)
         add_piece(&lookahead, 1, true, done, arg);
         done = nullptr;
     }
-    add_piece(text.data(), text.size(), false, done, arg);
+    add_piece(text.data(), text.size(), false, done, arg, room_before);
     // A line end as the last byte would join a line feed that follows.
     if (f->end[-1] == '\r')
         f->end[-1] = ' ';
     src.ch = 0;  // the line feed it may have been is in the lookahead piece
     readch();
+}
+
+}  // namespace
+
+void push_text(const std::string &text, void (*done)(int), int arg)
+{
+    push_piece(text, done, arg, 0);
+}
+
+unsigned long long push_text_with_room(const std::string &text)
+{
+    push_piece(text, nullptr, 0, text.size());
+    return text.empty() ? 0 : top().serial;
+}
+
+bool give_back_before_lookahead(const std::string &text)
+{
+    instream *const f = run.source.f;
+    unsigned char *const lookahead_byte = f->pos - 1;
+    if (static_cast<size_t>(lookahead_byte - top().bytes.get()) < text.size())
+        return false;
+    unsigned char *const start = lookahead_byte - text.size();
+    memcpy(start, text.data(), text.size());
+    f->pos = start;
+    run.source.ch = 0;  // the lookahead is read again, and was no line feed
+    readch();
+    return true;
 }
 
 void drop_pushed_text()

@@ -172,6 +172,25 @@ inline void read_after_scan()
 // read and the lookahead after it is read past.
 void push_text(const std::string &text, void (*done)(int) = nullptr, int arg = 0);
 
+// push_text for text that more may be put before while it is read
+// (give_back_before_lookahead): the piece keeps as much room again before
+// it.  Returns the piece's serial.
+unsigned long long push_text_with_room(const std::string &text);
+
+// True while the innermost piece being read is the one of `serial`.
+inline bool reading_piece(unsigned long long serial)
+{
+    const pushback_state &pushed = run.source.pushed;
+    return pushed.depth > 0 && pushed.slots[pushed.depth - 1].serial == serial &&
+           pushed.slots[pushed.depth - 1].stream == run.source.f;
+}
+
+// Puts `text` back before the lookahead, in the buffer of the innermost
+// piece, which the lookahead was read from, where it has the room: the
+// lookahead becomes the first byte of `text`.  False, nothing done, where
+// it has not.
+bool give_back_before_lookahead(const std::string &text);
+
 // The number of pieces of text being read, expansions and lookaheads.
 inline int pushed_depth()
 {

@@ -79,6 +79,9 @@ gen_multiplying_buffers() { perl -e 'print "\\title{T}\\author{A}", "\\title{\\m
 gen_diversion_chain() { perl -e 'print "\\title{T", "\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 200000)" >doc.tex; }
 gen_diversion_lines() { perl -e 'print "\\title{", "x\n\\author{a}" x $ARGV[0], "}", "\\maketitle" x $ARGV[0], " needle\n"' "$(big 100000)" >doc.tex; }
 gen_macro_runaways() { perl -e 'print map { "\\def\\q$_\{\\q$_\}\\q$_\n" } "aaa" .. "zzz"; print "needle\n"' >doc.tex; }
+# Each macro puts a package command with an open bracket before two uses of
+# itself: the text read for the bracket, given back, grows with each use.
+gen_macro_bracket_runaways() { perl -e 'print map { "\\def\\q$_\{\\qfoo[t\\q$_\\q$_\}\\q$_\n" } "aa" .. "zz"; print "needle\n"' >doc.tex; }
 gen_macro_many_uses() { rep '\m ' "$(big 1000000)"; sed -i '1s/^/\\def\\m{word}/' doc.tex; }
 gen_macro_nested_args() { perl -e 'print "\\def\\x#1{{#1}}", "\\x{" x $ARGV[0], "x", "}" x $ARGV[0], " needle\n"' "$(big 100000)" >doc.tex; }
 gen_macro_open_delimited() { rep $'\\u a\n' "$(big 100000)" 'needle'; sed -i '1s/^/\\def\\u#1.{}/' doc.tex; }
@@ -225,6 +228,7 @@ cases=(
   "diversion_lines    |0|file|inserted text would pass|needle"
   "title_twice        |0|file|-|needle"
   "macro_runaways     |0|file -x|not expanded: expanded text would pass|needle"
+  "macro_bracket_runaways|0|file -x|not expanded: expanded text would pass|needle"
   "macro_many_uses    |0|file -x|-|word"
   "macro_nested_args  |0|file -x|not expanded: expanded text would pass|needle"
   "macro_open_delimited|0|file -x|does not match its definition|needle"
