@@ -212,7 +212,6 @@ void hold_formats(held_line &held)
     held.nextfamily = f.nextfamily;
     held.nextfont = f.nextfont;
     held.nextsize = f.nextsize;
-    held.next_font_set = f.next_font_set;
     held.paratag = f.paratag;
     held.prevtag = f.prevtag;
 }
@@ -224,7 +223,9 @@ void resume_formats(const held_line &held)
     f.nextfamily = held.nextfamily;
     f.nextfont = held.nextfont;
     f.nextsize = held.nextsize;
-    f.next_font_set = held.next_font_set;
+    // The writer's font may have changed meanwhile: it compares its own
+    // with the next font before the next text.
+    f.next_font_set = true;
     f.paratag = held.paratag;
     f.prevtag = held.prevtag;
 }

@@ -427,7 +427,6 @@ struct held_line {
     const char *nextfamily = nullptr;
     int16_t nextfont = 0;
     int16_t nextsize = 0;
-    bool next_font_set = false;
     const char *paratag = nullptr;
     const char *prevtag = nullptr;
 };
