@@ -242,6 +242,12 @@ void flush_diversion_lines()
     flush_sink(run.sink.sinks[1]);
 }
 
+const char *held_diversion_lines(size_t &len)
+{
+    len = run.sink.sinks[1].len;
+    return run.sink.sinks[1].buf;
+}
+
 // ---- the body and the final output, as one ----------------------------------------
 
 namespace {

@@ -31,6 +31,9 @@ void sink_diversions_to(FILE *file);
 long diversion_file_size();
 // Writes out the lines held for the diversion file.
 void flush_diversion_lines();
+// The lines held for the diversion file, not yet written: its last `len`
+// bytes.
+const char *held_diversion_lines(size_t &len);
 // Writes out the lines held for the output file.
 void flush_lines();
 // Waits until the writer thread has written what it was given, and ends it.

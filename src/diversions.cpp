@@ -20,8 +20,22 @@ namespace {
 
 buffer_segment *new_segment(long start, int buffer, bool linked)
 {
+    if (!run.diversions.spare_segments.empty()) {
+        buffer_segment *seg = run.diversions.spare_segments.back();
+        run.diversions.spare_segments.pop_back();
+        *seg = {start, start, nullptr, buffer, linked};
+        return seg;
+    }
     run.diversions.segments.push_back({start, start, nullptr, buffer, linked});
     return &run.diversions.segments.back();
+}
+
+bool on_stack(const buffer_segment *seg)
+{
+    for (int i = 0; i < run.diversions.divlevel; ++i)
+        if (run.diversions.outbuffstack[i] == seg)
+            return true;
+    return false;
 }
 
 // Notes where the segment being written ends.
@@ -35,14 +49,19 @@ void close_current_segment()
     run.diversions.currbuffptr->end = end;
 }
 
-// The segments after `seg` leave its buffer's chain.
+// The segments after `seg` leave its buffer's chain; those that nothing
+// writes into any more serve again, so that a buffer filled afresh time
+// after time takes no more segments than it holds at once.
 void drop_after(buffer_segment *seg)
 {
     if (!seg->linked)
         return;
-    for (buffer_segment *s = seg->next; s; s = s->next) {
+    for (buffer_segment *s = seg->next, *next; s; s = next) {
+        next = s->next;
         s->linked = false;
         run.diversions.held_bytes[s->buffer] -= s->end - s->start;
+        if (s != run.diversions.currbuffptr && !on_stack(s))
+            run.diversions.spare_segments.push_back(s);
     }
     run.diversions.last_segment[seg->buffer] = seg;
 }
@@ -55,14 +74,6 @@ void restart_segment(buffer_segment *seg)
         run.diversions.held_bytes[seg->buffer] -= seg->end - seg->start;
     seg->start = seg->end = diversion_file_size();
     seg->next = nullptr;
-}
-
-bool on_stack(const buffer_segment *seg)
-{
-    for (int i = 0; i < run.diversions.divlevel; ++i)
-        if (run.diversions.outbuffstack[i] == seg)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -155,16 +166,26 @@ void insert_from_buffer(int n)
         return;
     }
     run.diversions.inserted_bytes += size;
-    // The copy may land in the diversion file itself; it is appended at the
-    // end, past every segment being read, which are all in the file once
-    // the lines held for it are written.  The file is read without moving
+    // The latest lines of the diversion file are still held in memory, where
+    // they are copied from; the rest is read from the file without moving
     // its position, its end, where it is written; through a window, so that
-    // short segments near one another cost one read.
-    flush_diversion_lines();
+    // short segments near one another cost one read.  A copy that lands in
+    // the diversion file itself is appended at its end, past every segment
+    // being read, which then all have to be in the file: the lines held
+    // could be written out, and their block refilled, in the middle of it.
+    if (output_diverted())
+        flush_diversion_lines();
+    size_t held_len;
+    const char *const held = held_diversion_lines(held_len);
+    const long held_start = diversion_file_size() - static_cast<long>(held_len);
     static char window[1 << 16];
     long window_start = 0, window_end = 0;
     for (buffer_segment *seg = run.diversions.diversion[n]; seg; seg = seg->next) {
         for (long pos = seg->start; pos < seg->end;) {
+            if (pos >= held_start) {
+                emit(held + (pos - held_start), static_cast<size_t>(seg->end - pos));
+                break;
+            }
             if (pos < window_start || pos >= window_end) {
                 const ssize_t got =
                     pread(fileno(run.diversions.tempfile), window, sizeof window, static_cast<off_t>(pos));
@@ -175,7 +196,7 @@ void insert_from_buffer(int n)
                 window_start = pos;
                 window_end = pos + static_cast<long>(got);
             }
-            const long len = std::min(seg->end, window_end) - pos;
+            const long len = std::min({seg->end, window_end, held_start}) - pos;
             emit(window + (pos - window_start), static_cast<size_t>(len));
             pos += len;
         }

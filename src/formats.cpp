@@ -3,7 +3,7 @@
 // formats.
 #include "formats.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "diag.h"
@@ -233,9 +233,9 @@ void resume_formats(const held_line &held)
 void write_note_mark(writer &w, int number)
 {
     char mark[16];
-    const int n = snprintf(mark, sizeof mark, "%d", number);
+    const size_t n = static_cast<size_t>(std::to_chars(mark, mark + sizeof mark, number).ptr - mark);
     const int16_t font = next_font();
     set_next_font(static_cast<int16_t>((font & ~0x03) + 0x01));
-    w.text(mark, static_cast<size_t>(n));
+    w.text(mark, n);
     set_next_font(font);
 }

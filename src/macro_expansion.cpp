@@ -67,7 +67,11 @@ macro_outcome give_back(raw_reader &r, const std::string &what = std::string())
 
 std::string substitute(const std::vector<body_piece> &body, const std::vector<std::string> &args)
 {
+    size_t length = 0;
+    for (const body_piece &piece : body)
+        length += piece.text.size() + (piece.param ? args[static_cast<size_t>(piece.param - 1)].size() : 0);
     std::string text;
+    text.reserve(length);
     for (const body_piece &piece : body) {
         text += piece.text;
         if (piece.param)

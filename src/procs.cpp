@@ -1179,23 +1179,30 @@ std::string raw_arg(int open, int close)
 // input's buffer holds it whole; its short form in brackets is passed over.
 std::string title_ahead()
 {
-    std::string ahead;
-    if (lookahead() != -1)
-        ahead += static_cast<char>(lookahead());
-    const std::string_view rest = buffered_chars();
-    ahead.append(rest.substr(0, 1024));
-    size_t i = ahead.find_first_not_of(" \t\n");
-    if (i != std::string::npos && ahead[i] == '[') {
-        i = ahead.find(']', i);
-        i = i == std::string::npos ? i : ahead.find_first_not_of(" \t\n", i + 1);
+    // The lookahead, then as much of the buffer as a title is looked for
+    // in: read where they are, as every heading and caption asks.
+    const int first = lookahead();
+    const std::string_view rest = buffered_chars().substr(0, 1024);
+    const size_t skip = first != -1;
+    const size_t n = skip + rest.size();
+    const auto at = [&](size_t j) { return j < skip ? static_cast<char>(first) : rest[j - skip]; };
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+    size_t i = 0;
+    while (i < n && blank(at(i)))
+        ++i;
+    if (i < n && at(i) == '[') {
+        while (i < n && at(i) != ']')
+            ++i;
+        for (++i; i < n && blank(at(i));)
+            ++i;
     }
-    if (i == std::string::npos || ahead[i] != '{')
+    if (i >= n || at(i) != '{')
         return {};
     int depth = 0;
-    for (size_t j = i; j < ahead.size(); ++j) {
-        depth += ahead[j] == '{' ? 1 : ahead[j] == '}' ? -1 : 0;
+    for (size_t j = i; j < n; ++j) {
+        depth += at(j) == '{' ? 1 : at(j) == '}' ? -1 : 0;
         if (depth == 0)
-            return ahead.substr(i + 1, j - i - 1);
+            return std::string(rest.substr(i + 1 - skip, j - i - 1));
     }
     return {};
 }
@@ -1328,8 +1335,9 @@ void begin_theorem()
 unsigned CountProc(const char *arg)
 {
     const char code = arg[0];
+    const bool row_numbered = code == 'r' && numbered_rows(current_env()->name);
     // What counts within chapters asks the class first.
-    if (strchr("1234Ace", code) || (code == 'r' && numbered_rows(current_env()->name)))
+    if (strchr("1234Ace", code) || row_numbered)
         note_numbering_class(numbers_chapters());
     switch (code) {
     case '1': case '2': case '3': case '4': count_heading(code - '0', title_ahead()); break;
@@ -1341,7 +1349,7 @@ unsigned CountProc(const char *arg)
     case 'e': save_current_label(); count_equation(); break;
     case 'E': restore_current_label(); break;
     case 'r':
-        if (numbered_rows(current_env()->name) && !end_ahead())
+        if (row_numbered && !end_ahead())
             count_equation();
         break;
     case 'n': uncount_equation(); break;

@@ -53,7 +53,7 @@ raw_kind raw_reader::next(raw_token &t)
     }
     const int c = peek_char();
     take();
-    t.name = static_cast<char>(c);
+    t.name.push_back(static_cast<char>(c));
     if (c == '\\' && name_char(peek_char())) {
         while (name_char(peek_char())) {
             t.name += static_cast<char>(peek_char());
@@ -173,14 +173,31 @@ bool raw_reader::optional(std::string &arg, bool &given)
 bool raw_reader::delimited(const std::vector<std::string> &delimiter, std::string &arg)
 {
     size_t start = text.size();
-    std::vector<std::string> units;  // tokens at depth 0, a group as one
-    std::vector<size_t> offsets;     // where each begins in `text`
+    // A token is known by the first place in the delimiter that it stands
+    // at, -1 for none: two tokens are the same where they are known alike.
+    const size_t n = delimiter.size();
+    const auto known_as = [&](const std::string &name) {
+        for (size_t j = 0; j < n; ++j)
+            if (delimiter[j] == name)
+                return static_cast<long>(j);
+        return -1L;
+    };
+    std::vector<long> wanted(n);
+    for (size_t i = 0; i < n; ++i)
+        wanted[i] = known_as(delimiter[i]);
+    // The last units read at depth 0, a group as one, as many as the
+    // delimiter has, in turn: what each is known as, and where it begins
+    // in `text`.
+    std::vector<long> last(n);
+    std::vector<size_t> offsets(n);
+    size_t units = 0;
+    bool group_first = false;  // the first unit is a group
     raw_token t;
     for (;;) {
         const size_t before = text.size();
         const raw_kind kind = next(t);
         if (kind == RAW_SPACE && t.ignorable) {
-            if (units.empty())
+            if (units == 0)
                 start = text.size();
             continue;
         }
@@ -191,17 +208,21 @@ bool raw_reader::delimited(const std::vector<std::string> &delimiter, std::strin
                 return false;
             t.name = "{}";
         }
-        units.push_back(t.name);
-        offsets.push_back(before);
-        const size_t n = delimiter.size();
-        if (units.size() >= n &&
-            std::equal(delimiter.begin(), delimiter.end(), units.end() - static_cast<long>(n))) {
-            const size_t end = offsets[units.size() - n];
+        if (units == 0)
+            group_first = kind == RAW_OPEN;
+        last[units % n] = known_as(t.name);
+        offsets[units % n] = before;
+        ++units;
+        bool found = units >= n;
+        for (size_t i = 0; found && i < n; ++i)
+            found = last[(units + i) % n] == wanted[i];
+        if (found) {
+            const size_t end = offsets[units % n];
             arg = text.substr(start, end - start);
-            if (units.size() == n + 1 && units[0] == "{}")
+            if (units == n + 1 && group_first)
                 arg = arg.substr(1, arg.size() - 2);
             // The line end before a blank line is a blank of its own.
-            if (units[units.size() - n] == "\\par" && text[end] != '\\')
+            if (delimiter[0] == "\\par" && text[end] != '\\')
                 arg += ' ';
             return true;
         }

@@ -10,7 +10,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +32,134 @@ constexpr int AUX_DEPTH = 64;
 constexpr size_t TITLE_BOUND = 256;
 
 using file_id = std::pair<dev_t, ino_t>;
+
+// ---- the labels ---------------------------------------------------------------------
+
+// What a label names, as its record holds it (see label_record); the text
+// stays where it is for the run.
+struct label_value {
+    std::string_view number;
+    std::string_view page;
+    std::string_view title;
+    unsigned char kind = 0;
+    std::string_view name;
+    bool met = false;
+};
+
+// Short pieces of text share blocks of this size; a longer one has one of
+// its own.
+constexpr size_t LABEL_TEXT_BLOCK = 64 << 10;
+
+std::string_view stored(const stored_text &piece)
+{
+    if (!piece.len)
+        return {};
+    return {run.references.labels.blocks[piece.block].get() + piece.at, piece.len};
+}
+
+stored_text store_text(std::string_view text)
+{
+    auto &store = run.references.labels;
+    if (text.empty())
+        return {};
+    if (text.size() > LABEL_TEXT_BLOCK / 4) {
+        store.blocks.emplace_back(new char[text.size()]);
+        memcpy(store.blocks.back().get(), text.data(), text.size());
+        return {static_cast<uint32_t>(store.blocks.size() - 1), 0, static_cast<uint32_t>(text.size())};
+    }
+    if (store.blocks.empty() || store.open_used + text.size() > LABEL_TEXT_BLOCK) {
+        store.blocks.emplace_back(new char[LABEL_TEXT_BLOCK]);
+        store.open_block = static_cast<uint32_t>(store.blocks.size() - 1);
+        store.open_used = 0;
+    }
+    memcpy(store.blocks[store.open_block].get() + store.open_used, text.data(), text.size());
+    const stored_text piece = {store.open_block, static_cast<uint32_t>(store.open_used),
+                               static_cast<uint32_t>(text.size())};
+    store.open_used += text.size();
+    return piece;
+}
+
+// Gives a label's field `text`, storing it only if neither the field nor
+// the same field stored last already holds it.
+void set_field(stored_text &field, std::string_view text, stored_text &last)
+{
+    if (stored(field) == text)
+        return;
+    if (text.empty()) {
+        field = {};
+        return;
+    }
+    if (stored(last) != text)
+        last = store_text(text);
+    field = last;
+}
+
+// The record of label `name`; null if there is none, unless `make`, which
+// makes an empty one.
+label_record *label_record_of(std::string_view name, bool make)
+{
+    auto &store = run.references.labels;
+    const size_t hash = std::hash<std::string_view>()(name);
+    if (!store.slots.empty()) {
+        const size_t mask = store.slots.size() - 1;
+        for (size_t i = hash & mask; store.slots[i]; i = (i + 1) & mask) {
+            label_record &record = store.records[store.slots[i] - 1];
+            if (stored(record.name) == name)
+                return &record;
+        }
+    }
+    if (!make)
+        return nullptr;
+    // The table stays at most half full.
+    if ((store.records.size() + 1) * 2 > store.slots.size()) {
+        store.slots.assign(std::max<size_t>(64, store.slots.size() * 2), 0);
+        const size_t mask = store.slots.size() - 1;
+        for (size_t r = 0; r < store.records.size(); ++r) {
+            size_t i = std::hash<std::string_view>()(stored(store.records[r].name)) & mask;
+            while (store.slots[i])
+                i = (i + 1) & mask;
+            store.slots[i] = static_cast<uint32_t>(r + 1);
+        }
+    }
+    const size_t mask = store.slots.size() - 1;
+    size_t i = hash & mask;
+    while (store.slots[i])
+        i = (i + 1) & mask;
+    store.records.emplace_back();
+    store.records.back().name = store_text(name);
+    store.slots[i] = static_cast<uint32_t>(store.records.size());
+    return &store.records.back();
+}
+
+// The value of a record's fields from `value`.
+void set_label(label_record &record, const label_value &value)
+{
+    auto &store = run.references.labels;
+    set_field(record.number, value.number, store.last_number);
+    set_field(record.title, value.title, store.last_title);
+    if (!record.extra && (!value.page.empty() || !value.name.empty())) {
+        store.extras.emplace_back();
+        record.extra = static_cast<uint32_t>(store.extras.size());
+    }
+    if (record.extra) {
+        label_extra &extra = store.extras[record.extra - 1];
+        set_field(extra.page, value.page, store.last_page);
+        set_field(extra.kind_name, value.name, store.last_kind_name);
+    }
+    record.kind = value.kind;
+    record.met = value.met;
+}
+
+label_value value_of(const label_record &record)
+{
+    label_value value = {stored(record.number), {}, stored(record.title), record.kind, {}, record.met};
+    if (record.extra) {
+        const label_extra &extra = run.references.labels.extras[record.extra - 1];
+        value.page = stored(extra.page);
+        value.name = stored(extra.kind_name);
+    }
+    return value;
+}
 
 // ---- the text of TeX's arguments ---------------------------------------------
 
@@ -181,13 +313,13 @@ void read_aux_entries(const std::string &path, const std::string &text, int dept
             if (arg[0].size() > 5 && arg[0].compare(arg[0].size() - 5, 5, "@cref") == 0)
                 continue;
             const std::vector<std::string> fields = groups_of(arg[1]);
+            const std::string number = fields.empty() ? std::string() : plain_text(fields[0]);
+            const std::string page = fields.size() > 1 ? plain_text(fields[1]) : std::string();
+            const std::string title = fields.size() > 2 ? plain_text(fields[2]).substr(0, TITLE_BOUND) : std::string();
             label_value value;
-            if (!fields.empty())
-                value.number = plain_text(fields[0]);
-            if (fields.size() > 1)
-                value.page = plain_text(fields[1]);
-            if (fields.size() > 2)
-                value.title = plain_text(fields[2]).substr(0, TITLE_BOUND);
+            value.number = number;
+            value.page = page;
+            value.title = title;
             // hyperref's anchor names what the label marks.
             if (fields.size() > 3) {
                 const std::string &anchor = fields[3];
@@ -205,7 +337,7 @@ void read_aux_entries(const std::string &path, const std::string &text, int dept
                     if (anchor.compare(0, strlen(a.prefix), a.prefix) == 0)
                         value.kind = a.kind;
             }
-            refs.labels[arg[0]] = std::move(value);
+            set_label(*label_record_of(arg[0], true), value);
         } else {
             const std::vector<std::string> fields = groups_of(arg[1]);
             citation_value value;
@@ -491,7 +623,7 @@ bool copied_as_is(const std::string &env)
 // What the look ahead does with the definitions of the document's macros:
 // a definition is passed over, and the use of one whose text holds what the
 // reading counts or labels is read as that text.
-const char *const definitions_passed[] = {
+constexpr std::string_view definitions_passed[] = {
     "newcommand", "renewcommand", "providecommand", "DeclareRobustCommand", "newenvironment", "renewenvironment",
     "def",        "gdef",         "edef",           "xdef",
 };
@@ -528,31 +660,35 @@ bool begins_verbatim(const std::vector<body_piece> &body)
     return false;
 }
 
-// The definition of a macro or environment (`key` as find_meaning takes
-// it) whose uses the look ahead reads as their text, or null.
-const macro_def *counted_definition(const std::string &key, bool environment)
+// True when the uses of `def` are read ahead as their text: it counts or
+// labels something, and its end is not left to the conversion alone.
+bool read_as_text(const macro_def &def)
 {
-    const meaning *m = find_meaning(key);
-    if (!m || m->kind != (environment ? meaning::ENVIRONMENT : meaning::MACRO) || !m->def)
-        return nullptr;
-    const macro_def &def = *m->def;
     for (const std::vector<std::string> &delimiter : def.delimiters)
         if (!delimiter.empty())
-            return nullptr;  // read as TeX matches them, by the conversion alone
+            return false;  // read as TeX matches them, by the conversion alone
     if (begins_verbatim(def.body))
-        return nullptr;
-    return counts_something(def.body) || counts_something(def.end_body) ? &def : nullptr;
+        return false;
+    return counts_something(def.body) || counts_something(def.end_body);
 }
 
 // Reads a source ahead as the conversion will convert it, for the labels
 // and bibliography entries it holds, counting on a numbering of its own.
 struct look_ahead_reader {
+    // What is read of the sources at most, a command counting as one.
+    static constexpr unsigned long long READ_BOUND = 1ull << 30;
+    static constexpr size_t BLOCK = 1 << 16;
     numbering count;
     std::vector<file_id> reading;
     std::vector<std::string> envs;  // the environments open that count
     unsigned long long bytes = 0;   // read so far
     bool row_pending = false;       // a row of numbered equations ended: the next counts
     FILE *fp = nullptr;
+    // The block of the file being read, read from it as a whole, so that
+    // the text between commands is passed over at once.
+    char *block = nullptr;
+    size_t block_len = 0;
+    size_t pos = 0;  // of the character after `c`
     int c = 0;
     // The expansions of the file being read, innermost last, each read
     // from `pos` on before what comes after it.
@@ -563,6 +699,24 @@ struct look_ahead_reader {
     };
     std::vector<expansion> expansions;
     unsigned long long expanded = 0;  // bytes of expansions, for the bound
+    // Whether each definition met is read as its text, found once.
+    std::unordered_map<const macro_def *, bool> read_as_text_of;
+
+    // The definition of a macro or environment (`key` as find_meaning
+    // takes it) whose uses are read as their text, or null.
+    const macro_def *counted_definition(const std::string &key, bool environment)
+    {
+        const meaning *m = find_meaning(key);
+        if (!m || m->kind != (environment ? meaning::ENVIRONMENT : meaning::MACRO) || !m->def)
+            return nullptr;
+        const macro_def *const def = m->def.get();
+        const auto known = read_as_text_of.find(def);
+        if (known != read_as_text_of.end())
+            return known->second ? def : nullptr;
+        const bool counted = read_as_text(*def);
+        read_as_text_of.emplace(def, counted);
+        return counted ? def : nullptr;
+    }
 
     int next()
     {
@@ -572,7 +726,13 @@ struct look_ahead_reader {
                 return c = static_cast<unsigned char>(e.text[e.pos++]);
             expansions.pop_back();
         }
-        return c = getc_unlocked(fp);
+        if (pos == block_len) {
+            block_len = fread(block, 1, BLOCK, fp);
+            pos = 0;
+            if (block_len == 0)
+                return c = EOF;
+        }
+        return c = static_cast<unsigned char>(block[pos++]);
     }
 
     // `text` is read next, then the character that was next.
@@ -628,7 +788,7 @@ struct look_ahead_reader {
     }
 
     // A definition, name, parameters and bodies: nothing of it counts.
-    void pass_definition(const std::string &cmd)
+    void pass_definition(std::string_view cmd)
     {
         std::string skipped;
         if (cmd.compare(cmd.size() - 3, 3, "def") == 0) {
@@ -658,6 +818,27 @@ struct look_ahead_reader {
         group('{', '}', skipped, 0);
         if (cmd.find("environment") != std::string::npos)
             group('{', '}', skipped, 0);
+    }
+
+    // Passes over the text from `c` up to the next command or comment,
+    // counting each character, as the loop over the file would one by one.
+    void pass_text()
+    {
+        if (!expansions.empty())
+            return;  // an expansion is read a character at a time
+        while (c != '\\' && c != '%' && c != EOF && bytes < READ_BOUND) {
+            // `c` and the characters after it in the block, within the bound.
+            const size_t end = std::min<unsigned long long>(block_len, pos - 1 + (READ_BOUND - bytes));
+            const char *const from = block + pos;
+            const char *stop = static_cast<const char *>(memchr(from, '\\', end - pos));
+            const char *const comment = static_cast<const char *>(memchr(from, '%', (stop ? stop : block + end) - from));
+            if (comment)
+                stop = comment;
+            const size_t q = stop ? static_cast<size_t>(stop - block) : end;
+            bytes += 1 + (q - pos);
+            pos = q;
+            next();
+        }
     }
 
     void skip_blanks()
@@ -723,13 +904,10 @@ struct look_ahead_reader {
 
     void note_label(const std::string &label)
     {
-        auto &value = run.references.labels[label];
-        if (value.number.empty() && !value.met) {
-            value.number = count.current;
-            value.kind = count.current_kind;
-            value.title = count.current_title;
-            value.name = count.current_name;
-        }
+        label_record &record = *label_record_of(label, true);
+        if (!record.number.len && !record.met)
+            set_label(record, {count.current, value_of(record).page, count.current_title, count.current_kind,
+                               count.current_name, false});
     }
 
     // The labels within a heading's or caption's text, which label it.
@@ -742,14 +920,29 @@ struct look_ahead_reader {
         }
     }
 
-    void command(const std::string &cmd)
+    // True for the commands that `command` acts on: most a document uses
+    // are none of them, and are passed over at once, by their length and
+    // their first letter.
+    static bool acted_on(std::string_view cmd)
     {
-        for (const char *definer : definitions_passed)
-            if (cmd == definer) {
-                pass_definition(cmd);
-                return;
-            }
-        static const char *const headings[] = {"chapter", "section", "subsection", "subsubsection"};
+        const auto is = [cmd](std::string_view name) { return cmd[0] == name[0] && cmd == name; };
+        switch (cmd.size()) {
+        case 1: return is("\\");
+        case 3: return is("end");
+        case 4: return is("item");
+        case 5: return is("begin") || is("notag") || is("label") || is("input");
+        case 7: return is("chapter") || is("section") || is("caption") || is("bibitem") || is("include");
+        case 8: return is("appendix") || is("nonumber");
+        case 10: return is("subsection") || is("newtheorem");
+        case 12: return is("bibliography");
+        case 13: return is("subsubsection");
+        default: return false;
+        }
+    }
+
+    void command(std::string_view cmd)
+    {
+        static constexpr std::string_view headings[] = {"chapter", "section", "subsection", "subsubsection"};
         for (int level = 1; level <= 4; ++level)
             if (cmd == headings[level - 1]) {
                 if (c == '*')
@@ -862,9 +1055,19 @@ struct look_ahead_reader {
             const std::string bbl = bibliography_file();
             if (FILE *bfp = bbl.empty() ? nullptr : fopen(bbl.c_str(), "r"))
                 read(bfp);
-        } else if (const macro_def *def = counted_definition("\\" + cmd, false)) {
-            expand(*def);
         }
+    }
+
+    // A command the look ahead does not act on may define a macro or use one.
+    void other_command(std::string_view cmd)
+    {
+        for (std::string_view definer : definitions_passed)
+            if (cmd == definer) {
+                pass_definition(cmd);
+                return;
+            }
+        if (const macro_def *def = counted_definition(std::string("\\").append(cmd), false))
+            expand(*def);
     }
 
     void include(const std::string &file)
@@ -892,11 +1095,16 @@ struct look_ahead_reader {
         reading.push_back(id);
         FILE *const outer = fp;
         const int outer_c = c;
+        char *const outer_block = block;
+        const size_t outer_len = block_len, outer_pos = pos;
+        std::vector<char> own(BLOCK);
         std::vector<expansion> outer_expansions = std::move(expansions);
         expansions.clear();
         fp = nfp;
+        block = own.data();
+        block_len = pos = 0;
         next();
-        while (c != EOF && bytes < (1ull << 30)) {
+        while (c != EOF && bytes < READ_BOUND) {
             ++bytes;
             if (c == '%') {
                 while (c != '\n' && c != EOF)
@@ -909,16 +1117,20 @@ struct look_ahead_reader {
                     equation(count);
                 }
                 next();
+                // The text up to the next command or comment counts for nothing.
+                if (!row_pending)
+                    pass_text();
                 continue;
             }
             next();
             const std::string cmd = name();
+            const bool end = std::string_view(cmd) == "end";
             if (row_pending) {
                 row_pending = false;
-                if (cmd != "end")
+                if (!end)
                     equation(count);
             }
-            if (cmd == "end" && c == '{') {
+            if (end && c == '{') {
                 std::string env;
                 // The document ends at its \end{document}.
                 if (envs.empty()) {
@@ -930,47 +1142,52 @@ struct look_ahead_reader {
                     continue;
                 }
             }
-            command(cmd);
+            if (acted_on(cmd))
+                command(cmd);
+            else
+                other_command(cmd);
         }
         fclose(fp);
         fp = outer;
         c = outer_c;
         expansions = std::move(outer_expansions);
+        block = outer_block;
+        block_len = outer_len;
+        pos = outer_pos;
         reading.pop_back();
     }
 };
 
-// Reads the sources ahead, once a run, for the labels and entries they hold.
-void look_ahead()
+// Reads the sources ahead, once a run, for the labels and entries they
+// hold; false when they are not read now.
+bool look_ahead()
 {
     auto &refs = run.references;
     if (refs.looked_ahead || refs.source.empty())
-        return;
+        return false;
     refs.looked_ahead = true;
     look_ahead_reader reader;
     if (FILE *fp = fopen(refs.source.c_str(), "r"))
         reader.read(fp);
+    return true;
 }
 
-const label_value *find_label(const std::string &name)
+std::optional<label_value> find_label(const std::string &name)
 {
-    auto &labels = run.references.labels;
-    auto found = labels.find(name);
-    if (found == labels.end() || (found->second.number.empty() && !found->second.met)) {
-        look_ahead();
-        found = labels.find(name);
-    }
-    return found == labels.end() ? nullptr : &found->second;
+    const label_record *record = label_record_of(name, false);
+    if ((!record || (!record->number.len && !record->met)) && look_ahead())
+        record = label_record_of(name, false);
+    if (!record)
+        return std::nullopt;
+    return value_of(*record);
 }
 
 const citation_value *find_citation(const std::string &key)
 {
     auto &citations = run.references.citations;
     auto found = citations.find(key);
-    if (found == citations.end() || !found->second.entry_met) {
-        look_ahead();
+    if ((found == citations.end() || !found->second.entry_met) && look_ahead())
         found = citations.find(key);
-    }
     return found == citations.end() ? nullptr : &found->second;
 }
 
@@ -1017,7 +1234,7 @@ const kind_names names_of[] = {
 std::string kind_name(const label_value &value, int form, bool plural)
 {
     if (value.kind == KIND_THEOREM) {
-        std::string name = value.name;
+        std::string name(value.name);
         if (form == 'c' && !name.empty())
             name[0] = static_cast<char>(tolower(static_cast<unsigned char>(name[0])));
         return plural && !name.empty() ? name + "s" : name;
@@ -1035,13 +1252,13 @@ printed_piece text_piece(std::string text)
 printed_piece label_piece(const std::string &name, xref_format format, bool parenthesized)
 {
     auto &refs = run.references;
-    const label_value *value = find_label(name);
+    const std::optional<label_value> value = find_label(name);
     if (!value) {
-        if (refs.reported.insert(name).second)
+        if (refs.reported_labels.insert(name).second)
             report<MSG_UNKNOWN_LABEL>(name.c_str());
         return text_piece("??");
     }
-    std::string text = value->number;
+    std::string text(value->number);
     if (format == XREF_PAGE) {
         if (!value->page.empty())
             text = value->page;
@@ -1050,7 +1267,7 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
             report<MSG_NO_PAGE_NUMBERS>();
         }
     } else if (format == XREF_TITLE && !value->title.empty()) {
-        text = plain_text(value->title);
+        text = plain_text(std::string(value->title));
     } else if (format == XREF_TITLE) {
         format = XREF_NUMBER;
     }
@@ -1177,7 +1394,8 @@ std::string count_theorem(const std::string &name)
 void record_label(const std::string &name)
 {
     auto &refs = run.references;
-    label_value &value = refs.labels[name];
+    label_record &record = *label_record_of(name, true);
+    label_value value = value_of(record);
     // The .aux's value is LaTeX's own; without it, the number counted.
     if (!refs.aux_found || value.number.empty()) {
         value.number = refs.numbers.current;
@@ -1191,6 +1409,7 @@ void record_label(const std::string &name)
         value.name = refs.numbers.current_name;
     }
     value.met = true;
+    set_label(record, value);
 }
 
 std::string count_bibitem(const std::string &key, const std::string &optional)
@@ -1242,7 +1461,8 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'n': pieces.push_back(label_piece(names, XREF_TITLE, false)); break;
     case 'a': {
         printed_piece number = label_piece(names, XREF_NUMBER, false);
-        const label_value *value = number.target.empty() ? nullptr : find_label(names);
+        const std::optional<label_value> value =
+            number.target.empty() ? std::nullopt : find_label(names);
         if (value && !kind_name(*value, 'a', false).empty())
             pieces.push_back(text_piece(kind_name(*value, 'a', false) + " "));
         pieces.push_back(std::move(number));
@@ -1252,17 +1472,18 @@ std::vector<printed_piece> printed_reference(int form, const std::string &names)
     case 'C': {
         // One name for labels of kinds of one name, in the plural for more than one.
         const std::vector<std::string> labels = split_list(names);
+        pieces.reserve(3 * labels.size());
         std::string first_name;
         bool one_kind = true;
         for (size_t i = 0; i < labels.size(); ++i) {
-            const label_value *value = find_label(labels[i]);
+            const std::optional<label_value> value = find_label(labels[i]);
             const std::string name = value ? kind_name(*value, 'c', false) : std::string();
             if (i == 0)
                 first_name = name;
             one_kind &= name == first_name;
         }
         for (size_t i = 0; i < labels.size(); ++i) {
-            const label_value *value = find_label(labels[i]);
+            const std::optional<label_value> value = find_label(labels[i]);
             const unsigned char k = value ? value->kind : static_cast<unsigned char>(KIND_NONE);
             if (i > 0)
                 pieces.push_back(text_piece(i + 1 == labels.size() ? " and " : ", "));
@@ -1288,6 +1509,9 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
     auto &refs = run.references;
     std::vector<printed_piece> pieces;
     const std::vector<std::string> list = split_list(keys);
+    // At most the brackets and the notes, and per key its separator, the
+    // authors and the year with their brackets and the note after.
+    pieces.reserve(4 + 6 * list.size());
     // Author-year where the .aux gives authors and years for every key.
     bool author_year = !list.empty();
     for (const std::string &key : list) {
@@ -1312,7 +1536,7 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
         const std::string &key = list[i];
         const citation_value *value = find_citation(key);
         if (!value || value->label.empty()) {
-            if (refs.reported.insert("cite:" + key).second)
+            if (refs.reported_keys.insert(key).second)
                 report<MSG_UNKNOWN_CITATION>(key.c_str());
         }
         if (i > 0)

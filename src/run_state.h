@@ -287,6 +287,7 @@ struct buffer_segment {
 
 struct diversion_state {
     std::deque<buffer_segment> segments;  // every piece, where it stays
+    std::vector<buffer_segment *> spare_segments;  // pieces out of every chain, to serve again
     buffer_segment *diversion[10] = {};   // buffers 1 to 9 by number
     // Per buffer, the last segment of its chain and the bytes its segments
     // hold, so that neither an insertion nor its bound needs a walk.
@@ -721,14 +722,44 @@ struct numbering {
     std::vector<saved_current> saved;
 };
 
-// What a label names: from the .aux, from the look ahead, or met.
-struct label_value {
-    std::string number;
-    std::string page;   // empty unless the .aux gives it
-    std::string title;  // of a heading or caption, where known, as the source has it
+// A piece of the label store's text: `len` bytes at `at` in text block
+// `block`; empty pieces have no block.
+struct stored_text {
+    uint32_t block = 0, at = 0, len = 0;
+};
+
+// What few labels have: a page, from the .aux, and the heading of a
+// theorem-like kind.
+struct label_extra {
+    stored_text page;
+    stored_text kind_name;
+};
+
+// A label: its name and what it names, from the .aux, from the look ahead,
+// or met.
+struct label_record {
+    stored_text name;
+    stored_text number;
+    stored_text title;    // of a heading or caption, where known, as the source has it
+    uint32_t extra = 0;   // 1 + its label_extra's number, 0 for none
     unsigned char kind = 0;
-    std::string name;   // of a theorem-like kind: its heading
-    bool met = false;   // its \label was converted
+    bool met = false;     // its \label was converted
+};
+
+// The labels, of which a document may hold tens of thousands: their text
+// in blocks that never move, one small record each, and a table of record
+// numbers found by the name's hash.  A value rewritten leaves its old text
+// behind, so the text grows with the labels met, not with the references.
+struct label_store {
+    std::vector<std::unique_ptr<char[]>> blocks;
+    uint32_t open_block = 0;    // the block short pieces go into
+    size_t open_used = 0;       // its bytes taken, all of it before the first
+    std::deque<label_record> records;
+    std::deque<label_extra> extras;
+    std::vector<uint32_t> slots;  // record number + 1 by hash, 0 where free
+    // The text stored last for each field: labels met in a row mostly share
+    // their title and heading, and often their number.
+    stored_text last_number, last_page, last_title, last_kind_name;
 };
 
 // A bibliography key's label, from the .aux or from the entries met.
@@ -753,11 +784,12 @@ struct references_state {
     bool aux_found = false;  // an .aux was read
     bool chapters = false;   // the class numbers chapters
     numbering numbers;
-    std::unordered_map<std::string, label_value> labels;
+    label_store labels;
     std::unordered_map<std::string, citation_value> citations;
     bool looked_ahead = false;  // the sources were read ahead for labels once
     bool bibliography_ahead = false;  // the look ahead met bibliography entries
-    std::unordered_set<std::string> reported;  // labels and keys reported unknown
+    std::unordered_set<std::string> reported_labels;  // reported unknown
+    std::unordered_set<std::string> reported_keys;    // the same, of bibliography keys
     bool pages_reported = false;  // \pageref without an .aux, reported once
     int footnote = 0;  // footnotes so far
     std::string floats;  // the figures ('f') and tables ('t') open, the innermost last

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -154,6 +155,80 @@ TEST(Extended, Utf8Sources)
         {"\\begin{verbatim}\n\xc3\xa9\xe2\x80\x94\n\\end{verbatim}", "<B2Text>\n<Code>\\x8e \\xd1 \n<Code>\n"},
     };
     check(cases, sizeof cases / sizeof cases[0]);
+}
+
+// The words of `body` that `keep` accepts, in order, markup dropped.
+std::vector<std::string> words_of(const std::string &body, bool (*keep)(const std::string &))
+{
+    std::vector<std::string> words;
+    std::istringstream in(body);
+    for (std::string w; in >> w;)
+        if (keep(w))
+            words.push_back(w);
+    return words;
+}
+
+// Enough labels that their table grows several times, and that the look
+// ahead for the references before them reads the source in many blocks;
+// one is met twice, one has a name longer than the blocks that short
+// names share.
+TEST(Extended, ManyLabelsKeepTheirValues)
+{
+    const int n = 20000;
+    const std::string long_name(20000, 'q');
+    std::string source = "\\documentclass{article}\\begin{document}\n";
+    std::string refs;
+    for (int i = 1; i <= n; ++i)
+        refs += " r\\ref{s:" + std::to_string(i) + "}";
+    source += refs + "\n\n";
+    for (int i = 1; i <= n; ++i) {
+        source += "\\section{T" + std::to_string(i) + "}\\label{s:" + std::to_string(i) + "}";
+        if (i == 5 || i == 7)
+            source += "\\label{twice}";
+        if (i == 9)
+            source += "\\label{" + long_name + "}";
+        source += "\n";
+    }
+    source += "\n" + refs + " x\\ref{twice} x\\ref{" + long_name + "} t\\nameref{s:19999}\n\\end{document}\n";
+    const std::vector<std::string> got =
+        words_of(convert_body(source, true), [](const std::string &w) { return w[0] == 'r' || w[0] == 'x' || w[0] == 't'; });
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 1; i <= n; ++i)
+            expected.push_back("r" + std::to_string(i));
+    // A label met twice names what it was met at last.
+    expected.push_back("x7");
+    expected.push_back("x9");
+    expected.push_back("tT19999");
+    EXPECT_EQ(got, expected);
+}
+
+// Notes wait in a buffer for the end of their paragraph: more of them than
+// the diversion file's lines held in memory, so that their text is read
+// back partly from the file and partly from memory; and as many in a
+// figure, whose text waits in a buffer of its own, so that the notes are
+// copied within the diversion file.
+TEST(Extended, NotesComeWholeAfterTheirParagraph)
+{
+    std::string notes;
+    int word = 0;
+    for (int note = 0; note < 30; ++note) {
+        notes += "p\\footnote{";
+        for (int i = 0; i < 2000; ++i)
+            notes += " n" + std::to_string(word++);
+        notes += "}";
+    }
+    const std::string source = "\\documentclass{article}\\begin{document}\n" + notes + "\n\n\\begin{figure}" +
+                               notes + "\n\ng\\caption{c}\\end{figure}\n\nz\n\\end{document}\n";
+    const std::vector<std::string> got = words_of(convert_body(source, true), [](const std::string &w) {
+        return w[0] == 'n' && w.size() > 1 && isdigit(static_cast<unsigned char>(w[1]));
+    });
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < word; ++i)
+            expected.push_back("n" + std::to_string(i));
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
 }
 
 TEST(Extended, WithoutTheOptionNothingChanges)
