@@ -328,6 +328,8 @@ int body_tail_error()
     return run.sink.placement.error ? run.sink.placement.error : run.sink.placement.move_error;
 }
 
+}  // namespace
+
 // Copies the rest of file `in` to `out`; returns 0, or the errno of a
 // failed read or write.  The kernel copies where it can; a copy it refuses
 // goes on in this process from where it stopped.
@@ -374,6 +376,8 @@ int copy_body(int in, int out)
         }
     }
 }
+
+namespace {
 
 // Forgets the name of the file of ours beside the destination, removing
 // the file if `remove`.

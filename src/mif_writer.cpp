@@ -9,6 +9,8 @@
 // imported graphics' anchored frames, before the page.  While output is
 // suppressed the calls go to the MML writer, which notes the text left
 // unconverted as for MML.
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -198,10 +201,10 @@ size_t printable_prefix(const unsigned char *s, size_t n)
     return i;
 }
 
-// One of 64 slots for `key`.
-inline size_t slot_of(uintptr_t key)
+// One of 2^`bits` slots (64 by default) for `key`.
+inline size_t slot_of(uintptr_t key, int bits = 6)
 {
-    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u) >> 58);
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u) >> (64 - bits));
 }
 
 // A growing buffer of MIF bytes and the primitives that add to it.  Its
@@ -330,6 +333,29 @@ void add_font_properties(mif_buffer &s, const text_font &to, const text_font *fr
         s.put_str(font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>");
 }
 
+// A Font statement in text to font `to`, the shorter of two: what differs
+// from `from` (all of it without one), or, where the paragraph's font
+// `para` is known, a return to it (FTag `') and what differs from that.
+void add_font_statement(mif_buffer &s, const text_font &to, const text_font *from, const text_font *para)
+{
+    const size_t start = s.size;
+    s.put("  <Font");
+    add_font_properties(s, to, from);
+    s.put(">\n");
+    const size_t change = s.size - start;
+    // A return alone is as long as "  <Font <FTag `'>>\n"; without a
+    // family, `to` keeps the one written last, which a return drops.
+    if (!para || !to.family || change <= 19)
+        return;
+    s.put("  <Font <FTag `'>");
+    add_font_properties(s, to, para);
+    s.put(">\n");
+    const size_t back = s.size - start - change;
+    if (back < change)
+        memmove(s.end() - back - change, s.end() - back, back);
+    s.size = start + std::min(change, back);
+}
+
 std::string font_properties(const char *family, int size, int font)
 {
     mif_buffer s;
@@ -447,7 +473,7 @@ void write_pgf(FILE *file, const para_format &p)
         fputs("  <PgfNumbering No>\n", file);
     if (p.tab_stops)
         fprintf(file, "%s\n", tab_stops(p.tab_stops).c_str() + 1);
-    fputs(" > # end of Pgf\n", file);
+    fputs(" >\n", file);
 }
 
 // The paragraph of footnotes' text: the table's row, in the notes' size.
@@ -460,7 +486,7 @@ const char xref_formats[] = "<XRefFormats\n"
                             " <XRefFormat <XRefName `Equation'> <XRefDef `(<$paranumonly\\>)'>>\n"
                             " <XRefFormat <XRefName `Title'> <XRefDef `<$paratext\\>'>>\n"
                             " <XRefFormat <XRefName `Citation'> <XRefDef `<$paranumonly\\>'>>\n"
-                            "> # end of XRefFormats\n";
+                            ">\n";
 
 // Footnotes' IDs, past the page's.
 constexpr int NOTE_IDS = 1000;
@@ -473,7 +499,7 @@ constexpr int FRAME_IDS = 100;
 // table columns without a width of their own share.
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
-                         "> # end of Page\n";
+                         ">\n";
 constexpr double TEXT_WIDTH = 468;
 constexpr double TEXT_HEIGHT = 648;
 
@@ -491,7 +517,12 @@ struct para_state {
     const char *family = nullptr;
     int16_t font = 0;
     int16_t size = 0;
+    // The font of the open Para's format, if known.
+    bool para_font_known = false;
+    text_font para_font = {};
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
+    size_t line_start = 0;    // where the source line being converted begins in `line`
+    size_t carried_start = 0; // string_start as that line began: a String goes on from the line before
     mif_buffer line;          // the current line's statements, not yet emitted
 };
 
@@ -549,19 +580,40 @@ std::string device_independent(const std::string &path)
     return named;
 }
 
+// A file for a part of the output gathered before the flow's paragraphs
+// (notes, tables, frames), with `buffer` for its stream: they come a
+// statement or a row at a time, which would each be a write of their own.
+FILE *open_gathering_file(std::unique_ptr<char[]> &buffer)
+{
+    FILE *file = open_tempfile();
+    if (!file)
+        return nullptr;
+    constexpr size_t GATHERING_BUFFER = 1 << 16;
+    if (!buffer)
+        buffer.reset(new char[GATHERING_BUFFER]);
+    setvbuf(file, buffer.get(), _IOFBF, GATHERING_BUFFER);
+    return file;
+}
+
 // Writes what was gathered in `gathered` as the statement `name` holds,
-// and closes it.
+// and closes it.  The kernel copies the file where it can; where it fails,
+// the rest goes through the streams, whose failure the output's stream
+// keeps for the check of the whole output.
 void write_gathered(FILE *file, FILE *&gathered, const char *name)
 {
     if (!gathered)
         return;
     fprintf(file, "<%s\n", name);
-    rewind(gathered);
-    char block[1 << 16];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, gathered)) > 0)
-        fwrite(block, 1, got, file);
-    fprintf(file, "> # end of %s\n", name);
+    const int from = fileno(gathered);
+    if (fflush(file) != 0 || fflush(gathered) != 0 || lseek(from, 0, SEEK_SET) != 0 ||
+        copy_body(from, fileno(file)) != 0) {
+        fseek(gathered, lseek(from, 0, SEEK_CUR), SEEK_SET);
+        char block[1 << 16];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, gathered)) > 0)
+            fwrite(block, 1, got, file);
+    }
+    fputs(">\n", file);
     fclose(gathered);
     gathered = nullptr;
 }
@@ -614,6 +666,17 @@ struct table_being_written {
     size_t anchor_at = 0;         // where the anchor begins in flow's line
 };
 
+// The opening of a String in text.
+constexpr size_t STRING_OPENING = 11;
+
+// The most of a String's statement that goes on from one source line to
+// the next: FrameMaker itself writes a String for each line it lays out.
+constexpr size_t CARRIED_STRING = 255;
+
+// The Font statements remembered: 1024 slots, as a document changes among
+// some dozen fonts in each of some dozen paragraph formats.
+constexpr int FONT_STATEMENT_BITS = 10;
+
 struct mif_output final : writer, para_state {
     text_font next = {nullptr, 0, 0};  // the next font, as taken last
     // The openings of the Paras' tags, with their fonts, worked out once
@@ -626,15 +689,17 @@ struct mif_output final : writer, para_state {
         text_font font = {};
         bool numbered = false;  // the format's autonumber steps a counter
     } openings[64];
-    // The Font statements written, by the font they change from and the
-    // font they change to; with fast_paths.font_memo.
+    // The Font statements written, by the font they change from, the
+    // font they change to and the paragraph's; with fast_paths.font_memo.
     struct font_statement {
         bool from_known = false;
+        bool para_known = false;
         text_font from = {};
+        text_font para = {};
         text_font to = {};  // family null: the slot is free
         unsigned char length = 0;
         char text[118] = {};
-    } font_statements[64];
+    } font_statements[1 << FONT_STATEMENT_BITS];
     mif_buffer marker;     // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
     // Index entries begun and not ended: one begun in another's text is
@@ -647,6 +712,7 @@ struct mif_output final : writer, para_state {
     // flow's paragraphs.  While a note is written, the flow's paragraph
     // waits in `flow`.
     FILE *notes = nullptr;
+    std::unique_ptr<char[]> notes_buffer;
     int note_count = 0;
     int note_depth = 0;  // notes begun and not ended: those inside a note are text
     bool diverted_note = false;  // the note was begun in a diversion: it is text
@@ -659,6 +725,7 @@ struct mif_output final : writer, para_state {
     // one at a time: a table in a cell, in a note, or in text that may be
     // placed more than once or never is written as text.
     FILE *tables = nullptr;
+    std::unique_ptr<char[]> tables_buffer;
     int table_count = 0;
     int text_tables = 0;  // tables being written as text, open
     table_being_written table;
@@ -723,7 +790,7 @@ struct mif_output final : writer, para_state {
         flow.line.size = table.anchor_at;
         emit(flow.line.data(), flow.line.size);
         flow.line.clear();
-        emit(" > # end of ParaLine\n> # end of Para\n", 37);
+        emit(" >\n>\n", 5);
         flow.in_para = false;
         flow.first_para = true;
     }
@@ -745,6 +812,7 @@ struct mif_output final : writer, para_state {
     // Imported graphics: their frames go to a file of their own, written
     // before the page.  While a graphic's name comes, its text is the name.
     FILE *frames = nullptr;
+    std::unique_ptr<char[]> frames_buffer;
     int frame_count = 0;
     bool in_graphic = false;
     bool graphic_as_text = false;  // the graphic is written as text
@@ -781,7 +849,7 @@ struct mif_output final : writer, para_state {
     void open_string()
     {
         if (!string_start) {
-            line.put("  <String `");
+            line.put("  <String `", STRING_OPENING);
             string_start = line.size;
         }
     }
@@ -800,6 +868,27 @@ struct mif_output final : writer, para_state {
         if (!line.empty())
             put(line.data(), line.size);
         line.clear();
+        line_start = carried_start = 0;
+    }
+
+    // The end of a source line with text: the line's statements go out,
+    // but for a String still open, which goes on with the next line's
+    // text while it holds at most CARRIED_STRING bytes.
+    void end_source_line()
+    {
+        const size_t opening = string_start ? string_start - STRING_OPENING : 0;
+        if (!string_start || line.size - opening > CARRIED_STRING) {
+            emit_line();
+            return;
+        }
+        if (opening > 0) {
+            put(line.data(), opening);
+            memmove(&line.bytes[0], line.data() + opening, line.size - opening);
+            line.size -= opening;
+            string_start = STRING_OPENING;
+        }
+        line_start = line.size;
+        carried_start = string_start;
     }
 
     void close_para()
@@ -807,7 +896,7 @@ struct mif_output final : writer, para_state {
         if (!in_para)
             return;
         emit_line();
-        put(" > # end of ParaLine\n> # end of Para\n", 37);
+        put(" >\n>\n", 5);
         in_para = false;
     }
 
@@ -835,6 +924,8 @@ struct mif_output final : writer, para_state {
         new_para_due = false;
         space_due = false;
         family_known = opened.font_known;
+        para_font_known = opened.font_known;
+        para_font = opened.font;
         if (family_known) {
             family = opened.font.family;
             font = opened.font.style;
@@ -893,37 +984,40 @@ struct mif_output final : writer, para_state {
             family = wanted;
             font = next.style;
             size = next.size;
-            put_font_statement({family, font, size}, family_known ? &written : nullptr);
+            put_font_statement({family, font, size}, family_known ? &written : nullptr,
+                               para_font_known ? &para_font : nullptr);
             family_known = true;
         }
     }
 
-    // A Font statement to font `to`, of what differs from `from` (all of
-    // it without one).
-    void put_font_statement(const text_font &to, const text_font *from)
+    // A Font statement to font `to` (add_font_statement), remembered.  Out
+    // of line: text comes far more often than a change of font.
+    __attribute__((noinline)) void put_font_statement(const text_font &to, const text_font *from, const text_font *para)
     {
         if (!fast_paths.font_memo) {
-            line.put("  <Font");
-            add_font_properties(line, to, from);
-            line.put(">\n");
+            add_font_statement(line, to, from, para);
             return;
         }
-        const uintptr_t from_key = from ? reinterpret_cast<uintptr_t>(from->family) * 31 + from->style * 257u + from->size : 1;
-        font_statement &slot = font_statements[slot_of(
-            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.style * 257u + to.size) * 0x10001 ^ from_key)];
-        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from)) {
+        const auto key = [](const text_font *f) {
+            return f ? reinterpret_cast<uintptr_t>(f->family) * 31 + f->style * 257u + f->size : 1;
+        };
+        font_statement &slot =
+            font_statements[slot_of(((key(&to) * 0x9e3779b97f4a7c15u) ^ key(from)) * 0x9e3779b97f4a7c15u ^ key(para),
+                                    FONT_STATEMENT_BITS)];
+        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from) &&
+            slot.para_known == (para != nullptr) && (!para || slot.para == *para)) {
             line.put(slot.text, slot.length);
             return;
         }
         const size_t start = line.size;
-        line.put("  <Font");
-        add_font_properties(line, to, from);
-        line.put(">\n");
+        add_font_statement(line, to, from, para);
         const size_t length = line.size - start;
         if (!to.family || length > sizeof slot.text)
             return;
         slot.from_known = from != nullptr;
         slot.from = from ? *from : text_font{};
+        slot.para_known = para != nullptr;
+        slot.para = para ? *para : text_font{};
         slot.to = to;
         slot.length = static_cast<unsigned char>(length);
         memcpy(slot.text, line.data() + start, length);
@@ -981,7 +1075,7 @@ struct mif_output final : writer, para_state {
             close_para();
             held = LINE_OWN;
         } else if (line_content) {
-            emit_line();
+            end_source_line();
             space_due = true;
             held = LINE_TEXT;
         } else {
@@ -998,13 +1092,15 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return;
         if (string_start) {
-            // The blank that ends a hex escape stays.
+            // The blank that ends a hex escape stays; what the lines before
+            // gave stays too.
             const char *s = line.data();
-            while (line.size > string_start && s[line.size - 1] == ' ' &&
+            const size_t limit = std::max(string_start, line_start);
+            while (line.size > limit && s[line.size - 1] == ' ' &&
                    !(line.size >= string_start + 5 && memcmp(s + line.size - 5, "\\x", 2) == 0))
                 --line.size;
             if (line.size == string_start) {
-                line.size = string_start - 11;  // the String's opening
+                line.size = string_start - STRING_OPENING;
                 string_start = 0;
             }
         }
@@ -1018,8 +1114,8 @@ struct mif_output final : writer, para_state {
             marker.clear();
             return;
         }
-        string_start = 0;
-        line.clear();
+        string_start = carried_start;
+        line.size = line_start;
     }
     void finish() override
     {
@@ -1035,7 +1131,7 @@ struct mif_output final : writer, para_state {
         }
         mark_promised_targets();
         close_para();
-        static const char end[] = "> # end of TextFlow\n";
+        static const char end[] = ">\n";
         emit(end, sizeof end - 1);
     }
     // The open Para, and what its line holds so far, end where they are,
@@ -1061,14 +1157,14 @@ struct mif_output final : writer, para_state {
                 write_pgf(file, *p);
         if (note_count > 0)
             write_pgf(file, footnote_para);
-        fputs("> # end of PgfCatalog\n<FontCatalog\n", file);
+        fputs(">\n<FontCatalog\n", file);
         for (const char_format *c = chfmttable; c->tag; ++c)
             if (all || used_mark(c))
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
-        fputs("> # end of FontCatalog\n", file);
+        fputs(">\n", file);
         if (all || table_count > 0)
-            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n> # end of TblCatalog\n", file);
+            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n>\n", file);
         if (xrefs_written)
             fputs(xref_formats, file);
         write_gathered(file, frames, "AFrames");
@@ -1329,7 +1425,7 @@ struct mif_output final : writer, para_state {
             diverted_note = true;
             return;
         }
-        if (!in_cell() && !notes && !(notes = open_tempfile()))
+        if (!in_cell() && !notes && !(notes = open_gathering_file(notes_buffer)))
             OOPS<MSG_TEMP_NOT_CREATED>();
         begin_content();
         flush_text();
@@ -1366,7 +1462,7 @@ struct mif_output final : writer, para_state {
         if (!in_para)
             begin_content();  // a note holds at least a paragraph
         close_para();
-        put("> # end of FNote\n", 17);
+        put(">\n", 2);
         in_note = false;
         static_cast<para_state &>(*this) = std::move(flow);
     }
@@ -1486,7 +1582,7 @@ struct mif_output final : writer, para_state {
         } else {
             path = path_from_output(path);
         }
-        if (!frames && !(frames = open_tempfile()))
+        if (!frames && !(frames = open_gathering_file(frames_buffer)))
             OOPS<MSG_TEMP_NOT_CREATED>();
         double width, height;
         graphic_size(graphic, width, height);
@@ -1503,7 +1599,7 @@ struct mif_output final : writer, para_state {
         frame.put(file.data(), file.size());
         frame.put(">\n   ");
         frame.put_str(size);
-        frame.put(">\n > # end of Frame\n");
+        frame.put(">\n >\n");
         fwrite(frame.data(), 1, frame.size, frames);
         begin_content();
         flush_text();
@@ -1659,7 +1755,7 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
         ++text_tables;
         return;
     }
-    if (!tables && !(tables = open_tempfile()))
+    if (!tables && !(tables = open_gathering_file(tables_buffer)))
         OOPS<MSG_TEMP_NOT_CREATED>();
     table = table_being_written();
     if (caption_state == CAPTION_HELD) {
@@ -1714,8 +1810,8 @@ __attribute__((cold)) void mif_output::table_end()
     }
     close_section();
     if (!table.footing.empty())
-        fprintf(tables, "  <TblF\n%s  > # end of TblF\n", table.footing.c_str());
-    fputs(" > # end of Tbl\n", tables);
+        fprintf(tables, "  <TblF\n%s  >\n", table.footing.c_str());
+    fputs(" >\n", tables);
     table.open = false;
     // Text after the table begins a paragraph, as after its rows in MML,
     // and the line it ends in holds nothing more.
@@ -1885,9 +1981,9 @@ __attribute__((cold)) void mif_output::write_table_header()
     if (!table.title.paras.empty()) {
         fputs("  <TblTitle <TblTitleContent\n", tables);
         if (!table.title.notes.empty())
-            fprintf(tables, "<Notes\n%s> # end of Notes\n", table.title.notes.c_str());
+            fprintf(tables, "<Notes\n%s>\n", table.title.notes.c_str());
         fputs(table.title.paras.c_str(), tables);
-        fputs("  > # end of TblTitleContent\n  > # end of TblTitle\n", tables);
+        fputs("  >\n  >\n", tables);
     }
     const table_length &total = table.format.total;
     const float width = total.given() ? total.points + total.line_widths * TEXT_WIDTH : TEXT_WIDTH;
@@ -1925,7 +2021,7 @@ __attribute__((cold)) void mif_output::open_section(const char *section)
 __attribute__((cold)) void mif_output::close_section()
 {
     if (table.section)
-        fprintf(tables, "  > # end of %s\n", table.section);
+        fputs("  >\n", tables);
     table.section = nullptr;
 }
 
@@ -2002,12 +2098,12 @@ __attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells,
         if (!cell.notes.empty()) {
             to += "<Notes\n";
             to += cell.notes;
-            to += "> # end of Notes\n";
+            to += ">\n";
         }
         to += cell.paras.empty() ? table.empty_para : cell.paras;
-        to += "    > # end of CellContent\n    > # end of Cell\n";
+        to += "    >\n    >\n";
     }
-    to += "   > # end of Row\n";
+    to += "   >\n";
     for (int &below : table.rows_below)
         if (below > 0)
             --below;
