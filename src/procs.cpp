@@ -55,11 +55,13 @@ void skip_white_space()
 
 proc_fn procedure_for(int letter)
 {
+    // Made at compile time: a table made at the first call is checked for
+    // at every call.
     struct letters {
         proc_fn of[256] = {};
-        letters()
+        constexpr letters()
         {
-            static const struct {
+            const struct {
                 char letter;
                 proc_fn proc;
             } procedures[] = {
@@ -74,7 +76,7 @@ proc_fn procedure_for(int letter)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
         }
     };
-    static const letters procs;
+    static constexpr letters procs;
     return procs.of[static_cast<unsigned char>(letter)];
 }
 

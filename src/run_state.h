@@ -356,9 +356,8 @@ struct format_state {
     unsigned char para_used[PARA_FORMAT_ROWS] = {};
     para_index paragraphs;        // the paragraph formats by tag
     found_para recent[16] = {};   // the rows found last, by their tag's address
-    const para_format *last_para = nullptr;  // the paragraph format asked for last
-    const char_format *last_row = nullptr;   // and its character format
-    unsigned char *last_row_used = nullptr;  // whose used mark is here
+    // The character format of each paragraph format, by row, once found.
+    const char_format *char_row[PARA_FORMAT_ROWS] = {};
 };
 
 // ---- mml_font ------------------------------------------------------------------
@@ -429,7 +428,6 @@ struct held_line {
     const char *nextfamily = nullptr;
     int16_t nextfont = 0;
     int16_t nextsize = 0;
-    bool next_font_set = false;
     const char *paratag = nullptr;
     const char *prevtag = nullptr;
 };

@@ -86,8 +86,10 @@ void unknown_code(int c)
     report<MSG_BAD_CONTROL_CODE>(c);
 }
 
-// "%b": the token text, with letters in formulas set in Times italic.
-inline void print_token(const char *entry_family, int16_t entry_font)
+// "%b": the token text, with letters in formulas set in Times italic.  Out
+// of line: its call to the writer, inlined, had run_row_template save
+// registers for every template it runs.
+__attribute__((noinline)) void print_token(const char *entry_family, int16_t entry_font)
 {
     if (in_formula() &&
         is_letter(static_cast<unsigned char>(token_text()[0]))) {
