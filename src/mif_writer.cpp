@@ -183,22 +183,25 @@ inline bool stands(unsigned char c)
 }
 
 // How many of the `n` bytes at `s`, from the first, lie from the blank to
-// the tilde: eight at a time, by the carries of their sums.
+// the tilde: eight at a time, by the carries of their sums, the first
+// byte outside told by the lowest mark (a carry only runs on from a byte
+// marked itself).  Up to 7 bytes past `n` are read, as the text path's
+// copy allows past what it copied.
 size_t printable_prefix(const unsigned char *s, size_t n)
 {
     constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (size_t i = 0; i < n; i += 8) {
         uint64_t w;
         memcpy(&w, s + i, 8);
         const uint64_t below_blank = (w - ones * 0x20) & ~w & highs;
         const uint64_t above_tilde = ((w + ones) | w) & highs;
-        if (below_blank | above_tilde)
-            break;
+        if (const uint64_t outside = below_blank | above_tilde) {
+            const int first = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? __builtin_ctzll(outside) / 8
+                                                                          : __builtin_clzll(outside) / 8;
+            return std::min(n, i + static_cast<size_t>(first));
+        }
     }
-    while (i < n && s[i] >= 0x20 && s[i] < 0x7f)
-        ++i;
-    return i;
+    return n;
 }
 
 // One of 2^`bits` slots (64 by default) for `key`.
@@ -701,14 +704,21 @@ struct mif_output final : writer, para_state {
     } openings[64];
     // The Font statements written, by the font they change from, the
     // font they change to and the paragraph's; with fast_paths.font_memo.
+    // The three fonts as five words: the families, then the styles and
+    // sizes with whether `from` and `para` are known, so that a lookup
+    // compares words; all zero where the slot is free.
+    struct font_key {
+        uint64_t word[5];
+        bool operator==(const font_key &k) const
+        {
+            return ((word[0] ^ k.word[0]) | (word[1] ^ k.word[1]) | (word[2] ^ k.word[2]) | (word[3] ^ k.word[3]) |
+                    (word[4] ^ k.word[4])) == 0;
+        }
+    };
     struct font_statement {
-        bool from_known = false;
-        bool para_known = false;
-        text_font from = {};
-        text_font para = {};
-        text_font to = {};  // family null: the slot is free
+        font_key key = {};
         unsigned char length = 0;
-        char text[118] = {};
+        char text[119] = {};
     } font_statements[1 << FONT_STATEMENT_BITS];
     mif_buffer marker;     // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
@@ -994,8 +1004,18 @@ struct mif_output final : writer, para_state {
     }
 
     // Before content: the Para it goes in, and the font it is in (in
-    // family `instead` where one is given).
-    void begin_content(const char *instead = nullptr)
+    // family `instead` where one is given).  Mostly the content goes on in
+    // the open Para in the font written last, which is checked inline.
+    __attribute__((always_inline)) void begin_content(const char *instead = nullptr)
+    {
+        if (in_para && !new_para_due && !space_due && !instead && !pending_tag() && !next_font_set() &&
+            next.family == family && next.style == font && next.size == size) {
+            line_content = true;
+            return;
+        }
+        begin_new_content(instead);
+    }
+    __attribute__((noinline)) void begin_new_content(const char *instead)
     {
         if (in_note) {
             if (!in_para || new_para_due)
@@ -1035,14 +1055,18 @@ struct mif_output final : writer, para_state {
             add_font_statement(line, to, from, para);
             return;
         }
-        const auto key = [](const text_font *f) {
-            return f ? reinterpret_cast<uintptr_t>(f->family) * 31 + f->style * 257u + f->size : 1;
+        const auto style_size = [](const text_font &f) {
+            return static_cast<uint64_t>(static_cast<uint16_t>(f.style)) |
+                   static_cast<uint64_t>(static_cast<uint16_t>(f.size)) << 16;
         };
-        font_statement &slot =
-            font_statements[slot_of(((key(&to) * 0x9e3779b97f4a7c15u) ^ key(from)) * 0x9e3779b97f4a7c15u ^ key(para),
-                                    FONT_STATEMENT_BITS)];
-        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from) &&
-            slot.para_known == (para != nullptr) && (!para || slot.para == *para)) {
+        const text_font none = {};
+        const text_font &f = from ? *from : none, &p = para ? *para : none;
+        const font_key key = {{reinterpret_cast<uintptr_t>(to.family), reinterpret_cast<uintptr_t>(f.family),
+                               reinterpret_cast<uintptr_t>(p.family), style_size(to) | style_size(f) << 32,
+                               style_size(p) | uint64_t{from != nullptr} << 32 | uint64_t{para != nullptr} << 33}};
+        font_statement &slot = font_statements[slot_of(
+            (key.word[0] + 3 * key.word[1] + 5 * key.word[2]) ^ key.word[3] ^ key.word[4] << 40, FONT_STATEMENT_BITS)];
+        if (to.family && slot.key == key) {
             line.put(slot.text, slot.length);
             return;
         }
@@ -1051,11 +1075,7 @@ struct mif_output final : writer, para_state {
         const size_t length = line.size - start;
         if (!to.family || length > sizeof slot.text)
             return;
-        slot.from_known = from != nullptr;
-        slot.from = from ? *from : text_font{};
-        slot.para_known = para != nullptr;
-        slot.para = para ? *para : text_font{};
-        slot.to = to;
+        slot.key = key;
         slot.length = static_cast<unsigned char>(length);
         memcpy(slot.text, line.data() + start, length);
     }
