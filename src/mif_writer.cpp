@@ -881,7 +881,7 @@ struct mif_output final : writer, para_state {
         open_string();
         line.put_escaped(s, n);
     }
-    void open_string()
+    __attribute__((always_inline)) void open_string()
     {
         if (!string_start) {
             line.put("  <String `", STRING_OPENING);
@@ -1064,8 +1064,10 @@ struct mif_output final : writer, para_state {
         const font_key key = {{reinterpret_cast<uintptr_t>(to.family), reinterpret_cast<uintptr_t>(f.family),
                                reinterpret_cast<uintptr_t>(p.family), style_size(to) | style_size(f) << 32,
                                style_size(p) | uint64_t{from != nullptr} << 32 | uint64_t{para != nullptr} << 33}};
+        constexpr uint64_t mix = 0x9e3779b97f4a7c15u;
         font_statement &slot = font_statements[slot_of(
-            (key.word[0] + 3 * key.word[1] + 5 * key.word[2]) ^ key.word[3] ^ key.word[4] << 40, FONT_STATEMENT_BITS)];
+            ((key.word[0] * 31 + key.word[3]) * mix ^ (key.word[1] * 31 + key.word[4])) * mix ^ key.word[2],
+            FONT_STATEMENT_BITS)];
         if (to.family && slot.key == key) {
             line.put(slot.text, slot.length);
             return;
@@ -1290,7 +1292,10 @@ struct mif_output final : writer, para_state {
         }
         begin_content();
         open_string();
-        line.put_escaped(&c, 1);
+        if (stands(first))
+            line.put_char(c);
+        else
+            line.put_escaped(&c, 1);
         // The bytes that stand in the string go in as they are, by the text
         // path's copy where what it copies stands but for control codes
         // and bytes above 0x7E, which end the copy; the first byte that
