@@ -1047,9 +1047,9 @@ struct mif_output final : writer, para_state {
         }
     }
 
-    // A Font statement to font `to` (add_font_statement), remembered.  Out
-    // of line: text comes far more often than a change of font.
-    __attribute__((noinline)) void put_font_statement(const text_font &to, const text_font *from, const text_font *para)
+    // A Font statement to font `to` (add_font_statement), remembered: the
+    // lookup inline, the making of one not seen before out of line.
+    __attribute__((always_inline)) void put_font_statement(const text_font &to, const text_font *from, const text_font *para)
     {
         if (!fast_paths.font_memo) {
             add_font_statement(line, to, from, para);
@@ -1072,6 +1072,11 @@ struct mif_output final : writer, para_state {
             line.put(slot.text, slot.length);
             return;
         }
+        make_font_statement(slot, key, to, from, para);
+    }
+    __attribute__((noinline)) void make_font_statement(font_statement &slot, const font_key &key, const text_font &to,
+                                                      const text_font *from, const text_font *para)
+    {
         const size_t start = line.size;
         add_font_statement(line, to, from, para);
         const size_t length = line.size - start;
