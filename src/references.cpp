@@ -607,12 +607,12 @@ std::string bibitem(numbering &c, const std::string &optional)
 // ---- the look ahead --------------------------------------------------------------
 
 // The environments numbered once.
-bool numbered_once(const std::string &env)
+bool numbered_once(std::string_view env)
 {
     return env == "equation" || env == "multline";
 }
 
-bool copied_as_is(const std::string &env)
+bool copied_as_is(std::string_view env)
 {
     static constexpr std::string_view verbatim[] = {"verbatim", "verbatim*", "lstlisting",
                                                     "comment",  "minted",    "Verbatim"};
@@ -722,7 +722,6 @@ struct look_ahead_reader {
     std::string env_key;  // "{" and an environment's name
     // Whether each definition met is read as its text, found once.
     std::unordered_map<const macro_def *, bool> read_as_text_of;
-
     // The definition of a macro or environment (`key` as find_meaning
     // takes it) whose uses are read as their text, or null.
     const macro_def *counted_definition(std::string_view key)
@@ -860,15 +859,18 @@ struct look_ahead_reader {
             group('{', '}', skipped, 0);
     }
 
-    // Passes over the text from `c` up to the next command or comment,
-    // counting each character, as the loop over the file would one by one.
+    // Passes over the text after `c`, a character counted already, up to
+    // the next command or comment, counting each character, as the loop over
+    // the file would one by one.
     void pass_text()
     {
-        if (!expansions.empty())
-            return;  // an expansion is read a character at a time
-        while (c != '\\' && c != '%' && c != EOF && bytes < READ_BOUND) {
-            // `c` and the characters after it in the block, within the bound.
-            const size_t end = std::min<unsigned long long>(block_len, pos - 1 + (READ_BOUND - bytes));
+        if (!expansions.empty()) {
+            next();  // an expansion is read a character at a time
+            return;
+        }
+        for (;;) {
+            // The characters after `c` in the block, within the bound.
+            const size_t end = std::min<unsigned long long>(block_len, pos + (READ_BOUND - bytes));
             const char *const from = block + pos;
             const char *const stop = static_cast<const char *>(memchr(from, '\\', end - pos));
             if (!percent_known || percent_at < pos) {
@@ -877,9 +879,11 @@ struct look_ahead_reader {
                 percent_known = true;
             }
             const size_t q = std::min(stop ? static_cast<size_t>(stop - block) : end, percent_at);
-            bytes += 1 + (q - pos);
+            bytes += q - pos;
             pos = q;
-            next();
+            if (next() == '\\' || c == '%' || c == EOF || bytes >= READ_BOUND)
+                return;
+            ++bytes;
         }
     }
 
@@ -1076,7 +1080,9 @@ struct look_ahead_reader {
                 skip_to_end(env);
                 return;
             }
-            if (env == "thebibliography")
+            // Its name is compared as a view: the sizes first.
+            const std::string_view name = env;
+            if (name == "thebibliography")
                 count.bibitem = 0;
             if (run.references.theorem_kinds.count(env)) {
                 save(count);
@@ -1089,13 +1095,13 @@ struct look_ahead_reader {
                 return;
             }
             const bool rows = numbered_rows(env.c_str()), once = numbered_once(env);
-            if (rows || once || env == "figure" || env == "figure*" || env == "table" || env == "table*" ||
-                env == "enumerate") {
+            if (rows || once || name == "figure" || name == "figure*" || name == "table" || name == "table*" ||
+                name == "enumerate") {
                 save(count);
                 envs.push_back(env);
                 if (rows || once)
                     equation(count);
-                if (env == "enumerate")
+                if (name == "enumerate")
                     ++count.enumerate_depth;
             }
             break;
@@ -1110,7 +1116,7 @@ struct look_ahead_reader {
             }
             if (envs.empty() || envs.back() != env)
                 return;
-            if (env == "enumerate")
+            if (std::string_view(env) == "enumerate")
                 --count.enumerate_depth;
             restore(count);
             envs.pop_back();
@@ -1125,7 +1131,7 @@ struct look_ahead_reader {
             uncount(count);
             break;
         case ITEM:
-            if (!envs.empty() && envs.back() == "enumerate")
+            if (!envs.empty() && std::string_view(envs.back()) == "enumerate")
                 item(count);
             break;
         case CAPTION: {
@@ -1223,9 +1229,10 @@ struct look_ahead_reader {
                     row_pending = false;
                     equation(count);
                 }
-                next();
                 // The text up to the next command or comment counts for nothing.
-                if (!row_pending)
+                if (row_pending)
+                    next();
+                else
                     pass_text();
                 continue;
             }
