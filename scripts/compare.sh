@@ -2,7 +2,8 @@
 # compare.sh OLD_PAXDOC NEW_PAXDOC [LIST]
 #
 # Converts the same documents with two builds and reports every document on
-# which their output bytes, diagnostics or exit status differ.  Documents:
+# which their output bytes (MML, or MIF under -m), diagnostics or exit
+# status differ.  Documents:
 # the real ones named in LIST (default: $REALDOCS_LIST, else
 # /work/realdocs/list, paths relative to the list's folder), and documents
 # of bench/gen.py with several seeds and sizes, plain and --dense.  Each
@@ -40,15 +41,19 @@ one() {
     (cd "$work" && TZ=UTC SOURCE_DATE_EPOCH=1000000000 TMPDIR=$work/tmp TEXINPUTS=".:$dir" \
        timeout -k 5 120 "$bin" "$name" >"$base/$side.out" 2>"$base/$side.err"
      echo $? >"$base/$side.status")
-    [[ -f $work/$name.mml ]] && mv "$work/$name.mml" "$base/$side.mml"
+    for ext in mml mif; do
+      [[ -f $work/$name.$ext ]] && mv "$work/$name.$ext" "$base/$side.$ext"
+    done
   done
   local what=()
   cmp -s "$base/old.status" "$base/new.status" || what+=("status $(cat "$base/old.status")/$(cat "$base/new.status")")
   cmp -s "$base/old.err" "$base/new.err" || what+=(stderr)
   cmp -s "$base/old.out" "$base/new.out" || what+=(stdout)
-  if [[ -f $base/old.mml || -f $base/new.mml ]]; then
-    cmp -s "$base/old.mml" "$base/new.mml" 2>/dev/null || what+=(mml)
-  fi
+  for ext in mml mif; do
+    if [[ -f $base/old.$ext || -f $base/new.$ext ]]; then
+      cmp -s "$base/old.$ext" "$base/new.$ext" 2>/dev/null || what+=($ext)
+    fi
+  done
   if ((${#what[@]})); then
     echo "DIFF $src: ${what[*]}"
   fi

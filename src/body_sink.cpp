@@ -183,7 +183,10 @@ void flush_lines()
     flush_sink(run.sink.sinks[1]);
 }
 
-void emit(const char *text, size_t len)
+namespace {
+
+// emit() where the sink changes, is diverted or is full.
+__attribute__((noinline)) void emit_elsewhere(const char *text, size_t len)
 {
     const bool diverted = run.sink.diversion_file && run.sink.outputfile == run.sink.diversion_file;
     line_sink &sink = run.sink.sinks[diverted];
@@ -205,6 +208,23 @@ void emit(const char *text, size_t len)
     }
     memcpy(sink.buf + sink.len, text, len);
     sink.len += len;
+}
+
+}  // namespace
+
+// The common case, the body's sink with room, makes no frame: the copy is
+// its last call.
+void emit(const char *text, size_t len)
+{
+    line_sink &sink = run.sink.sinks[0];
+    const bool diverted = run.sink.diversion_file && run.sink.outputfile == run.sink.diversion_file;
+    if (diverted || run.sink.outputfile != sink.file || sink.len + len > SINK_BLOCK) {
+        emit_elsewhere(text, len);
+        return;
+    }
+    char *at = sink.buf + sink.len;
+    sink.len += len;
+    memcpy(at, text, len);
 }
 
 void sink_diversions_to(FILE *file)
@@ -308,6 +328,8 @@ int body_tail_error()
     return run.sink.placement.error ? run.sink.placement.error : run.sink.placement.move_error;
 }
 
+}  // namespace
+
 // Copies the rest of file `in` to `out`; returns 0, or the errno of a
 // failed read or write.  The kernel copies where it can; a copy it refuses
 // goes on in this process from where it stopped.
@@ -354,6 +376,8 @@ int copy_body(int in, int out)
         }
     }
 }
+
+namespace {
 
 // Forgets the name of the file of ours beside the destination, removing
 // the file if `remove`.

@@ -67,5 +67,8 @@ void abandon_output();
 // Removes the named file of ours beside the destination, if there is one;
 // safe in a signal handler.
 void remove_partial_output();
+// Copies the rest of file `in` to `out`; returns 0, or the errno of a
+// failed read or write.
+int copy_body(int in, int out);
 
 #endif

@@ -117,6 +117,14 @@ const cmd_entry extended_commands[] = {
     {"\\href",            "%(V){-%p"},
     {"\\hyperref",        "%o%p"},
     {"\\includegraphics", "%*%[G%(V){%]G"},
+    // The epsf and psfig packages' graphics: the argument stays the text
+    // it is where the output has no frames
+    {"\\epsfig",          "%[E%p%]G"},
+    {"\\psfig",           "%[E%p%]G"},
+    {"\\epsffile",        "%[p%p%]G"},
+    {"\\epsfbox",         "%[p%p%]G"},
+    {"\\epsfxsize",       "%[x"},
+    {"\\epsfysize",       "%[y"},
     {"\\graphicspath",    "%(U)"},
     {"\\color",           "%o%x"},
     {"\\textcolor",       "%o%x%p"},
@@ -652,6 +660,8 @@ const cmd_entry extended_slash_chars[] = {
     {"\\|", "||"},
     // A row of numbered equations is counted
     {"\\\\", "%(H)r%*%o%]R%n%&%[R"},
+    // A tab stop of a tabbing environment ends a cell of its table
+    {"\\>", "%?a%]s%\b\\t%!"},
     {nullptr, nullptr},
 };
 
@@ -706,6 +716,7 @@ const env_entry extended_environments[] = {
     {"supertabular",   "%[t%x%T",     "%]t%n", "<ETable>", ' ', 'P', 4},
     {"supertabular*",  "%[w%x%x%T",   "%]t%n", "<ETable>", ' ', 'P', 4},
     {"mpsupertabular", "%[t%x%T",     "%]t%n", "<ETable>", ' ', 'P', 4},
+    {"tabbing",        "%[b%T",       "%]t%n", "<ETable>", ' ', 'P', 4},
     // Verbatim packages: read as they stand up to their own end; the rest of
     // the line that begins them holds options
     {"lstlisting",  "%T%L", "%n", "<Code>", 'P', 'P', 1},

@@ -53,14 +53,12 @@ const para_format *para_index::find(const char *tag) const
     }
 }
 
-const para_format *get_para_format(const char *tag)
+namespace {
+
+// get_para_format() of a tag not found last where its text is.
+__attribute__((noinline)) const para_format *look_up_para_format(const char *tag, found_para &last)
 {
-    if (!tag)
-        return nullptr;
-    // The same tags come back again and again, mostly from the same
-    // strings: the rows last found are kept by where their tag text was.
-    found_para &last = run.formats.recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
-    if (last.tag == tag && last.row && (last.row->tag == tag || strcmp(last.row->tag, tag) == 0)) {
+    if (last.tag == tag && last.row && strcmp(last.row->tag, tag) == 0) {
         *last.used = 1;
         return last.row;
     }
@@ -71,6 +69,22 @@ const para_format *get_para_format(const char *tag)
     }
     report<MSG_PARA_TAG_UNREGISTERED>(tag);
     return nullptr;
+}
+
+}  // namespace
+
+const para_format *get_para_format(const char *tag)
+{
+    if (!tag)
+        return nullptr;
+    // The same tags come back again and again, mostly from the same
+    // strings: the rows last found are kept by where their tag text was.
+    found_para &last = run.formats.recent[(reinterpret_cast<uintptr_t>(tag) >> 3) & 15];
+    if (last.tag == tag && last.row && last.row->tag == tag) {
+        *last.used = 1;
+        return last.row;
+    }
+    return look_up_para_format(tag, last);
 }
 
 // The paragraph format of a tag of `len` characters at `tag`, if any,
@@ -89,16 +103,15 @@ const char_format *get_char_format(const para_format *para)
 {
     if (!para)
         return nullptr;
-    if (para == run.formats.last_para) {
-        *run.formats.last_row_used = 1;
-        return run.formats.last_row;
+    const char_format *&row = run.formats.char_row[para - paratable];
+    if (row) {
+        used_mark(row) = 1;
+        return row;
     }
     for (const char_format *c = chfmttable; c->tag; ++c)
         if (c->tag == para->char_tag) {
             used_mark(c) = 1;
-            run.formats.last_para = para;
-            run.formats.last_row = c;
-            run.formats.last_row_used = &used_mark(c);
+            row = c;
             return c;
         }
     report<MSG_CHAR_TAG_UNREGISTERED>(para->char_tag);
@@ -154,7 +167,7 @@ bool register_para(const para_format *para)
 namespace {
 
 // The paragraph ends, and the next begins in the environment's tag.
-void paragraph_ends(const char *tag, bool next_in_tag)
+__attribute__((noinline)) void paragraph_ends(const char *tag, bool next_in_tag)
 {
     out().paragraph_end();
     if (!next_in_tag)
@@ -199,7 +212,6 @@ void hold_formats(held_line &held)
     held.nextfamily = f.nextfamily;
     held.nextfont = f.nextfont;
     held.nextsize = f.nextsize;
-    held.next_font_set = f.next_font_set;
     held.paratag = f.paratag;
     held.prevtag = f.prevtag;
 }
@@ -211,7 +223,9 @@ void resume_formats(const held_line &held)
     f.nextfamily = held.nextfamily;
     f.nextfont = held.nextfont;
     f.nextsize = held.nextsize;
-    f.next_font_set = held.next_font_set;
+    // The writer's font may have changed meanwhile: it compares its own
+    // with the next font before the next text.
+    f.next_font_set = true;
     f.paratag = held.paratag;
     f.prevtag = held.prevtag;
 }

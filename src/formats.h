@@ -29,20 +29,29 @@ inline int16_t next_size()
 {
     return run.formats.nextsize;
 }
+// The font set again as it is raises no flag: templates and groups set it
+// back far more often than they change it, and the writer would only find
+// its font the same.
 inline void set_next_family(const char *family)
 {
-    run.formats.nextfamily = family;
-    run.formats.next_font_set = true;
+    if (family != run.formats.nextfamily) {
+        run.formats.nextfamily = family;
+        run.formats.next_font_set = true;
+    }
 }
 inline void set_next_font(int16_t font)
 {
-    run.formats.nextfont = font;
-    run.formats.next_font_set = true;
+    if (font != run.formats.nextfont) {
+        run.formats.nextfont = font;
+        run.formats.next_font_set = true;
+    }
 }
 inline void set_next_size(int16_t size)
 {
-    run.formats.nextsize = size;
-    run.formats.next_font_set = true;
+    if (size != run.formats.nextsize) {
+        run.formats.nextsize = size;
+        run.formats.next_font_set = true;
+    }
 }
 
 // Whether the next font has been set since the writer took it last.

@@ -103,6 +103,11 @@ graphic_length read_length(std::string_view value)
 
 }  // namespace
 
+graphic_length read_graphic_length(std::string_view value)
+{
+    return read_length(value);
+}
+
 imported_graphic read_graphic_options(std::string_view options)
 {
     imported_graphic graphic;
@@ -116,7 +121,11 @@ imported_graphic read_graphic_options(std::string_view options)
         const size_t equals = pair.find('=');
         const std::string_view key = trimmed(pair.substr(0, equals));
         const std::string_view value = equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1);
-        if (key == "width") {
+        if (key == "file" || key == "figure") {
+            const std::string_view name = unbraced(value);
+            if (name.find_first_of("\\{}%") == std::string_view::npos)
+                graphic.name = name;
+        } else if (key == "width") {
             graphic.width = read_length(value);
         } else if (key == "height" || key == "totalheight") {
             graphic.height = read_length(value);

@@ -73,24 +73,18 @@ void addtext_by_chars(const char *text, size_t len)
 
 namespace {
 
-// Adds the markup that brings the line's font to `next`, which it is not in.
-__attribute__((noinline)) void add_font_markup(const text_font &next)
+// Adds markup of the font.
+__attribute__((noinline)) void add_font_markup(const font_change &memo)
 {
-    const font_change &memo = mml_font_change(next);
-    // Short markup goes in as one block; the line has room past its end.
-    if (memo.length <= 32 && run.line.obpos + memo.length <= BUFSIZE) {
-        memcpy(run.line.outputbuf + run.line.obpos, memo.markup, 32);
-        run.line.obpos += memo.length;
-    } else {
-        addtext(memo.markup, memo.length);
-    }
+    addtext(memo.markup, memo.length);
     run.line.lastch = 0;
 }
 
 }  // namespace
 
-// Kept apart from the markup, so that a change undone before text, a
-// frequent one, costs little.
+// Kept apart from the text path, so that a change undone before text, a
+// frequent one, costs little there.  The markup of a font met before goes
+// in here, where the rest is called, so that it saves no registers.
 __attribute__((noinline)) void change_font()
 {
     // A marker's text keeps the font as it is: the change waits for the
@@ -98,8 +92,17 @@ __attribute__((noinline)) void change_font()
     if (in_marker_text())
         return;
     const text_font next = take_next_font();
-    if (!(next == run.mml_font.line))
-        add_font_markup(next);
+    if (next == run.mml_font.line)
+        return;
+    const font_change *memo = remembered_font_change(next);
+    // Short markup goes in as one block; the line has room past its end.
+    if (memo && memo->length <= 32 && run.line.obpos + memo->length <= BUFSIZE) {
+        memcpy(run.line.outputbuf + run.line.obpos, memo->markup, 32);
+        run.line.obpos += memo->length;
+        run.line.lastch = 0;
+        return;
+    }
+    add_font_markup(memo ? *memo : learn_font_change(next));
 }
 
 void appendchar(int c)
@@ -246,9 +249,19 @@ void backup_white_space()
 // An empty line, then the tag on a line of its own.
 static void write_tag_line(const char *tag)
 {
-    emit("\n", 1);
-    emit(tag, strlen(tag));
-    emit("\n", 1);
+    // One piece where the tag is short, as tags are.
+    const size_t len = strlen(tag);
+    char piece[128];
+    if (len + 2 > sizeof piece) {
+        emit("\n", 1);
+        emit(tag, len);
+        emit("\n", 1);
+        return;
+    }
+    piece[0] = '\n';
+    memcpy(piece + 1, tag, len);
+    piece[len + 1] = '\n';
+    emit(piece, len + 2);
 }
 
 namespace {
@@ -301,14 +314,14 @@ size_t break_point(size_t len)
 
 }  // namespace
 
-bool break_line(size_t &pos)
+size_t break_line(size_t pos)
 {
     // Marker text is rewritten from where it began, and a NUL ends the line.
     if (in_marker_text() || run.line.nul_in_line)
-        return false;
+        return NO_BREAK;
     const size_t cut = break_point(pos);
     if (cut == 0)
-        return false;
+        return NO_BREAK;
     if (current_env()->mode == VERBATIM_MODE) {
         if (!run.line.line_continued)
             emit_verbatim_lead();
@@ -330,8 +343,7 @@ bool break_line(size_t &pos)
         }
     }
     memmove(run.line.outputbuf, run.line.outputbuf + cut, pos - cut);
-    pos -= cut;
-    return true;
+    return pos - cut;
 }
 
 line_kind newline()

@@ -47,16 +47,24 @@ inline suppression_note &suppression()
 
 // Makes room in a line of `pos` characters that has reached the limit: its
 // first part goes out as a line of its own, which the importer reads as
-// part of the same paragraph, and `pos` is what is left.  False where the
-// line cannot be broken: it then loses what does not fit.
-bool break_line(size_t &pos);
+// part of the same paragraph; returns the length of what is left, or
+// NO_BREAK where the line cannot be broken: it then loses what does not
+// fit.  The length goes by value, so that a caller keeps its own in a
+// register.
+constexpr size_t NO_BREAK = static_cast<size_t>(-1);
+size_t break_line(size_t pos);
 
 inline void addchar_at(size_t &pos, int c)
 {
-    if (pos < BUFSIZE || break_line(pos))
-        run.line.outputbuf[pos++] = static_cast<char>(c);
-    else
-        run.line.overflow = true;
+    if (pos >= BUFSIZE) {
+        const size_t left = break_line(pos);
+        if (left == NO_BREAK) {
+            run.line.overflow = true;
+            return;
+        }
+        pos = left;
+    }
+    run.line.outputbuf[pos++] = static_cast<char>(c);
 }
 
 // Adds `len` characters: at once where the line has room, else one by one

@@ -9,6 +9,8 @@
 // imported graphics' anchored frames, before the page.  While output is
 // suppressed the calls go to the MML writer, which notes the text left
 // unconverted as for MML.
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -198,10 +201,10 @@ size_t printable_prefix(const unsigned char *s, size_t n)
     return i;
 }
 
-// One of 64 slots for `key`.
-inline size_t slot_of(uintptr_t key)
+// One of 2^`bits` slots (64 by default) for `key`.
+inline size_t slot_of(uintptr_t key, int bits = 6)
 {
-    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u) >> 58);
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u) >> (64 - bits));
 }
 
 // A growing buffer of MIF bytes and the primitives that add to it.  Its
@@ -330,6 +333,29 @@ void add_font_properties(mif_buffer &s, const text_font &to, const text_font *fr
         s.put_str(font & 0x02 ? " <FPosition FSubscript>" : font & 0x01 ? " <FPosition FSuperscript>" : " <FPosition FNormal>");
 }
 
+// A Font statement in text to font `to`, the shorter of two: what differs
+// from `from` (all of it without one), or, where the paragraph's font
+// `para` is known, a return to it (FTag `') and what differs from that.
+void add_font_statement(mif_buffer &s, const text_font &to, const text_font *from, const text_font *para)
+{
+    const size_t start = s.size;
+    s.put("  <Font");
+    add_font_properties(s, to, from);
+    s.put(">\n");
+    const size_t change = s.size - start;
+    // A return alone is as long as "  <Font <FTag `'>>\n"; without a
+    // family, `to` keeps the one written last, which a return drops.
+    if (!para || !to.family || change <= 19)
+        return;
+    s.put("  <Font <FTag `'>");
+    add_font_properties(s, to, para);
+    s.put(">\n");
+    const size_t back = s.size - start - change;
+    if (back < change)
+        memmove(s.end() - back - change, s.end() - back, back);
+    s.size = start + std::min(change, back);
+}
+
 std::string font_properties(const char *family, int size, int font)
 {
     mif_buffer s;
@@ -447,7 +473,7 @@ void write_pgf(FILE *file, const para_format &p)
         fputs("  <PgfNumbering No>\n", file);
     if (p.tab_stops)
         fprintf(file, "%s\n", tab_stops(p.tab_stops).c_str() + 1);
-    fputs(" > # end of Pgf\n", file);
+    fputs(" >\n", file);
 }
 
 // The paragraph of footnotes' text: the table's row, in the notes' size.
@@ -460,7 +486,7 @@ const char xref_formats[] = "<XRefFormats\n"
                             " <XRefFormat <XRefName `Equation'> <XRefDef `(<$paranumonly\\>)'>>\n"
                             " <XRefFormat <XRefName `Title'> <XRefDef `<$paratext\\>'>>\n"
                             " <XRefFormat <XRefName `Citation'> <XRefDef `<$paranumonly\\>'>>\n"
-                            "> # end of XRefFormats\n";
+                            ">\n";
 
 // Footnotes' IDs, past the page's.
 constexpr int NOTE_IDS = 1000;
@@ -473,7 +499,7 @@ constexpr int FRAME_IDS = 100;
 // table columns without a width of their own share.
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
-                         "> # end of Page\n";
+                         ">\n";
 constexpr double TEXT_WIDTH = 468;
 constexpr double TEXT_HEIGHT = 648;
 
@@ -491,8 +517,23 @@ struct para_state {
     const char *family = nullptr;
     int16_t font = 0;
     int16_t size = 0;
+    // The font of the open Para's format, if known.
+    bool para_font_known = false;
+    text_font para_font = {};
     size_t string_start = 0;  // where the open String's characters begin in `line`; 0: none open
+    size_t line_start = 0;    // where the source line being converted begins in `line`
+    size_t carried_start = 0; // string_start as that line began: a String goes on from the line before
     mif_buffer line;          // the current line's statements, not yet emitted
+    // Marks of notes in the open Para whose text may still come
+    // (\footnotemark): while there are any, its lines wait in
+    // `marked_lines`, where each mark's statements lie from `start` to
+    // `end`, so that the note can be anchored in its place.
+    struct waiting_mark {
+        int number;
+        size_t start, end;
+    };
+    std::vector<waiting_mark> marks;
+    std::string marked_lines;
 };
 
 // A graphic's size where its file's own is unknown: 3in by 2in.
@@ -549,19 +590,40 @@ std::string device_independent(const std::string &path)
     return named;
 }
 
+// A file for a part of the output gathered before the flow's paragraphs
+// (notes, tables, frames), with `buffer` for its stream: they come a
+// statement or a row at a time, which would each be a write of their own.
+FILE *open_gathering_file(std::unique_ptr<char[]> &buffer)
+{
+    FILE *file = open_tempfile();
+    if (!file)
+        return nullptr;
+    constexpr size_t GATHERING_BUFFER = 1 << 16;
+    if (!buffer)
+        buffer.reset(new char[GATHERING_BUFFER]);
+    setvbuf(file, buffer.get(), _IOFBF, GATHERING_BUFFER);
+    return file;
+}
+
 // Writes what was gathered in `gathered` as the statement `name` holds,
-// and closes it.
+// and closes it.  The kernel copies the file where it can; where it fails,
+// the rest goes through the streams, whose failure the output's stream
+// keeps for the check of the whole output.
 void write_gathered(FILE *file, FILE *&gathered, const char *name)
 {
     if (!gathered)
         return;
     fprintf(file, "<%s\n", name);
-    rewind(gathered);
-    char block[1 << 16];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, gathered)) > 0)
-        fwrite(block, 1, got, file);
-    fprintf(file, "> # end of %s\n", name);
+    const int from = fileno(gathered);
+    if (fflush(file) != 0 || fflush(gathered) != 0 || lseek(from, 0, SEEK_SET) != 0 ||
+        copy_body(from, fileno(file)) != 0) {
+        fseek(gathered, lseek(from, 0, SEEK_CUR), SEEK_SET);
+        char block[1 << 16];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, gathered)) > 0)
+            fwrite(block, 1, got, file);
+    }
+    fputs(">\n", file);
     fclose(gathered);
     gathered = nullptr;
 }
@@ -614,6 +676,17 @@ struct table_being_written {
     size_t anchor_at = 0;         // where the anchor begins in flow's line
 };
 
+// The opening of a String in text.
+constexpr size_t STRING_OPENING = 11;
+
+// The most of a String's statement that goes on from one source line to
+// the next: FrameMaker itself writes a String for each line it lays out.
+constexpr size_t CARRIED_STRING = 255;
+
+// The Font statements remembered: 1024 slots, as a document changes among
+// some dozen fonts in each of some dozen paragraph formats.
+constexpr int FONT_STATEMENT_BITS = 10;
+
 struct mif_output final : writer, para_state {
     text_font next = {nullptr, 0, 0};  // the next font, as taken last
     // The openings of the Paras' tags, with their fonts, worked out once
@@ -626,15 +699,17 @@ struct mif_output final : writer, para_state {
         text_font font = {};
         bool numbered = false;  // the format's autonumber steps a counter
     } openings[64];
-    // The Font statements written, by the font they change from and the
-    // font they change to; with fast_paths.font_memo.
+    // The Font statements written, by the font they change from, the
+    // font they change to and the paragraph's; with fast_paths.font_memo.
     struct font_statement {
         bool from_known = false;
+        bool para_known = false;
         text_font from = {};
+        text_font para = {};
         text_font to = {};  // family null: the slot is free
         unsigned char length = 0;
         char text[118] = {};
-    } font_statements[64];
+    } font_statements[1 << FONT_STATEMENT_BITS];
     mif_buffer marker;     // the text of the open marker's MText
     int marker_parts = 0;  // parts of the open marker's text begun and not ended
     // Index entries begun and not ended: one begun in another's text is
@@ -647,6 +722,7 @@ struct mif_output final : writer, para_state {
     // flow's paragraphs.  While a note is written, the flow's paragraph
     // waits in `flow`.
     FILE *notes = nullptr;
+    std::unique_ptr<char[]> notes_buffer;
     int note_count = 0;
     int note_depth = 0;  // notes begun and not ended: those inside a note are text
     bool diverted_note = false;  // the note was begun in a diversion: it is text
@@ -659,8 +735,13 @@ struct mif_output final : writer, para_state {
     // one at a time: a table in a cell, in a note, or in text that may be
     // placed more than once or never is written as text.
     FILE *tables = nullptr;
+    std::unique_ptr<char[]> tables_buffer;
     int table_count = 0;
     int text_tables = 0;  // tables being written as text, open
+    // Per table written as text: a tabbing environment's, whose tab stops
+    // write their tabs themselves.
+    std::vector<bool> text_tab_stops;
+    bool tabbing_tables = false;  // a tabbing environment's table was written as a Tbl
     table_being_written table;
     // Tables anchored in a float's text, with the float buffer's filling,
     // until that text is placed; those whose text is lost are anchored at
@@ -721,9 +802,12 @@ struct mif_output final : writer, para_state {
         anchors_lost.push_back(table.id);
         para_state &flow = table.flow;
         flow.line.size = table.anchor_at;
+        emit(flow.marked_lines.data(), flow.marked_lines.size());
+        flow.marks.clear();
+        flow.marked_lines.clear();
         emit(flow.line.data(), flow.line.size);
         flow.line.clear();
-        emit(" > # end of ParaLine\n> # end of Para\n", 37);
+        emit(" >\n>\n", 5);
         flow.in_para = false;
         flow.first_para = true;
     }
@@ -738,13 +822,22 @@ struct mif_output final : writer, para_state {
     // Cross-references: the Cross-Ref markers written, each once; the
     // targets referred to ahead of their markers; whether any XRef was
     // written, for which the formats are defined.
-    std::vector<bool> notes_as_text;  // per note open: it is written as text
+    // Per note open: how it is written.
+    enum note_form : unsigned char { NOTE_ANCHORED, NOTE_AS_TEXT, NOTE_AS_PARA };
+    std::vector<note_form> note_forms;
+    // A note's text without a mark to anchor it at (\footnotetext) is a
+    // Para of the notes' format where it stands; the format state around
+    // it waits meanwhile.
+    bool in_note_para = false;
+    bool note_paras_written = false;
+    held_line before_note_para;
     std::unordered_set<std::string> marked;
     std::set<std::string> promised;
     bool xrefs_written = false;
     // Imported graphics: their frames go to a file of their own, written
     // before the page.  While a graphic's name comes, its text is the name.
     FILE *frames = nullptr;
+    std::unique_ptr<char[]> frames_buffer;
     int frame_count = 0;
     bool in_graphic = false;
     bool graphic_as_text = false;  // the graphic is written as text
@@ -781,7 +874,7 @@ struct mif_output final : writer, para_state {
     void open_string()
     {
         if (!string_start) {
-            line.put("  <String `");
+            line.put("  <String `", STRING_OPENING);
             string_start = line.size;
         }
     }
@@ -794,12 +887,43 @@ struct mif_output final : writer, para_state {
         string_start = 0;
     }
 
+    // Statements of the line that are done: held with the lines a mark
+    // waits in, else out.
+    void pass_line(const char *s, size_t n)
+    {
+        if (marks.empty())
+            put(s, n);
+        else
+            marked_lines.append(s, n);
+    }
+
     void emit_line()
     {
         flush_text();
         if (!line.empty())
-            put(line.data(), line.size);
+            pass_line(line.data(), line.size);
         line.clear();
+        line_start = carried_start = 0;
+    }
+
+    // The end of a source line with text: the line's statements go out,
+    // but for a String still open, which goes on with the next line's
+    // text while it holds at most CARRIED_STRING bytes.
+    void end_source_line()
+    {
+        const size_t opening = string_start ? string_start - STRING_OPENING : 0;
+        if (!string_start || line.size - opening > CARRIED_STRING) {
+            emit_line();
+            return;
+        }
+        if (opening > 0) {
+            pass_line(line.data(), opening);
+            memmove(&line.bytes[0], line.data() + opening, line.size - opening);
+            line.size -= opening;
+            string_start = STRING_OPENING;
+        }
+        line_start = line.size;
+        carried_start = string_start;
     }
 
     void close_para()
@@ -807,7 +931,9 @@ struct mif_output final : writer, para_state {
         if (!in_para)
             return;
         emit_line();
-        put(" > # end of ParaLine\n> # end of Para\n", 37);
+        if (!marks.empty())
+            release_marks();
+        put(" >\n>\n", 5);
         in_para = false;
     }
 
@@ -835,6 +961,8 @@ struct mif_output final : writer, para_state {
         new_para_due = false;
         space_due = false;
         family_known = opened.font_known;
+        para_font_known = opened.font_known;
+        para_font = opened.font;
         if (family_known) {
             family = opened.font.family;
             font = opened.font.style;
@@ -893,37 +1021,40 @@ struct mif_output final : writer, para_state {
             family = wanted;
             font = next.style;
             size = next.size;
-            put_font_statement({family, font, size}, family_known ? &written : nullptr);
+            put_font_statement({family, font, size}, family_known ? &written : nullptr,
+                               para_font_known ? &para_font : nullptr);
             family_known = true;
         }
     }
 
-    // A Font statement to font `to`, of what differs from `from` (all of
-    // it without one).
-    void put_font_statement(const text_font &to, const text_font *from)
+    // A Font statement to font `to` (add_font_statement), remembered.  Out
+    // of line: text comes far more often than a change of font.
+    __attribute__((noinline)) void put_font_statement(const text_font &to, const text_font *from, const text_font *para)
     {
         if (!fast_paths.font_memo) {
-            line.put("  <Font");
-            add_font_properties(line, to, from);
-            line.put(">\n");
+            add_font_statement(line, to, from, para);
             return;
         }
-        const uintptr_t from_key = from ? reinterpret_cast<uintptr_t>(from->family) * 31 + from->style * 257u + from->size : 1;
-        font_statement &slot = font_statements[slot_of(
-            (reinterpret_cast<uintptr_t>(to.family) * 31 + to.style * 257u + to.size) * 0x10001 ^ from_key)];
-        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from)) {
+        const auto key = [](const text_font *f) {
+            return f ? reinterpret_cast<uintptr_t>(f->family) * 31 + f->style * 257u + f->size : 1;
+        };
+        font_statement &slot =
+            font_statements[slot_of(((key(&to) * 0x9e3779b97f4a7c15u) ^ key(from)) * 0x9e3779b97f4a7c15u ^ key(para),
+                                    FONT_STATEMENT_BITS)];
+        if (slot.to.family && slot.to == to && slot.from_known == (from != nullptr) && (!from || slot.from == *from) &&
+            slot.para_known == (para != nullptr) && (!para || slot.para == *para)) {
             line.put(slot.text, slot.length);
             return;
         }
         const size_t start = line.size;
-        line.put("  <Font");
-        add_font_properties(line, to, from);
-        line.put(">\n");
+        add_font_statement(line, to, from, para);
         const size_t length = line.size - start;
         if (!to.family || length > sizeof slot.text)
             return;
         slot.from_known = from != nullptr;
         slot.from = from ? *from : text_font{};
+        slot.para_known = para != nullptr;
+        slot.para = para ? *para : text_font{};
         slot.to = to;
         slot.length = static_cast<unsigned char>(length);
         memcpy(slot.text, line.data() + start, length);
@@ -981,7 +1112,7 @@ struct mif_output final : writer, para_state {
             close_para();
             held = LINE_OWN;
         } else if (line_content) {
-            emit_line();
+            end_source_line();
             space_due = true;
             held = LINE_TEXT;
         } else {
@@ -998,13 +1129,15 @@ struct mif_output final : writer, para_state {
         if (output_suppressed())
             return;
         if (string_start) {
-            // The blank that ends a hex escape stays.
+            // The blank that ends a hex escape stays; what the lines before
+            // gave stays too.
             const char *s = line.data();
-            while (line.size > string_start && s[line.size - 1] == ' ' &&
+            const size_t limit = std::max(string_start, line_start);
+            while (line.size > limit && s[line.size - 1] == ' ' &&
                    !(line.size >= string_start + 5 && memcmp(s + line.size - 5, "\\x", 2) == 0))
                 --line.size;
             if (line.size == string_start) {
-                line.size = string_start - 11;  // the String's opening
+                line.size = string_start - STRING_OPENING;
                 string_start = 0;
             }
         }
@@ -1018,8 +1151,14 @@ struct mif_output final : writer, para_state {
             marker.clear();
             return;
         }
-        string_start = 0;
-        line.clear();
+        if (in_cell() && text_tables == 0 && table.format.tab_stops) {
+            drop_tabbing_row();
+            return;
+        }
+        string_start = carried_start;
+        line.size = line_start;
+        while (!marks.empty() && marks.back().start >= marked_lines.size() + line_start)
+            marks.pop_back();
     }
     void finish() override
     {
@@ -1035,7 +1174,7 @@ struct mif_output final : writer, para_state {
         }
         mark_promised_targets();
         close_para();
-        static const char end[] = "> # end of TextFlow\n";
+        static const char end[] = ">\n";
         emit(end, sizeof end - 1);
     }
     // The open Para, and what its line holds so far, end where they are,
@@ -1059,16 +1198,24 @@ struct mif_output final : writer, para_state {
         for (const para_format *p = paratable; p < paratable + BUILT_IN_PARA_ROWS; ++p)
             if (all || used_mark(p))
                 write_pgf(file, *p);
-        if (note_count > 0)
+        if (note_count > 0 || note_paras_written)
             write_pgf(file, footnote_para);
-        fputs("> # end of PgfCatalog\n<FontCatalog\n", file);
+        fputs(">\n<FontCatalog\n", file);
         for (const char_format *c = chfmttable; c->tag; ++c)
             if (all || used_mark(c))
                 fprintf(file, " <Font <FTag %s>%s>\n", mif_string(strip_angle_brackets(c->tag)).c_str(),
                         font_properties(c->family, c->size, c->font).c_str());
-        fputs("> # end of FontCatalog\n", file);
-        if (all || table_count > 0)
-            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n> # end of TblCatalog\n", file);
+        fputs(">\n", file);
+        if (all || table_count > 0) {
+            fputs("<TblCatalog\n <TblFormat <TblTag `Format A'> <TblTitlePlacement InHeader>>\n", file);
+            // A tabbing environment's table, without rules.
+            if (all || tabbing_tables)
+                fputs(" <TblFormat <TblTag `Tabbing'> <TblTitlePlacement InHeader>\n"
+                      "  <TblLRuling `'> <TblRRuling `'> <TblTRuling `'> <TblBRuling `'> <TblColumnRuling `'>\n"
+                      "  <TblBodyRowRuling `'> <TblHFRowRuling `'> <TblSeparatorRuling `'>>\n",
+                      file);
+            fputs(">\n", file);
+        }
         if (xrefs_written)
             fputs(xref_formats, file);
         write_gathered(file, frames, "AFrames");
@@ -1236,7 +1383,12 @@ struct mif_output final : writer, para_state {
             family_instead = TIMESFAMILY;
         return put_utf8(bytes, code);
     }
-    void tab() override { special(0x08); }
+    // In a tabbing environment's Tbl the cells stand for the tab stops.
+    void tab() override
+    {
+        if (!(in_cell() && text_tables == 0 && table.format.tab_stops))
+            special(0x08);
+    }
     void hard_space() override { special(0x11); }
     // A forced return, and the line feed that the MML has after it.
     void line_break() override
@@ -1329,7 +1481,7 @@ struct mif_output final : writer, para_state {
             diverted_note = true;
             return;
         }
-        if (!in_cell() && !notes && !(notes = open_tempfile()))
+        if (!in_cell() && !notes && !(notes = open_gathering_file(notes_buffer)))
             OOPS<MSG_TEMP_NOT_CREATED>();
         begin_content();
         flush_text();
@@ -1337,6 +1489,11 @@ struct mif_output final : writer, para_state {
         line.put("  <FNote ");
         line.put_number(id);
         line.put(">\n");
+        begin_note_text(id);
+    }
+    // The note's text goes to its FNote while the flow's Para waits.
+    void begin_note_text(int id)
+    {
         flow = std::move(static_cast<para_state &>(*this));  // the line moves, not copied
         static_cast<para_state &>(*this) = para_state();
         in_note = true;
@@ -1366,7 +1523,7 @@ struct mif_output final : writer, para_state {
         if (!in_para)
             begin_content();  // a note holds at least a paragraph
         close_para();
-        put("> # end of FNote\n", 17);
+        put(">\n", 2);
         in_note = false;
         static_cast<para_state &>(*this) = std::move(flow);
     }
@@ -1447,7 +1604,9 @@ struct mif_output final : writer, para_state {
         if (output_suppressed()) {
             mml_writer().graphic_begin(asked);
         } else if (in_marker_text() || output_buffer() < 0) {
-            add_text("[Graphics: ", 11);
+            graphic.argument_shown = asked.argument_shown;
+            if (!asked.argument_shown)
+                add_text("[Graphics: ", 11);
             graphic_as_text = true;
         } else {
             graphic = asked;
@@ -1462,8 +1621,19 @@ struct mif_output final : writer, para_state {
         if (output_suppressed()) {
             mml_writer().graphic_end();
         } else if (graphic_as_text) {
-            add_text("]", 1);
+            if (!graphic.argument_shown)
+                add_text("]", 1);
             graphic_as_text = false;
+        } else if (in_graphic && graphic.argument_shown) {
+            // The command's argument: a graphic it names is imported, else
+            // it is the text it was.
+            in_graphic = false;
+            if (graphic.size_alone)
+                return;
+            if (!graphic_name.empty())
+                add_frame();
+            else
+                add_text(graphic_text.data(), graphic_text.size());
         } else if (in_graphic) {
             // The name as the source has it, or else as it came; without
             // one, the graphic is text as in the MML.
@@ -1486,7 +1656,7 @@ struct mif_output final : writer, para_state {
         } else {
             path = path_from_output(path);
         }
-        if (!frames && !(frames = open_tempfile()))
+        if (!frames && !(frames = open_gathering_file(frames_buffer)))
             OOPS<MSG_TEMP_NOT_CREATED>();
         double width, height;
         graphic_size(graphic, width, height);
@@ -1503,7 +1673,7 @@ struct mif_output final : writer, para_state {
         frame.put(file.data(), file.size());
         frame.put(">\n   ");
         frame.put_str(size);
-        frame.put(">\n > # end of Frame\n");
+        frame.put(">\n >\n");
         fwrite(frame.data(), 1, frame.size, frames);
         begin_content();
         flush_text();
@@ -1549,6 +1719,8 @@ struct mif_output final : writer, para_state {
         trim_white_space();
         tab();
     }
+    bool in_text_tabbing() const { return !text_tab_stops.empty() && text_tab_stops.back(); }
+    void drop_tabbing_row();
     void write_table_header();
     void write_rows(bool section_end, std::string *into = nullptr);
     void write_row(std::vector<table_cell> &cells, size_t rows_left_in_section, std::string &to);
@@ -1600,15 +1772,24 @@ struct mif_output final : writer, para_state {
     // A note as an FNote, which FrameMaker numbers itself; one that cannot
     // be (within a note or a marker's text, or in a diversion, which may be
     // inserted more than once or never) is its mark and its text in
-    // parentheses.
+    // parentheses.  A note's text that comes alone is anchored where its
+    // mark waits in the open Para, and is else a Para of its own.
     void note_begin(int number, bool marked) override
     {
         if (output_suppressed()) {
             mml_writer().note_begin(number, marked);
             return;
         }
-        const bool as_text = note_depth > 0 || in_marker_text() || (output_diverted() && !in_cell());
-        notes_as_text.push_back(as_text);
+        const bool nested = note_depth > 0 || in_marker_text() || in_note_para;
+        const bool diverted = output_diverted() && !in_cell();
+        if (!marked && !nested) {
+            note_forms.push_back(diverted || !anchor_at_mark(number) ? NOTE_AS_PARA : NOTE_ANCHORED);
+            if (note_forms.back() == NOTE_AS_PARA)
+                begin_note_para(number);
+            return;
+        }
+        const bool as_text = nested || diverted;
+        note_forms.push_back(as_text ? NOTE_AS_TEXT : NOTE_ANCHORED);
         if (!as_text) {
             hold_formats(flow_formats);
             footnote_begin();
@@ -1625,17 +1806,97 @@ struct mif_output final : writer, para_state {
             mml_writer().note_end();
             return;
         }
-        if (notes_as_text.empty())
+        if (note_forms.empty())
             return;
-        const bool as_text = notes_as_text.back();
-        notes_as_text.pop_back();
-        if (!as_text) {
+        const note_form form = note_forms.back();
+        note_forms.pop_back();
+        if (form == NOTE_ANCHORED) {
             footnote_end();
             resume_formats(flow_formats);
             return;
         }
+        if (form == NOTE_AS_PARA) {
+            // What follows begins a Para, as after a table.
+            close_para();
+            line_content = false;
+            in_note_para = false;
+            resume_formats(before_note_para);
+            return;
+        }
         add_text(")", 1);
         --note_depth;
+    }
+    // A mark whose text may come later: in the font around, raised, by
+    // statements that leave that font as they found it, so that an FNote
+    // can take their place.  Where no note could be anchored, as the text
+    // of the mark.
+    void note_mark(int number) override
+    {
+        if (output_suppressed()) {
+            mml_writer().note_mark(number);
+            return;
+        }
+        if (note_depth > 0 || in_marker_text() || in_graphic || in_note_para || (output_diverted() && !in_cell())) {
+            write_note_mark(*this, number);
+            return;
+        }
+        begin_content();
+        flush_text();
+        const size_t start = marked_lines.size() + line.size;
+        const text_font around = {family, font, size};
+        const text_font raised = {family, static_cast<int16_t>((font & ~0x03) + 0x01), size};
+        put_font_statement(raised, family_known ? &around : nullptr, nullptr);
+        open_string();
+        line.put_number(number);
+        flush_text();
+        put_font_statement(around, &raised, nullptr);
+        family_known = true;
+        marks.push_back({number, start, marked_lines.size() + line.size});
+    }
+    // The FNote of the note numbered `number` in the place of its mark, if
+    // the open Para holds it; its text follows.
+    bool anchor_at_mark(int number)
+    {
+        auto mark = std::find_if(marks.rbegin(), marks.rend(), [number](const waiting_mark &m) { return m.number == number; });
+        if (mark == marks.rend())
+            return false;
+        if (!in_cell() && !notes && !(notes = open_tempfile()))
+            OOPS<MSG_TEMP_NOT_CREATED>();
+        hold_formats(flow_formats);
+        ++note_depth;
+        emit_line();
+        const int id = NOTE_IDS + ++note_count;
+        const std::string anchor = "  <FNote " + std::to_string(id) + ">\n";
+        const size_t start = mark->start, length = mark->end - mark->start;
+        marked_lines.replace(start, length, anchor);
+        marks.erase(std::next(mark).base());
+        for (waiting_mark &later : marks)
+            if (later.start > start) {
+                later.start = later.start - length + anchor.size();
+                later.end = later.end - length + anchor.size();
+            }
+        if (marks.empty())
+            release_marks();
+        begin_note_text(id);
+        return true;
+    }
+    // The lines held for marks go out, the marks as they stand.
+    void release_marks()
+    {
+        put(marked_lines.data(), marked_lines.size());
+        marked_lines.clear();
+        marks.clear();
+    }
+    // It begins with the note's number, raised, as the note at the foot of
+    // LaTeX's page does.
+    void begin_note_para(int number)
+    {
+        hold_formats(before_note_para);
+        close_para();
+        in_note_para = true;
+        note_paras_written = true;
+        paragraph(get_para_format("<Footnote>"));
+        write_note_mark(*this, number);
     }
 
     void literal_or_quiet(const char *s, void (writer::*call)())
@@ -1657,9 +1918,10 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
     if (table.open || text_tables > 0 || output_suppressed() || in_marker_text() || in_note ||
         (output_buffer() != 0 && output_buffer() != FLOAT_BUFFER)) {
         ++text_tables;
+        text_tab_stops.push_back(format.tab_stops);
         return;
     }
-    if (!tables && !(tables = open_tempfile()))
+    if (!tables && !(tables = open_gathering_file(tables_buffer)))
         OOPS<MSG_TEMP_NOT_CREATED>();
     table = table_being_written();
     if (caption_state == CAPTION_HELD) {
@@ -1677,6 +1939,7 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
     table.open = true;
     table.id = ++table_count;
     table.format = format;
+    tabbing_tables = tabbing_tables || format.tab_stops;
     table.cell_tag = current_env()->paratag ? current_env()->paratag : "<ETable>";
     get_para_format(table.cell_tag);  // in the catalog, for empty cells
     table.anchor_at = line.size;
@@ -1692,8 +1955,10 @@ __attribute__((cold)) void mif_output::table_begin(const table_format &format)
 __attribute__((cold)) void mif_output::table_end()
 {
     if (text_table()) {
-        if (text_tables > 0)
+        if (text_tables > 0) {
             --text_tables;
+            text_tab_stops.pop_back();
+        }
         return;
     }
     // The row begun after the last row's end holds nothing.
@@ -1714,8 +1979,8 @@ __attribute__((cold)) void mif_output::table_end()
     }
     close_section();
     if (!table.footing.empty())
-        fprintf(tables, "  <TblF\n%s  > # end of TblF\n", table.footing.c_str());
-    fputs(" > # end of Tbl\n", tables);
+        fprintf(tables, "  <TblF\n%s  >\n", table.footing.c_str());
+    fputs(" >\n", tables);
     table.open = false;
     // Text after the table begins a paragraph, as after its rows in MML,
     // and the line it ends in holds nothing more.
@@ -1752,7 +2017,9 @@ __attribute__((cold)) void mif_output::row_end()
     table.last_row = std::move(table.row);
     table.row.clear();
     table.row_pending = true;
-    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS)
+    // A tabbing environment's rows are held to its end, which the widest
+    // of them gives its columns.
+    if (table.parts_open && table.held.size() >= HELD_HEADING_ROWS && !table.format.tab_stops)
         close_parts();
     if (!table.parts_open)
         write_rows(false);
@@ -1761,7 +2028,7 @@ __attribute__((cold)) void mif_output::row_end()
 __attribute__((cold)) void mif_output::cell_begin(int column)
 {
     if (text_table()) {
-        if (column > 0)
+        if (column > 0 && !in_text_tabbing())
             tab_stop();
         return;
     }
@@ -1772,6 +2039,17 @@ __attribute__((cold)) void mif_output::cell_begin(int column)
     line = std::move(storage);
     line.clear();
     table.in_cell = true;
+}
+
+// \kill in a tabbing environment: the row so far sets tab stops and
+// shows nothing; its cells go, and the row begins again.
+__attribute__((cold)) void mif_output::drop_tabbing_row()
+{
+    for (table_cell &cell : table.row)
+        forget_labels(cell.labels);
+    table.row.clear();
+    table.in_cell = false;
+    cell_begin(0);
 }
 
 __attribute__((cold)) void mif_output::cell_end()
@@ -1786,7 +2064,7 @@ __attribute__((cold)) void mif_output::cell_end()
 __attribute__((cold)) void mif_output::cell_columns(int n)
 {
     if (!in_cell() || text_tables > 0) {
-        for (int i = 1; i < n && i < 64; ++i)
+        for (int i = 1; i < n && i < 64 && !in_text_tabbing(); ++i)
             tab_stop();
         return;
     }
@@ -1881,13 +2159,14 @@ __attribute__((cold)) void mif_output::write_table_header()
         }
     table.columns = std::max(count, 1);
     table.rows_below.assign(static_cast<size_t>(table.columns), 0);
-    fprintf(tables, " <Tbl <TblID %d> <TblTag `Format A'> <TblNumColumns %d>\n", table.id, table.columns);
+    fprintf(tables, " <Tbl <TblID %d> <TblTag `%s'> <TblNumColumns %d>\n", table.id,
+            table.format.tab_stops ? "Tabbing" : "Format A", table.columns);
     if (!table.title.paras.empty()) {
         fputs("  <TblTitle <TblTitleContent\n", tables);
         if (!table.title.notes.empty())
-            fprintf(tables, "<Notes\n%s> # end of Notes\n", table.title.notes.c_str());
+            fprintf(tables, "<Notes\n%s>\n", table.title.notes.c_str());
         fputs(table.title.paras.c_str(), tables);
-        fputs("  > # end of TblTitleContent\n  > # end of TblTitle\n", tables);
+        fputs("  >\n  >\n", tables);
     }
     const table_length &total = table.format.total;
     const float width = total.given() ? total.points + total.line_widths * TEXT_WIDTH : TEXT_WIDTH;
@@ -1925,7 +2204,7 @@ __attribute__((cold)) void mif_output::open_section(const char *section)
 __attribute__((cold)) void mif_output::close_section()
 {
     if (table.section)
-        fprintf(tables, "  > # end of %s\n", table.section);
+        fputs("  >\n", tables);
     table.section = nullptr;
 }
 
@@ -2002,12 +2281,12 @@ __attribute__((cold)) void mif_output::write_row(std::vector<table_cell> &cells,
         if (!cell.notes.empty()) {
             to += "<Notes\n";
             to += cell.notes;
-            to += "> # end of Notes\n";
+            to += ">\n";
         }
         to += cell.paras.empty() ? table.empty_para : cell.paras;
-        to += "    > # end of CellContent\n    > # end of Cell\n";
+        to += "    >\n    >\n";
     }
-    to += "   > # end of Row\n";
+    to += "   >\n";
     for (int &below : table.rows_below)
         if (below > 0)
             --below;

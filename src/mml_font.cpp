@@ -82,28 +82,14 @@ const char_format *font_change_markup(char *out, const text_font &next)
     return best;
 }
 
-// Where a format row fits the next font, the markup depends on nothing else,
-// so it is remembered per font (font_changes).
+}  // namespace
 
-unsigned font_slot(const char *family, int16_t font, int16_t size)
-{
-    const uint64_t key = reinterpret_cast<uintptr_t>(family) ^
-                         static_cast<uint64_t>(static_cast<uint16_t>(font)) << 48 ^
-                         static_cast<uint64_t>(static_cast<uint16_t>(size)) << 32;
-    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15u) >> 54);
-}
-
-inline bool remembers(const font_change &memo, const text_font &next)
-{
-    return memo.best && memo.family == next.family && memo.font == next.style && memo.size == next.size;
-}
-
-// Works the markup out and remembers it in `pair` where a row fits (a null
-// `pair`: nowhere).  Fonts that fall on the same pair of slots take turns:
-// the newest comes first.
-__attribute__((noinline)) const font_change &learn_font_change(font_change *pair, const text_font &next)
+// Fonts that fall on the same pair of slots take turns: the newest comes
+// first.
+const font_change &learn_font_change(const text_font &next)
 {
     mml_font_state &f = run.mml_font;
+    font_change *pair = fast_paths.font_memo ? &f.font_changes[font_slot(next)] : nullptr;
     char markup[sizeof f.unremembered.markup];
     const char_format *best = font_change_markup(markup, next);
     if (best)
@@ -117,23 +103,5 @@ __attribute__((noinline)) const font_change &learn_font_change(font_change *pair
     pair[0] = {next.family, next.style, next.size, best, &used_mark(best), strlen(markup), {}};
     memcpy(pair[0].markup, markup, pair[0].length + 1);
     return pair[0];
-}
-
-}  // namespace
-
-const font_change &mml_font_change(const text_font &next)
-{
-    mml_font_state &f = run.mml_font;
-    if (!fast_paths.font_memo)
-        return learn_font_change(nullptr, next);
-    font_change *pair = &f.font_changes[font_slot(next.family, next.style, next.size) & ~1u];
-    const font_change *found = remembers(pair[0], next)   ? &pair[0]
-                               : remembers(pair[1], next) ? &pair[1]
-                                                              : nullptr;
-    if (!found)
-        return learn_font_change(pair, next);
-    *found->best_used = 1;
-    f.line = next;
-    return *found;
 }
 

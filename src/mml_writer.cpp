@@ -153,8 +153,18 @@ struct mml_output final : writer {
     void label(const char *, size_t) override {}
     void citation_begin() override { appendstring("cite{"); }
     void citation_end() override { appendchar('}'); }
-    void graphic_begin(const imported_graphic &) override { appendstring("[Graphics: "); }
-    void graphic_end() override { appendchar(']'); }
+    void graphic_begin(const imported_graphic &graphic) override
+    {
+        run.mml_constructs.graphic_argument = graphic.argument_shown;
+        if (!graphic.argument_shown)
+            appendstring("[Graphics: ");
+    }
+    void graphic_end() override
+    {
+        if (!run.mml_constructs.graphic_argument)
+            appendchar(']');
+        run.mml_constructs.graphic_argument = false;
+    }
     // A float holds its place with space before it and a hard space; a
     // picture is an empty frame, on lines of its own.  A margin note is
     // its paragraphs where it stands.
@@ -169,14 +179,20 @@ struct mml_output final : writer {
     }
     void frame_end(frame_kind) override {}
 
-    // A table is its rows as paragraphs, its cells separated by tabs.
-    void table_begin(const table_format &) override {}
-    void table_end() override {}
+    // A table is its rows as paragraphs, its cells separated by tabs; a
+    // tabbing environment's cells are separated by what its tab stops
+    // write themselves.
+    void table_begin(const table_format &format) override { run.mml_constructs.tab_stops.push_back(format.tab_stops); }
+    void table_end() override
+    {
+        if (!run.mml_constructs.tab_stops.empty())
+            run.mml_constructs.tab_stops.pop_back();
+    }
     void row_begin() override {}
     void row_end() override {}
     void cell_begin(int column) override
     {
-        if (column > 0)
+        if (column > 0 && !in_tabbing())
             tab_stop();
     }
     void cell_end() override {}
@@ -184,8 +200,13 @@ struct mml_output final : writer {
     // columns than the table format has tab stops.
     void cell_columns(int n) override
     {
-        for (int i = 1; i < n && i < 64; ++i)
+        for (int i = 1; i < n && i < 64 && !in_tabbing(); ++i)
             tab_stop();
+    }
+    static bool in_tabbing()
+    {
+        const std::vector<bool> &open = run.mml_constructs.tab_stops;
+        return !open.empty() && open.back();
     }
     void cell_rows(int) override {}
     void heading_end(bool) override {}
@@ -235,6 +256,7 @@ struct mml_output final : writer {
         divert_to_buffer(0, false);
         resume_line(notes.held);
     }
+    void note_mark(int number) override { write_note_mark(*this, number); }
     void insert_notes()
     {
         run.mml_notes.waiting = false;

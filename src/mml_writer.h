@@ -79,7 +79,8 @@ struct mml_text_calls {
                 continue;
             }
             last = c;
-            if (c == '<' || c == '>' || c == '\\')
+            // Most bytes here stand as they are: one look says so.
+            if (!copied_as_is(c) && (c == '<' || c == '>' || c == '\\'))
                 addchar_at(pos, '\\');
             addchar_at(pos, c);
             ++in;

@@ -55,11 +55,13 @@ void skip_white_space()
 
 proc_fn procedure_for(int letter)
 {
+    // Made at compile time: a table made at the first call is checked for
+    // at every call.
     struct letters {
         proc_fn of[256] = {};
-        letters()
+        constexpr letters()
         {
-            static const struct {
+            const struct {
                 char letter;
                 proc_fn proc;
             } procedures[] = {
@@ -74,7 +76,7 @@ proc_fn procedure_for(int letter)
                 of[static_cast<unsigned char>(p.letter)] = p.proc;
         }
     };
-    static const letters procs;
+    static constexpr letters procs;
     return procs.of[static_cast<unsigned char>(letter)];
 }
 
@@ -490,6 +492,8 @@ unsigned AccentProc(const char *arg)
 {
     int accent = static_cast<unsigned char>(arg[0]);
     if (current_env() == tabbing_env() && (accent == '=' || accent == '`' || accent == '\'')) {
+        if (accent == '=' && extended_run())
+            tab_stop_here();
         GProc("%!");
         return MATCH_NOTHING;
     }
@@ -1438,7 +1442,7 @@ unsigned NoteProc(const char *arg)
     const std::string optional = raw_arg('[', ']');
     const int given = optional.empty() ? 0 : atoi(optional.c_str());
     switch (arg[0]) {
-    case 'm': write_note_mark(out(), given > 0 ? given : count_footnote()); break;
+    case 'm': out().note_mark(given > 0 ? given : count_footnote()); break;
     case 't': write_note(given > 0 ? given : current_footnote(), false); break;
     default: write_note(given > 0 ? given : count_footnote(), true); break;
     }

@@ -208,6 +208,10 @@ struct record_output final : writer {
             shown += " scale " + number(graphic.scale);
         if (graphic.keep_aspect)
             shown += " keepaspectratio";
+        if (graphic.size_alone)
+            shown += " size-alone";
+        else if (graphic.argument_shown)
+            shown += " argument-shown";
         content(shown);
     }
     static std::string number(double value)
@@ -264,7 +268,9 @@ struct record_output final : writer {
             if (column.width.given())
                 shown += "(" + length(column.width) + ")";
         }
-        if (format.columns.empty())
+        if (format.tab_stops)
+            shown += " tab-stops";
+        else if (format.columns.empty())
             shown += " unknown";
         if (format.total.given())
             shown += " total " + length(format.total);
@@ -301,6 +307,7 @@ struct record_output final : writer {
         content("note-begin " + std::to_string(number) + (marked ? "" : " unmarked"));
     }
     void note_end() override { content("note-end"); }
+    void note_mark(int number) override { content("note-mark " + std::to_string(number)); }
 };
 
 record_output the_record_writer;

@@ -356,9 +356,8 @@ struct format_state {
     unsigned char para_used[PARA_FORMAT_ROWS] = {};
     para_index paragraphs;        // the paragraph formats by tag
     found_para recent[16] = {};   // the rows found last, by their tag's address
-    const para_format *last_para = nullptr;  // the paragraph format asked for last
-    const char_format *last_row = nullptr;   // and its character format
-    unsigned char *last_row_used = nullptr;  // whose used mark is here
+    // The character format of each paragraph format, by row, once found.
+    const char_format *char_row[PARA_FORMAT_ROWS] = {};
 };
 
 // ---- mml_font ------------------------------------------------------------------
@@ -429,7 +428,6 @@ struct held_line {
     const char *nextfamily = nullptr;
     int16_t nextfont = 0;
     int16_t nextsize = 0;
-    bool next_font_set = false;
     const char *paratag = nullptr;
     const char *prevtag = nullptr;
 };
@@ -439,6 +437,14 @@ struct mml_note_state {
     bool waiting = false;  // notes' text waits in its buffer for the next paragraph
     bool mark_paragraph_due = false;  // the paragraph with the marks has not begun to go out
     held_line held;        // the line the outermost note's mark stands in
+};
+
+// The MML writer's constructs: per table open, innermost last, whether it
+// is a tabbing environment's, whose tab stops write what the source's do;
+// whether the imported graphic open shows the command's argument as text.
+struct mml_construct_state {
+    std::vector<bool> tab_stops;
+    bool graphic_argument = false;
 };
 
 // ---- template ------------------------------------------------------------------
@@ -495,6 +501,10 @@ struct template_cache {
 struct template_state {
     template_cache templates;
     bool epoch_reported = false;  // a SOURCE_DATE_EPOCH that is no time is reported once
+    // The lengths that \epsfxsize and \epsfysize set, as the source gives
+    // them, for the next \epsffile alone.
+    std::string epsf_width;
+    std::string epsf_height;
 };
 
 // ---- matcher -------------------------------------------------------------------
@@ -563,6 +573,7 @@ struct open_table {
     int rows;        // rows ended so far
     bool headed;     // a heading has ended
     bool own_heading;  // a longtable, whose heading ends at \endhead and its kin alone
+    bool tabbing = false;  // a tabbing environment, whose tab stops end cells
 };
 
 struct table_structure_state {
@@ -821,6 +832,7 @@ struct run_state {
     macro_state macros;
     references_state references;
     mml_note_state mml_notes;
+    mml_construct_state mml_constructs;
     writer *out = nullptr;  // the active writer (writer.h), set as a run begins
 
     run_state() { matcher.curr_env = &lexer.bad_env; }

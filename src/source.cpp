@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // Reads blocks of a source on a thread of its own, one at a time.
 struct read_ahead {
     FILE *fp;
@@ -297,12 +301,9 @@ inline bool control_byte(unsigned char c)
     return (c < '\t') | (static_cast<unsigned char>(c - 0x0e) < 0x20 - 0x0e);
 }
 
-// Counts the control bytes of the block just read, of `n` bytes, and finds
-// the line of the file's first one: the block begins on the line being read
-// unless it is the file's first.
-void count_control_bytes(instream *s, size_t n)
+// Counts the control bytes of `n` bytes at `p`.
+unsigned long long count_control_bytewise(const unsigned char *p, size_t n)
 {
-    const unsigned char *const p = s->buf;
     // Counted in pieces of a size that a byte's count holds and that the
     // compiler counts many bytes of at once.
     constexpr size_t PIECE = 240;
@@ -316,6 +317,69 @@ void count_control_bytes(instream *s, size_t n)
     }
     for (; at < n; ++at)
         found += control_byte(p[at]);
+    return found;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The control bytes of 32 bytes, as bytes of all ones.  Compared as signed
+// bytes once 0x80 is added, c < '\t' and c - 0x0e < 0x12 are single
+// comparisons.
+__attribute__((target("avx2"), always_inline)) inline __m256i control_bytes_of(const unsigned char *p)
+{
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i below_tab = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>('\t' + 0x80)),
+                                                _mm256_xor_si256(c, _mm256_set1_epi8(static_cast<char>(0x80))));
+    const __m256i below_blank = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0x20 - 0x0e + 0x80)),
+                                                  _mm256_add_epi8(c, _mm256_set1_epi8(static_cast<char>(0x80 - 0x0e))));
+    return _mm256_or_si256(below_tab, below_blank);
+}
+
+// The same count, 64 bytes at a time: the control bytes are counted in the
+// bytes of one register, added up every 127 rounds, before a count could
+// pass 255.
+__attribute__((target("avx2"))) unsigned long long count_control_by_blocks(const unsigned char *p, size_t n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    unsigned long long found = 0;
+    size_t at = 0;
+    while (n - at >= 64) {
+        __m256i counts = zero;
+        for (int rounds = 0; rounds < 127 && n - at >= 64; ++rounds, at += 64) {
+            counts = _mm256_sub_epi8(counts, control_bytes_of(p + at));
+            counts = _mm256_sub_epi8(counts, control_bytes_of(p + at + 32));
+        }
+        const __m256i sums = _mm256_sad_epu8(counts, zero);
+        found += static_cast<unsigned long long>(_mm256_extract_epi64(sums, 0)) +
+                 static_cast<unsigned long long>(_mm256_extract_epi64(sums, 1)) +
+                 static_cast<unsigned long long>(_mm256_extract_epi64(sums, 2)) +
+                 static_cast<unsigned long long>(_mm256_extract_epi64(sums, 3));
+    }
+    return found + count_control_bytewise(p + at, n - at);
+}
+
+bool has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+unsigned long long count_control(const unsigned char *p, size_t n)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (fast_paths.simd && has_avx2())
+        return count_control_by_blocks(p, n);
+#endif
+    return count_control_bytewise(p, n);
+}
+
+// Counts the control bytes of the block just read, of `n` bytes, and finds
+// the line of the file's first one: the block begins on the line being read
+// unless it is the file's first.
+void count_control_bytes(instream *s, size_t n)
+{
+    const unsigned char *const p = s->buf;
+    const unsigned long long found = count_control(p, n);
     if (found && !s->control_bytes) {
         const unsigned char *first = p;
         while (!control_byte(*first))

@@ -217,6 +217,23 @@ void table_begins(bool with_width)
     w.cell_begin(0);
 }
 
+void tabbing_begins()
+{
+    run.table_structure.open.push_back({construct_depth() + 1, 0, 0, false, false, true});
+    table_format format;
+    format.tab_stops = true;
+    writer &w = out();
+    w.table_begin(format);
+    w.row_begin();
+    w.cell_begin(0);
+}
+
+void tab_stop_here()
+{
+    if (const open_table *table = table_here(); table && table->tabbing)
+        cell_ends_here();
+}
+
 void table_ends()
 {
     auto &open = run.table_structure.open;

@@ -18,6 +18,10 @@ table_length read_length(std::string_view text);
 // total width when `with_width` and an optional argument.  Nothing of the
 // input is read.
 void table_begins(bool with_width);
+// A tabbing environment begins, as a table without a column format.
+void tabbing_begins();
+// \= or \>: in a tabbing environment's own text, its cell ends.
+void tab_stop_here();
 // The table that began at this level ends.
 void table_ends();
 // "&": true when it ended a cell of the table being converted.

@@ -86,8 +86,10 @@ void unknown_code(int c)
     report<MSG_BAD_CONTROL_CODE>(c);
 }
 
-// "%b": the token text, with letters in formulas set in Times italic.
-inline void print_token(const char *entry_family, int16_t entry_font)
+// "%b": the token text, with letters in formulas set in Times italic.  Out
+// of line: its call to the writer, inlined, had run_row_template save
+// registers for every template it runs.
+__attribute__((noinline)) void print_token(const char *entry_family, int16_t entry_font)
 {
     if (in_formula() &&
         is_letter(static_cast<unsigned char>(token_text()[0]))) {
@@ -149,6 +151,106 @@ void begin_graphic()
     out().graphic_begin(graphic);
 }
 
+// What the braces of the argument the input goes on with hold (braces
+// nest in it), read ahead without reading it: empty unless the buffer
+// holds all of it.
+std::string group_ahead()
+{
+    if (peek_char() != '{')
+        return {};
+    const std::string_view ahead = buffered_chars();
+    int depth = 0;
+    for (size_t end = 0; end < ahead.size(); ++end) {
+        if (ahead[end] == '}' && depth == 0)
+            return std::string(ahead.substr(0, end));
+        depth += ahead[end] == '{' ? 1 : ahead[end] == '}' ? -1 : 0;
+    }
+    return {};
+}
+
+// \epsfig{file=plot.eps,width=3cm} and \psfig{figure=...}: the keys, read
+// ahead, give the graphic's name and size; the argument, converted after
+// the call, is the text between it and the graphic's end.
+void begin_keyed_graphic()
+{
+    const std::string keys = group_ahead();
+    imported_graphic graphic = read_graphic_options(keys);
+    graphic.argument_shown = true;
+    out().graphic_begin(graphic);
+}
+
+// \epsffile{plot.eps}: the size that \epsfxsize and \epsfysize set, which
+// they set for this graphic alone.
+void begin_epsf_graphic()
+{
+    template_state &t = run.templ;
+    imported_graphic graphic;
+    graphic.width = read_graphic_length(t.epsf_width);
+    graphic.height = read_graphic_length(t.epsf_height);
+    t.epsf_width.clear();
+    t.epsf_height.clear();
+    graphic.argument_shown = true;
+    graphic.name = name_ahead();
+    out().graphic_begin(graphic);
+}
+
+bool is_digit(int c)
+{
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+}
+
+bool is_ascii_letter(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// \epsfxsize=3cm (`width`) or \epsfysize=3cm: the length is kept for the
+// next \epsffile.  Its characters up to its unit are read and written as
+// the text they are, which an output with frames drops; a length that a
+// command names (0.5\textwidth) leaves the command to be converted, and
+// one after blanks (\epsfxsize 3cm) all of its text, the blanks being
+// the text's.
+void set_epsf_size(bool width)
+{
+    const int first = lookahead();
+    if (first != '=' && first != ' ' && !is_digit(first))
+        return;
+    std::string ahead(1, static_cast<char>(first));
+    ahead += buffered_chars().substr(0, 64);
+    size_t i = 0;
+    while (i < ahead.size() && ahead[i] == ' ')
+        ++i;
+    if (i < ahead.size() && ahead[i] == '=')
+        ++i;
+    while (i < ahead.size() && ahead[i] == ' ')
+        ++i;
+    const size_t number = i;
+    while (i < ahead.size() && is_digit(static_cast<unsigned char>(ahead[i])))
+        ++i;
+    size_t end = i;
+    while (i < ahead.size() && ahead[i] == ' ')
+        ++i;
+    size_t length_end = i;
+    if (i + 1 < ahead.size() && is_ascii_letter(ahead[i]) && is_ascii_letter(ahead[i + 1])) {
+        end = length_end = i + 2;
+    } else if (i < ahead.size() && ahead[i] == '\\') {
+        length_end = i + 1;
+        while (length_end < ahead.size() && is_ascii_letter(ahead[length_end]))
+            ++length_end;
+    }
+    (width ? run.templ.epsf_width : run.templ.epsf_height) = ahead.substr(number, length_end - number);
+    if (first == ' ')
+        return;
+    for (size_t k = 0; k < end; ++k)
+        readch();
+    imported_graphic setting;
+    setting.argument_shown = setting.size_alone = true;
+    writer &w = out();
+    w.graphic_begin(setting);
+    w.text(ahead.data(), end);
+    w.graphic_end();
+}
+
 // "%[x" and "%]x": a construct begins and ends; x is 'f' a footnote, 'c' a
 // citation, 'G' an imported graphic (its optional argument read with
 // it), 'l' a label (which has no end: its
@@ -160,13 +262,22 @@ void begin_graphic()
 // next begins; "%]h" a heading ends (\endhead), "%]F" the first page's
 // (\endfirsthead), "%]o" a footing (\endfoot), "%]L" the last page's
 // (\endlastfoot), "%]m" a rule that may close a heading (\midrule);
-// "%[m" a cell spans rows (\multirow).
+// "%[m" a cell spans rows (\multirow); "%[b" a tabbing environment
+// begins, "%]s" a tab stop of it ends a cell.  Graphics of epsf and
+// psfig: "%[E" \epsfig's or \psfig's begins, "%[p" \epsffile's, ended
+// by "%]G"; "%[x" \epsfxsize, "%[y" \epsfysize set their size.
 void construct_code(bool begins, int construct)
 {
     writer &w = out();
     switch (construct) {
     case 't': begins ? table_begins(false) : table_ends(); return;
     case 'w': table_begins(true); return;
+    case 'b': tabbing_begins(); return;
+    case 's': tab_stop_here(); return;
+    case 'E': begin_keyed_graphic(); return;
+    case 'p': begin_epsf_graphic(); return;
+    case 'x': set_epsf_size(true); return;
+    case 'y': set_epsf_size(false); return;
     case 'a':
         if (!cell_ends_here()) {
             w.trim_white_space();

@@ -275,8 +275,10 @@ void pass_line_end()
 // formulas: each stretch of words, blanks and plain punctuation goes to the
 // writer at once, a word keeping its first 255 characters.  The text
 // calls go through `calls` (writer_text_calls, or the writer's own).
+// Inlined always: called apart, the line's position and the input's
+// pointers would live in memory.
 template <class text_calls>
-void copy_text_run(input_cursor &input, text_calls &calls)
+__attribute__((always_inline)) inline void copy_text_run(input_cursor &input, text_calls &calls)
 {
     unsigned char *in = input.in;
     unsigned char *end = input.end;

@@ -50,6 +50,9 @@ struct table_column {
 struct table_format {
     std::vector<table_column> columns;
     table_length total;
+    // A tabbing environment's: its cells are the pieces between its tab
+    // stops (\= and \>), which the text shows as it does without a table.
+    bool tab_stops = false;
 };
 
 // What a reference to a label shows.
@@ -77,6 +80,13 @@ struct imported_graphic {
     graphic_length height;
     double scale = 1;
     bool keep_aspect = false;  // keepaspectratio: fit within width and height
+    // The characters between the calls are the command's argument as the
+    // source has it (\epsfig{file=plot.eps,width=3cm}), which an output
+    // without frames writes as text and one with frames drops where it
+    // imports the graphic; `size_alone`: they set the size of the graphic
+    // to come (\epsfxsize=3cm) and name none.
+    bool argument_shown = false;
+    bool size_alone = false;
 };
 
 // What a frame holds, which the text anchors where it stands.
@@ -247,6 +257,9 @@ struct writer {
     // calls, as a note of its own.
     virtual void note_begin(int number, bool marked) = 0;
     virtual void note_end() = 0;
+    // The mark alone of a footnote numbered `number` (\footnotemark): its
+    // text may come later, unmarked (note_begin), or never.
+    virtual void note_mark(int number) = 0;
 
   protected:
     ~writer() = default;

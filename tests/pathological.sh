@@ -127,6 +127,8 @@ gen_x_open_listing() { rep 'v \end{lstlistin ' "$(big 1000000)"; sed -i '1s/^/\\
 gen_source_missing() { :; }
 gen_output_is_dir()  { printf 'text\n' >doc.tex; mkdir doc.mml; }
 gen_stdout_full()    { printf 'text\n' >doc.tex; }
+# -m: the notes and tables, gathered apart, go to the output after the catalogs.
+gen_mif_parts_full() { rep $'a\\footnote{note}\n\\begin{tabular}{ll}a&b\\\\\n\\end{tabular}\n' 20000; }
 gen_stdin_closed()   { :; }
 gen_stdout_closed()  { printf 'text\n' >doc.tex; }
 gen_many_lines()     { :; }
@@ -269,6 +271,7 @@ cases=(
   "source_missing     |1|ghost/doc|ghost/doc.tex: No such file or directory|-"
   "output_is_dir      |1|doc|doc.mml: Is a directory|-"
   "stdout_full        |1|<doc.tex >/dev/full|<<stdout>>: No space left on device|-"
+  "mif_parts_full     |1|-x -m <doc.tex >/dev/full|<<stdout>>: No space left on device|-"
   "stdin_closed       |1|<&-|<stdin>: Bad file descriptor|-"
   "stdout_closed      |1|<doc.tex >&-|<<stdout>>: Bad file descriptor|-"
   "epoch_too_large    |0|!run env SOURCE_DATE_EPOCH=99999999999999999 paxdoc doc|SOURCE_DATE_EPOCH=99999999999999999 is not a usable time|-"

@@ -26,7 +26,7 @@ protected:
         }
         FILE *fp = tmpfile();
         ASSERT_NE(fp, nullptr);
-        fputs(text.c_str(), fp);
+        fwrite(text.data(), 1, text.size(), fp);
         rewind(fp);
         set_input_stream(instream_open(fp));
         readch();
@@ -129,6 +129,43 @@ TEST_F(Input, TheExpanderReadsTheDocumentsMacrosOnlyUnderX)
     const std::vector<std::string> plain = expanded_tokens();
     ASSERT_FALSE(plain.empty());
     EXPECT_EQ(plain.front(), "\\newcommand");
+}
+
+// The control bytes of a source are counted as its blocks are read, many
+// bytes at a time: the count must be the byte-by-byte one whatever their
+// number and place, in a read block or across two.
+TEST_F(Input, ControlBytesAreCountedWhereverTheyStand)
+{
+    std::string every;
+    for (int c = 0; c < 256; ++c)
+        every += static_cast<char>(c);
+    std::string spread;
+    for (int i = 0; i < 5000; ++i)
+        spread += i % 7 ? "ab\x1f" : "\t\n\r";
+    const struct {
+        const char *what;
+        std::string source;
+    } cases[] = {
+        {"each byte value", every + every + every.substr(0, 45)},
+        {"nothing but control bytes, past what a byte counts", std::string(20000, '\x01')},
+        {"across two read blocks", std::string(instream::READ_SIZE - 3, 'x') + std::string(9, '\x1b') + "y"},
+        {"spread among text and white space", spread},
+        {"none", std::string(70000, 'z')},
+    };
+    for (const auto &c : cases) {
+        unsigned long long expected = 0;
+        for (unsigned char b : c.source)
+            expected += b < '\t' || (b >= 0x0e && b < 0x20);
+        read(c.source, false);
+        while (lookahead() != -1)
+            readch();
+        EXPECT_EQ(input_stream()->control_bytes, expected) << c.what;
+        TearDown();
+    }
+    read("a\nb\n\nc\x02\x03\n\x04", false);
+    while (lookahead() != -1)
+        readch();
+    EXPECT_EQ(input_stream()->first_control_line, 4);
 }
 
 }  // namespace
