@@ -952,6 +952,8 @@ struct look_ahead_reader {
     // A command's name, after its backslash.
     __attribute__((always_inline)) std::string_view name()
     {
+        // A name of letters that ends in the block after a backslash is
+        // taken where it lies, the backslash with it.
         if (expansions.empty() && letter(c) && pos >= 2 && block[pos - 2] == '\\') {
             const char *const from = block + pos - 1, *const end = block + block_len;
             const char *q = from + 1;
@@ -1026,10 +1028,15 @@ struct look_ahead_reader {
         case 5:
             return is("begin") ? BEGIN : is("label") ? LABEL : is("notag") ? NOTAG : is("input") ? INPUT : OTHER;
         case 7:
-            return is("section") ? SECTION : is("caption") ? CAPTION : is("chapter") ? CHAPTER : is("bibitem") ? BIBITEM
-                   : is("include") ? INCLUDE : OTHER;
+            return is("section") ? SECTION
+                   : is("caption") ? CAPTION
+                   : is("chapter") ? CHAPTER
+                   : is("bibitem") ? BIBITEM
+                   : is("include") ? INCLUDE
+                                   : OTHER;
         case 8: return is("appendix") ? APPENDIX : is("nonumber") ? NONUMBER : OTHER;
-        case 10: return is("subsection") ? SUBSECTION : is("newtheorem") ? NEWTHEOREM : is("newcommand") ? DEFINES : OTHER;
+        case 10:
+            return is("subsection") ? SUBSECTION : is("newtheorem") ? NEWTHEOREM : is("newcommand") ? DEFINES : OTHER;
         case 12: return is("bibliography") ? BIBLIOGRAPHY : is("renewcommand") ? DEFINES : OTHER;
         case 13: return is("subsubsection") ? SUBSUBSECTION : OTHER;
         case 14: return is("providecommand") || is("newenvironment") ? DEFINES : OTHER;
