@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -606,15 +607,16 @@ std::string bibitem(numbering &c, const std::string &optional)
 // ---- the look ahead --------------------------------------------------------------
 
 // The environments numbered once.
-bool numbered_once(const std::string &env)
+bool numbered_once(std::string_view env)
 {
     return env == "equation" || env == "multline";
 }
 
-bool copied_as_is(const std::string &env)
+bool copied_as_is(std::string_view env)
 {
-    static const char *const verbatim[] = {"verbatim", "verbatim*", "lstlisting", "comment", "minted", "Verbatim"};
-    for (const char *v : verbatim)
+    static constexpr std::string_view verbatim[] = {"verbatim", "verbatim*", "lstlisting",
+                                                    "comment",  "minted",    "Verbatim"};
+    for (std::string_view v : verbatim)
         if (env == v)
             return true;
     return false;
@@ -623,10 +625,6 @@ bool copied_as_is(const std::string &env)
 // What the look ahead does with the definitions of the document's macros:
 // a definition is passed over, and the use of one whose text holds what the
 // reading counts or labels is read as that text.
-constexpr std::string_view definitions_passed[] = {
-    "newcommand", "renewcommand", "providecommand", "DeclareRobustCommand", "newenvironment", "renewenvironment",
-    "def",        "gdef",         "edef",           "xdef",
-};
 const char *const commands_counted[] = {
     "\\label", "\\chapter", "\\section", "\\subsection", "\\subsubsection", "\\begin",
     "\\end",   "\\caption", "\\item",    "\\appendix",   "\\bibitem",
@@ -672,6 +670,15 @@ bool read_as_text(const macro_def &def)
     return counts_something(def.body) || counts_something(def.end_body);
 }
 
+// The characters of a command's name of more than one.
+constexpr std::array<bool, 256> letters = [] {
+    std::array<bool, 256> is{};
+    for (int ch = 'a'; ch <= 'z'; ++ch)
+        is[ch] = is[ch - 'a' + 'A'] = true;
+    is['@'] = true;
+    return is;
+}();
+
 // Reads a source ahead as the conversion will convert it, for the labels
 // and bibliography entries it holds, counting on a numbering of its own.
 struct look_ahead_reader {
@@ -690,6 +697,11 @@ struct look_ahead_reader {
     size_t block_len = 0;
     size_t pos = 0;  // of the character after `c`
     int c = 0;
+    // The first '%' of the block from where it was looked for (block_len
+    // where there is none): comments are few, and the text between two
+    // commands is not searched for one each time.
+    size_t percent_at = 0;
+    bool percent_known = false;
     // The expansions of the file being read, innermost last, each read
     // from `pos` on before what comes after it.
     struct expansion {
@@ -699,15 +711,25 @@ struct look_ahead_reader {
     };
     std::vector<expansion> expansions;
     unsigned long long expanded = 0;  // bytes of expansions, for the bound
+    // The name read last, its first NAME_KEPT characters, with a
+    // backslash before it as the keys of macros have it: in the block where
+    // the name lies whole in it, else in `name_buf` (ended by a zero, which
+    // find_meaning may read after a backslash alone); valid until the next
+    // name is read.
+    static constexpr size_t NAME_KEPT = 64;
+    std::string_view name_key;
+    char name_buf[1 + NAME_KEPT + 1] = {'\\'};
+    std::string env_key;  // "{" and an environment's name
     // Whether each definition met is read as its text, found once.
     std::unordered_map<const macro_def *, bool> read_as_text_of;
-
     // The definition of a macro or environment (`key` as find_meaning
     // takes it) whose uses are read as their text, or null.
-    const macro_def *counted_definition(const std::string &key, bool environment)
+    const macro_def *counted_definition(std::string_view key)
     {
+        if (!name_marked(key))
+            return nullptr;  // most names a document uses have no meaning of its own
         const meaning *m = find_meaning(key);
-        if (!m || m->kind != (environment ? meaning::ENVIRONMENT : meaning::MACRO) || !m->def)
+        if (!m || m->kind != (key[0] == '{' ? meaning::ENVIRONMENT : meaning::MACRO) || !m->def)
             return nullptr;
         const macro_def *const def = m->def.get();
         const auto known = read_as_text_of.find(def);
@@ -718,7 +740,21 @@ struct look_ahead_reader {
         return counted ? def : nullptr;
     }
 
-    int next()
+    const macro_def *counted_environment(const std::string &env)
+    {
+        env_key.assign(1, '{').append(env);
+        return counted_definition(env_key);
+    }
+
+    __attribute__((always_inline)) int next()
+    {
+        if (expansions.empty() && pos != block_len)
+            return c = static_cast<unsigned char>(block[pos++]);
+        return next_elsewhere();
+    }
+
+    // next() within an expansion or at the end of the block.
+    __attribute__((noinline)) int next_elsewhere()
     {
         while (!expansions.empty()) {
             expansion &e = expansions.back();
@@ -729,6 +765,7 @@ struct look_ahead_reader {
         if (pos == block_len) {
             block_len = fread(block, 1, BLOCK, fp);
             pos = 0;
+            percent_known = false;
             if (block_len == 0)
                 return c = EOF;
         }
@@ -771,7 +808,8 @@ struct look_ahead_reader {
                 group('{', '}', arg, 4096);
             } else if (c == '\\') {
                 next();
-                arg = "\\" + name();
+                name();
+                arg = name_key;
             } else if (c != EOF) {
                 arg = static_cast<char>(c);
                 next();
@@ -791,6 +829,7 @@ struct look_ahead_reader {
     void pass_definition(std::string_view cmd)
     {
         std::string skipped;
+        const bool environment = cmd.find("environment") != std::string::npos;
         if (cmd.compare(cmd.size() - 3, 3, "def") == 0) {
             // \def\name#1#2{body}: the parameter text runs from the name
             // to the body.
@@ -816,27 +855,46 @@ struct look_ahead_reader {
         group('[', ']', skipped, 0);
         group('[', ']', skipped, 0);
         group('{', '}', skipped, 0);
-        if (cmd.find("environment") != std::string::npos)
+        if (environment)
             group('{', '}', skipped, 0);
     }
 
-    // Passes over the text from `c` up to the next command or comment,
-    // counting each character, as the loop over the file would one by one.
+    // Passes over the text after `c`, a character counted already, up to
+    // the next command or comment, counting each character, as the loop over
+    // the file would one by one.
     void pass_text()
     {
-        if (!expansions.empty())
-            return;  // an expansion is read a character at a time
-        while (c != '\\' && c != '%' && c != EOF && bytes < READ_BOUND) {
-            // `c` and the characters after it in the block, within the bound.
-            const size_t end = std::min<unsigned long long>(block_len, pos - 1 + (READ_BOUND - bytes));
+        if (!expansions.empty()) {
+            next();  // an expansion is read a character at a time
+            return;
+        }
+        for (;;) {
+            // The characters after `c` in the block, within the bound.
+            const size_t end = std::min<unsigned long long>(block_len, pos + (READ_BOUND - bytes));
             const char *const from = block + pos;
-            const char *stop = static_cast<const char *>(memchr(from, '\\', end - pos));
-            const char *const comment = static_cast<const char *>(memchr(from, '%', (stop ? stop : block + end) - from));
-            if (comment)
-                stop = comment;
-            const size_t q = stop ? static_cast<size_t>(stop - block) : end;
-            bytes += 1 + (q - pos);
+            const char *const stop = static_cast<const char *>(memchr(from, '\\', end - pos));
+            if (!percent_known || percent_at < pos) {
+                const void *const comment = memchr(from, '%', block_len - pos);
+                percent_at = comment ? static_cast<size_t>(static_cast<const char *>(comment) - block) : block_len;
+                percent_known = true;
+            }
+            const size_t q = std::min(stop ? static_cast<size_t>(stop - block) : end, percent_at);
+            bytes += q - pos;
             pos = q;
+            if (next() == '\\' || c == '%' || c == EOF || bytes >= READ_BOUND)
+                return;
+            ++bytes;
+        }
+    }
+
+    // Passes over a comment, up to the end of its line.
+    void pass_comment()
+    {
+        while (c != '\n' && c != EOF) {
+            if (expansions.empty()) {
+                const void *const eol = memchr(block + pos, '\n', block_len - pos);
+                pos = eol ? static_cast<size_t>(static_cast<const char *>(eol) - block) : block_len;
+            }
             next();
         }
     }
@@ -853,6 +911,21 @@ struct look_ahead_reader {
         skip_blanks();
         if (c != open)
             return false;
+        if (expansions.empty()) {
+            // One that holds no group or command and ends in the block is
+            // taken at once.
+            const char *const from = block + pos, *const end = block + block_len;
+            const char *q = from;
+            while (q != end && *q != close && *q != open && *q != '\\')
+                ++q;
+            if (q != end && *q == close) {
+                if (text.size() < bound)
+                    text.append(from, std::min<size_t>(static_cast<size_t>(q - from), bound - text.size()));
+                pos = static_cast<size_t>(q - block) + 1;
+                next();
+                return true;
+            }
+        }
         int depth = 0;
         for (; c != EOF; next()) {
             if (c == '\\') {
@@ -874,19 +947,36 @@ struct look_ahead_reader {
         return false;
     }
 
-    std::string name()
+    static bool letter(int ch) { return letters[static_cast<unsigned char>(ch)]; }  // EOF is none
+
+    // A command's name, after its backslash.
+    __attribute__((always_inline)) std::string_view name()
     {
-        std::string n;
-        while ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@') {
-            if (n.size() < 64)
-                n += static_cast<char>(c);
+        // A name of letters that ends in the block after a backslash is
+        // taken where it lies, the backslash with it.
+        if (expansions.empty() && letter(c) && pos >= 2 && block[pos - 2] == '\\') {
+            const char *const from = block + pos - 1, *const end = block + block_len;
+            const char *q = from + 1;
+            while (q != end && letters[static_cast<unsigned char>(*q)])
+                ++q;
+            if (q != end) {
+                name_key = {from - 1, 1 + std::min<size_t>(static_cast<size_t>(q - from), NAME_KEPT)};
+                pos = static_cast<size_t>(q - block) + 1;
+                c = static_cast<unsigned char>(*q);
+                return {name_key.data() + 1, name_key.size() - 1};
+            }
+        }
+        size_t n = 0;
+        for (; letter(c); next())
+            if (n < NAME_KEPT)
+                name_buf[1 + n++] = static_cast<char>(c);
+        if (n == 0 && c != EOF) {
+            name_buf[1 + n++] = static_cast<char>(c);
             next();
         }
-        if (n.empty() && c != EOF) {
-            n = static_cast<char>(c);
-            next();
-        }
-        return n;
+        name_buf[1 + n] = '\0';
+        name_key = {name_buf, n + 1};
+        return {name_key.data() + 1, name_key.size() - 1};
     }
 
     void skip_to_end(const std::string &env)
@@ -920,41 +1010,59 @@ struct look_ahead_reader {
         }
     }
 
-    // True for the commands that `command` acts on: most a document uses
-    // are none of them, and are passed over at once, by their length and
-    // their first letter.
-    static bool acted_on(std::string_view cmd)
+    // What the look ahead does with a command: acts on it (`command`),
+    // passes over the definition it makes, or neither, as for most a
+    // document uses, found at once by its length.
+    enum command_kind {
+        OTHER, DEFINES, CHAPTER, SECTION, SUBSECTION, SUBSUBSECTION, NEWTHEOREM, APPENDIX, BEGIN, END,
+        ROW_END, NONUMBER, NOTAG, ITEM, CAPTION, LABEL, BIBITEM, INPUT, INCLUDE, BIBLIOGRAPHY,
+    };
+    static command_kind kind_of(std::string_view cmd)
     {
-        const auto is = [cmd](std::string_view name) { return cmd[0] == name[0] && cmd == name; };
+        // Within a case the sizes are the same: `name` is a literal.
+        const auto is = [cmd](const auto &name) { return memcmp(cmd.data(), name, sizeof name - 1) == 0; };
         switch (cmd.size()) {
-        case 1: return is("\\");
-        case 3: return is("end");
-        case 4: return is("item");
-        case 5: return is("begin") || is("notag") || is("label") || is("input");
-        case 7: return is("chapter") || is("section") || is("caption") || is("bibitem") || is("include");
-        case 8: return is("appendix") || is("nonumber");
-        case 10: return is("subsection") || is("newtheorem");
-        case 12: return is("bibliography");
-        case 13: return is("subsubsection");
-        default: return false;
+        case 1: return is("\\") ? ROW_END : OTHER;
+        case 3: return is("end") ? END : is("def") ? DEFINES : OTHER;
+        case 4: return is("item") ? ITEM : is("gdef") || is("edef") || is("xdef") ? DEFINES : OTHER;
+        case 5:
+            return is("begin") ? BEGIN : is("label") ? LABEL : is("notag") ? NOTAG : is("input") ? INPUT : OTHER;
+        case 7:
+            return is("section") ? SECTION
+                   : is("caption") ? CAPTION
+                   : is("chapter") ? CHAPTER
+                   : is("bibitem") ? BIBITEM
+                   : is("include") ? INCLUDE
+                                   : OTHER;
+        case 8: return is("appendix") ? APPENDIX : is("nonumber") ? NONUMBER : OTHER;
+        case 10:
+            return is("subsection") ? SUBSECTION : is("newtheorem") ? NEWTHEOREM : is("newcommand") ? DEFINES : OTHER;
+        case 12: return is("bibliography") ? BIBLIOGRAPHY : is("renewcommand") ? DEFINES : OTHER;
+        case 13: return is("subsubsection") ? SUBSUBSECTION : OTHER;
+        case 14: return is("providecommand") || is("newenvironment") ? DEFINES : OTHER;
+        case 16: return is("renewenvironment") ? DEFINES : OTHER;
+        case 20: return is("DeclareRobustCommand") ? DEFINES : OTHER;
+        default: return OTHER;
         }
     }
 
-    void command(std::string_view cmd)
+    void command(command_kind id)
     {
-        static constexpr std::string_view headings[] = {"chapter", "section", "subsection", "subsubsection"};
-        for (int level = 1; level <= 4; ++level)
-            if (cmd == headings[level - 1]) {
-                if (c == '*')
-                    return;
-                std::string skipped, title;
-                group('[', ']', skipped);
-                group('{', '}', title, LABELLED_TEXT_BOUND);
-                heading(count, level, title.substr(0, TITLE_BOUND));
-                note_labels_within(title);
+        switch (id) {
+        case CHAPTER:
+        case SECTION:
+        case SUBSECTION:
+        case SUBSUBSECTION: {
+            if (c == '*')
                 return;
-            }
-        if (cmd == "newtheorem") {
+            std::string skipped, title;
+            group('[', ']', skipped);
+            group('{', '}', title, LABELLED_TEXT_BOUND);
+            heading(count, id - CHAPTER + 1, title.substr(0, TITLE_BOUND));
+            note_labels_within(title);
+            return;
+        }
+        case NEWTHEOREM: {
             // The conversion defines it too, where it meets it: the first wins.
             const bool starred = c == '*';
             if (starred)
@@ -966,9 +1074,12 @@ struct look_ahead_reader {
             group('[', ']', within);
             if (!run.references.theorem_kinds.count(name))
                 define_theorem(name, plain_text(title), starred ? "*" : shared, within);
-        } else if (cmd == "appendix") {
+            break;
+        }
+        case APPENDIX:
             appendix(count);
-        } else if (cmd == "begin") {
+            break;
+        case BEGIN: {
             std::string env;
             if (!group('{', '}', env))
                 return;
@@ -976,7 +1087,9 @@ struct look_ahead_reader {
                 skip_to_end(env);
                 return;
             }
-            if (env == "thebibliography")
+            // Its name is compared as a view: the sizes first.
+            const std::string_view name = env;
+            if (name == "thebibliography")
                 count.bibitem = 0;
             if (run.references.theorem_kinds.count(env)) {
                 save(count);
@@ -984,43 +1097,51 @@ struct look_ahead_reader {
                 theorem(count, env);
                 return;
             }
-            if (const macro_def *def = counted_definition("{" + env, true)) {
+            if (const macro_def *def = counted_environment(env)) {
                 expand(*def);
                 return;
             }
             const bool rows = numbered_rows(env.c_str()), once = numbered_once(env);
-            if (rows || once || env == "figure" || env == "figure*" || env == "table" || env == "table*" ||
-                env == "enumerate") {
+            if (rows || once || name == "figure" || name == "figure*" || name == "table" || name == "table*" ||
+                name == "enumerate") {
                 save(count);
                 envs.push_back(env);
                 if (rows || once)
                     equation(count);
-                if (env == "enumerate")
+                if (name == "enumerate")
                     ++count.enumerate_depth;
             }
-        } else if (cmd == "end") {
+            break;
+        }
+        case END: {
             std::string env;
             if (!group('{', '}', env))
                 return;
-            if (const macro_def *def = counted_definition("{" + env, true)) {
+            if (const macro_def *def = counted_environment(env)) {
                 expand(*def, true);
                 return;
             }
             if (envs.empty() || envs.back() != env)
                 return;
-            if (env == "enumerate")
+            if (std::string_view(env) == "enumerate")
                 --count.enumerate_depth;
             restore(count);
             envs.pop_back();
-        } else if (cmd == "\\") {
+            break;
+        }
+        case ROW_END:
             // The next row is numbered when something other than the end follows.
             row_pending = !envs.empty() && numbered_rows(envs.back().c_str());
-        } else if (cmd == "nonumber" || cmd == "notag") {
+            break;
+        case NONUMBER:
+        case NOTAG:
             uncount(count);
-        } else if (cmd == "item") {
-            if (!envs.empty() && envs.back() == "enumerate")
+            break;
+        case ITEM:
+            if (!envs.empty() && std::string_view(envs.back()) == "enumerate")
                 item(count);
-        } else if (cmd == "caption") {
+            break;
+        case CAPTION: {
             for (auto e = envs.rbegin(); e != envs.rend(); ++e)
                 if (e->compare(0, 6, "figure") == 0 || e->compare(0, 5, "table") == 0) {
                     std::string skipped, title;
@@ -1030,11 +1151,15 @@ struct look_ahead_reader {
                     note_labels_within(title);
                     return;
                 }
-        } else if (cmd == "label") {
+            break;
+        }
+        case LABEL: {
             std::string label;
             if (group('{', '}', label, 1024))
                 note_label(label);
-        } else if (cmd == "bibitem") {
+            break;
+        }
+        case BIBITEM: {
             std::string optional, key;
             group('[', ']', optional);
             if (group('{', '}', key, 1024)) {
@@ -1045,29 +1170,25 @@ struct look_ahead_reader {
                 value.entry_ahead = true;
                 run.references.bibliography_ahead = true;
             }
-        } else if (cmd == "input" || cmd == "include") {
+            break;
+        }
+        case INPUT:
+        case INCLUDE: {
             std::string file;
             if (group('{', '}', file, 1024))
                 include(file);
-        } else if (cmd == "bibliography") {
+            break;
+        }
+        case BIBLIOGRAPHY: {
             std::string skipped;
             group('{', '}', skipped);
             const std::string bbl = bibliography_file();
             if (FILE *bfp = bbl.empty() ? nullptr : fopen(bbl.c_str(), "r"))
                 read(bfp);
+            break;
         }
-    }
-
-    // A command the look ahead does not act on may define a macro or use one.
-    void other_command(std::string_view cmd)
-    {
-        for (std::string_view definer : definitions_passed)
-            if (cmd == definer) {
-                pass_definition(cmd);
-                return;
-            }
-        if (const macro_def *def = counted_definition(std::string("\\").append(cmd), false))
-            expand(*def);
+        default: break;
+        }
     }
 
     void include(const std::string &file)
@@ -1107,8 +1228,7 @@ struct look_ahead_reader {
         while (c != EOF && bytes < READ_BOUND) {
             ++bytes;
             if (c == '%') {
-                while (c != '\n' && c != EOF)
-                    next();
+                pass_comment();
                 continue;
             }
             if (c != '\\') {
@@ -1116,15 +1236,17 @@ struct look_ahead_reader {
                     row_pending = false;
                     equation(count);
                 }
-                next();
                 // The text up to the next command or comment counts for nothing.
-                if (!row_pending)
+                if (row_pending)
+                    next();
+                else
                     pass_text();
                 continue;
             }
             next();
-            const std::string cmd = name();
-            const bool end = std::string_view(cmd) == "end";
+            const std::string_view cmd = name();
+            const command_kind kind = kind_of(cmd);
+            const bool end = kind == END;
             if (row_pending) {
                 row_pending = false;
                 if (!end)
@@ -1137,15 +1259,21 @@ struct look_ahead_reader {
                     group('{', '}', env);
                     if (env == "document")
                         break;
-                    if (const macro_def *def = counted_definition("{" + env, true))
+                    if (const macro_def *def = counted_environment(env))
                         expand(*def, true);
                     continue;
                 }
             }
-            if (acted_on(cmd))
-                command(cmd);
-            else
-                other_command(cmd);
+            // A command the look ahead does not act on may define a macro
+            // or use one.
+            if (kind == OTHER) {
+                if (const macro_def *def = counted_definition(name_key))
+                    expand(*def);
+            } else if (kind == DEFINES) {
+                pass_definition(cmd);
+            } else {
+                command(kind);
+            }
         }
         fclose(fp);
         fp = outer;
@@ -1154,6 +1282,7 @@ struct look_ahead_reader {
         block = outer_block;
         block_len = outer_len;
         pos = outer_pos;
+        percent_known = false;
         reading.pop_back();
     }
 };

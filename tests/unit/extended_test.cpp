@@ -203,6 +203,33 @@ TEST(Extended, ManyLabelsKeepTheirValues)
     EXPECT_EQ(got, expected);
 }
 
+// The look ahead reads its source a block at a time: shifted a byte at a
+// time, the end of the first block falls at each place of a line that uses
+// a macro that numbers a heading, labels it and has a comment that would
+// number another.
+TEST(Extended, LookAheadReadsAcrossItsBlocks)
+{
+    const int n = 1500;
+    std::string refs;
+    for (int i = 1; i <= n; ++i)
+        refs += " r\\ref{s:" + std::to_string(i) + "}";
+    std::vector<std::string> expected;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 1; i <= n; ++i)
+            expected.push_back("r" + std::to_string(i));
+    for (size_t shift = 0; shift < 64; ++shift) {
+        std::string source =
+            "\\documentclass{article}\\newcommand{\\headingwithalongname}[1]{\\section{#1}}\\begin{document}\n" +
+            refs + "\n" + std::string(shift, ' ') + "\n";
+        for (int i = 1; i <= n; ++i)
+            source += "\\headingwithalongname{T}\\label{s:" + std::to_string(i) + "}%\\section{x}\n";
+        source += "\n" + refs + "\n\\end{document}\n";
+        const std::vector<std::string> got =
+            words_of(convert_body(source, true), [](const std::string &w) { return w[0] == 'r'; });
+        EXPECT_EQ(got, expected) << "shifted by " << shift;
+    }
+}
+
 // Notes wait in a buffer for the end of their paragraph: more of them than
 // the diversion file's lines held in memory, so that their text is read
 // back partly from the file and partly from memory; and as many in a
