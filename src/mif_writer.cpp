@@ -243,7 +243,7 @@ struct mif_buffer {
         put(s, N - 1);
     }
     void put_str(const char *s) { put(s, strlen(s)); }
-    void put_char(char c)
+    __attribute__((always_inline)) void put_char(char c)
     {
         reserve(1);
         bytes[size++] = c;
