@@ -274,6 +274,18 @@ inline std::string_view buffered_chars()
     return std::string_view(reinterpret_cast<const char *>(s->pos), static_cast<size_t>(s->end - s->pos));
 }
 
+// The lookahead and the first `most` characters the buffer holds after it,
+// as text to read ahead in; empty at the end of the input.
+inline std::string chars_ahead(size_t most)
+{
+    std::string ahead;
+    if (lookahead() < 0)
+        return ahead;
+    ahead += static_cast<char>(lookahead());
+    ahead += buffered_chars().substr(0, most);
+    return ahead;
+}
+
 // Passes the blanks before an argument and one line end among them, as
 // LaTeX does.  A blank line ends a paragraph and stays, and so does a line
 // end whose next line the buffer does not hold yet.

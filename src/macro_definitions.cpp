@@ -394,11 +394,9 @@ bool define_environment(raw_reader &r)
 // back does not convert as it stood, its line ends no longer ending lines.
 bool verbatim_environment_ahead()
 {
-    if (peek_char() < 0)
+    const std::string ahead = chars_ahead(4096);
+    if (ahead.empty())
         return false;
-    std::string ahead(1, static_cast<char>(peek_char()));
-    const std::string_view buffered = buffered_chars();
-    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 4096));
     size_t i = 0, start = 0;
     for (int group = 0; group < 3; ++group) {
         while (i < ahead.size() && is_space_char(static_cast<unsigned char>(ahead[i])))
@@ -489,11 +487,9 @@ bool define_short_verb(raw_reader &r, const std::string &character)
 // did.
 bool assign_category()
 {
-    if (peek_char() < 0)
+    const std::string ahead = chars_ahead(24);
+    if (ahead.empty())
         return false;
-    std::string ahead(1, static_cast<char>(peek_char()));
-    const std::string_view buffered = buffered_chars();
-    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 24));
     size_t n = 0;
     const auto skip_blanks = [&] {
         while (n < ahead.size() && (ahead[n] == ' ' || ahead[n] == '\t'))
@@ -639,11 +635,9 @@ bool define_with_prefix(raw_reader &r, bool global)
 // character takes its place.  Any other is the vocabulary's.
 bool put_character()
 {
-    std::string ahead(1, static_cast<char>(peek_char()));
-    const std::string_view buffered = buffered_chars();
-    ahead.append(buffered.data(), std::min<size_t>(buffered.size(), 8));
+    const std::string ahead = chars_ahead(8);
     size_t end = 0;
-    const std::string character = peek_char() < 0 ? std::string() : code_text(character_code(ahead, end));
+    const std::string character = ahead.empty() ? std::string() : code_text(character_code(ahead, end));
     if (character.empty())
         return false;
     if (ahead[end] == ' ' && ahead[end - 1] != '`')

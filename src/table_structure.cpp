@@ -182,22 +182,13 @@ table_length read_length(std::string_view text)
 
 namespace {
 
-// The lookahead and the first `most` bytes of the buffer after it.
-std::string bytes_ahead(size_t most)
-{
-    std::string ahead;
-    if (lookahead() >= 0)
-        ahead += static_cast<char>(lookahead());
-    ahead += buffered_chars().substr(0, most);
-    return ahead;
-}
 
 }  // namespace
 
 void table_begins(bool with_width)
 {
     // A column format longer than this is read as none.
-    const std::string ahead = bytes_ahead(4096);
+    const std::string ahead = chars_ahead(4096);
     const std::string_view s = ahead;
     size_t i = 0;
     table_format format;
@@ -308,7 +299,7 @@ void cell_rows_ahead()
 {
     if (run.table_structure.open.empty())
         return;
-    const std::string ahead = bytes_ahead(64);
+    const std::string ahead = chars_ahead(64);
     size_t i = 0;
     skip_optional(ahead, i);
     const std::string_view count = read_group(ahead, i);

@@ -8,8 +8,9 @@
 
 #include "writer.h"
 
-// The column format `spec` (without its braces) as columns.
-void read_column_format(std::string_view spec, table_format &format);
+// The text of a column format (without its braces), "l|p{3cm}c", as the
+// columns it makes.
+void read_column_format(std::string_view format_text, table_format &format);
 // A length of the source ("3cm", "0.4\linewidth") in points and line
 // widths; none where it is no length.
 table_length read_length(std::string_view text);
