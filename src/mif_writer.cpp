@@ -1511,8 +1511,7 @@ struct mif_output final : writer, para_state {
             diverted_note = true;
             return;
         }
-        if (!in_cell() && !notes && !(notes = open_gathering_file(notes_buffer)))
-            OOPS<MSG_TEMP_NOT_CREATED>();
+        open_notes_file();
         begin_content();
         flush_text();
         const int id = NOTE_IDS + ++note_count;
@@ -1520,6 +1519,13 @@ struct mif_output final : writer, para_state {
         line.put_number(id);
         line.put(">\n");
         begin_note_text(id);
+    }
+    // The notes' file, with its buffer, at the first note outside a cell
+    // (a cell's notes go with its row).
+    void open_notes_file()
+    {
+        if (!in_cell() && !notes && !(notes = open_gathering_file(notes_buffer)))
+            OOPS<MSG_TEMP_NOT_CREATED>();
     }
     // The note's text goes to its FNote while the flow's Para waits.
     void begin_note_text(int id)
@@ -1890,8 +1896,7 @@ struct mif_output final : writer, para_state {
         auto mark = std::find_if(marks.rbegin(), marks.rend(), [number](const waiting_mark &m) { return m.number == number; });
         if (mark == marks.rend())
             return false;
-        if (!in_cell() && !notes && !(notes = open_tempfile()))
-            OOPS<MSG_TEMP_NOT_CREATED>();
+        open_notes_file();
         hold_formats(flow_formats);
         ++note_depth;
         emit_line();
