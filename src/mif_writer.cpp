@@ -19,9 +19,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
-#include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +30,7 @@
 #include "linebuf.h"
 #include "matcher.h"
 #include "mml-defs.h"
+#include "name_table.h"
 #include "paths.h"
 #include "textrun.h"
 #include "writer.h"
@@ -497,6 +496,10 @@ constexpr int NOTE_IDS = 1000;
 // Frames' IDs, past the page's.
 constexpr int FRAME_IDS = 100;
 
+// What the MIF has for a label: its Cross-Ref marker, or a promise of one
+// at the end of the flow, where an XRef went ahead of it.
+enum : unsigned char { LABEL_MARKED = 1, LABEL_PROMISED = 2 };
+
 // The page: US letter, one-inch margins; the text's width and height, in
 // points, which a graphic's size may be given in shares of, and which
 // table columns without a width of their own share.
@@ -841,8 +844,10 @@ struct mif_output final : writer, para_state {
     bool in_note_para = false;
     bool note_paras_written = false;
     held_line before_note_para;
-    std::unordered_set<std::string> marked;
-    std::set<std::string> promised;
+    // The labels by number among `label_names`: LABEL_MARKED, LABEL_PROMISED.
+    name_table label_names;
+    std::vector<unsigned char> label_marks;
+    std::vector<uint32_t> promised;  // each label promised, in no order, some perhaps no longer
     bool xrefs_written = false;
     // Imported graphics: their frames go to a file of their own, written
     // before the page.  While a graphic's name comes, its text is the name.
@@ -854,7 +859,7 @@ struct mif_output final : writer, para_state {
     imported_graphic graphic;          // of the graphic whose name comes, but its name:
     std::string graphic_name;      // the name the call gave
     std::string graphic_text;      // the text that came as its name
-    std::set<std::string> missing_graphics;  // reported once each
+    name_table missing_graphics;  // reported once each
 
     // Writes into the note being written, or else where output goes.
     void put(const char *s, size_t n)
@@ -1580,24 +1585,46 @@ struct mif_output final : writer, para_state {
         if (output_suppressed() || in_marker_text() || n == 0)
             return;
         // A marker's text names one place: a label met again marks nothing.
-        const std::string target(name, n);
-        if (!marked.insert(target).second)
+        const std::string_view target(name, n);
+        unsigned char &marks = label_marks[label_number(target)];
+        if (marks & LABEL_MARKED)
             return;
-        promised.erase(target);
+        marks = LABEL_MARKED;
         place_label();
         write_marker(target);
         if (in_cell())
-            table.row.back().labels.push_back(target);
+            table.row.back().labels.emplace_back(target);
     }
     // The labels of table rows dropped (a heading that another one makes
     // superfluous) are marked again at the end of the flow.
     void forget_labels(std::vector<std::string> &labels)
     {
-        for (std::string &label : labels) {
-            marked.erase(label);
-            promised.insert(std::move(label));
+        for (const std::string &label : labels) {
+            const uint32_t number = label_number(label);
+            label_marks[number] &= ~LABEL_MARKED;
+            promise_label(number);
         }
         labels.clear();
+    }
+    uint32_t label_number(std::string_view label)
+    {
+        bool added;
+        const uint32_t number = add_name(label_names, label, &added);
+        if (added)
+            label_marks.push_back(0);
+        return number;
+    }
+    bool label_marked(std::string_view label) const
+    {
+        const uint32_t number = find_name(label_names, label);
+        return number != NO_NAME && label_marks[number] & LABEL_MARKED;
+    }
+    void promise_label(uint32_t number)
+    {
+        if (label_marks[number] & LABEL_PROMISED)
+            return;
+        label_marks[number] |= LABEL_PROMISED;
+        promised.push_back(number);
     }
     void forget_rows(std::deque<std::vector<table_cell>> &rows)
     {
@@ -1606,7 +1633,7 @@ struct mif_output final : writer, para_state {
                 forget_labels(cell.labels);
         rows.clear();
     }
-    void write_marker(const std::string &target)
+    void write_marker(std::string_view target)
     {
         flush_text();
         line.put("  <Marker <MType 9> <MTypeName `Cross-Ref'> <MText `");
@@ -1686,7 +1713,9 @@ struct mif_output final : writer, para_state {
     {
         std::string path = find_graphic(graphic_name);
         if (path.empty()) {
-            if (missing_graphics.insert(graphic_name).second)
+            bool added;
+            add_name(missing_graphics, graphic_name, &added);
+            if (added)
                 report<MSG_GRAPHIC_NOT_FOUND>(graphic_name.c_str());
             path = graphic_name;
         } else {
@@ -1773,7 +1802,7 @@ struct mif_output final : writer, para_state {
             mml_writer().cross_reference(format, target, ahead, shown);
             return;
         }
-        const bool linked = !target.empty() && !in_marker_text() && (ahead || marked.count(target));
+        const bool linked = !target.empty() && !in_marker_text() && (ahead || label_marked(target));
         if (!linked) {
             add_text(shown.data(), shown.size());
             return;
@@ -1790,8 +1819,9 @@ struct mif_output final : writer, para_state {
         flush_text();
         line.put("  <XRefEnd>\n");
         xrefs_written = true;
-        if (!marked.count(target))
-            promised.insert(target);
+        const uint32_t number = label_number(target);
+        if (!(label_marks[number] & LABEL_MARKED))
+            promise_label(number);
     }
     // Targets referred to ahead whose label never came out (a label in
     // text left unconverted, say) get their markers at the end of the
@@ -1800,9 +1830,21 @@ struct mif_output final : writer, para_state {
     {
         if (promised.empty() || in_note)
             return;
-        begin_content();
-        for (const std::string &target : promised)
-            write_marker(target);
+        // Those promised still, each once, in the order of their names.
+        size_t kept = 0;
+        for (uint32_t number : promised)
+            if (label_marks[number] & LABEL_PROMISED) {
+                label_marks[number] &= ~LABEL_PROMISED;
+                promised[kept++] = number;
+            }
+        promised.resize(kept);
+        std::sort(promised.begin(), promised.end(), [this](uint32_t a, uint32_t b) {
+            return name_at(label_names, a) < name_at(label_names, b);
+        });
+        if (!promised.empty())
+            begin_content();
+        for (uint32_t number : promised)
+            write_marker(name_at(label_names, number));
         promised.clear();
     }
     // A note as an FNote, which FrameMaker numbers itself; one that cannot

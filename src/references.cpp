@@ -11,7 +11,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,51 +46,23 @@ struct label_value {
     bool met = false;
 };
 
-// Short pieces of text share blocks of this size; a longer one has one of
-// its own.
-constexpr size_t LABEL_TEXT_BLOCK = 64 << 10;
-
-std::string_view stored(const stored_text &piece)
+std::string_view stored(uint32_t place)
 {
-    if (!piece.len)
-        return {};
-    return {run.references.labels.blocks[piece.block].get() + piece.at, piece.len};
-}
-
-stored_text store_text(std::string_view text)
-{
-    auto &store = run.references.labels;
-    if (text.empty())
-        return {};
-    if (text.size() > LABEL_TEXT_BLOCK / 4) {
-        store.blocks.emplace_back(new char[text.size()]);
-        memcpy(store.blocks.back().get(), text.data(), text.size());
-        return {static_cast<uint32_t>(store.blocks.size() - 1), 0, static_cast<uint32_t>(text.size())};
-    }
-    if (store.blocks.empty() || store.open_used + text.size() > LABEL_TEXT_BLOCK) {
-        store.blocks.emplace_back(new char[LABEL_TEXT_BLOCK]);
-        store.open_block = static_cast<uint32_t>(store.blocks.size() - 1);
-        store.open_used = 0;
-    }
-    memcpy(store.blocks[store.open_block].get() + store.open_used, text.data(), text.size());
-    const stored_text piece = {store.open_block, static_cast<uint32_t>(store.open_used),
-                               static_cast<uint32_t>(text.size())};
-    store.open_used += text.size();
-    return piece;
+    return stored_text(run.references.values, place);
 }
 
 // Gives a label's field `text`, storing it only if neither the field nor
 // the same field stored last already holds it.
-void set_field(stored_text &field, std::string_view text, stored_text &last)
+void set_field(uint32_t &field, std::string_view text, uint32_t &last)
 {
     if (stored(field) == text)
         return;
     if (text.empty()) {
-        field = {};
+        field = 0;
         return;
     }
     if (stored(last) != text)
-        last = store_text(text);
+        last = store_text(run.references.values, text);
     field = last;
 }
 
@@ -100,36 +71,15 @@ void set_field(stored_text &field, std::string_view text, stored_text &last)
 label_record *label_record_of(std::string_view name, bool make)
 {
     auto &store = run.references.labels;
-    const size_t hash = std::hash<std::string_view>()(name);
-    if (!store.slots.empty()) {
-        const size_t mask = store.slots.size() - 1;
-        for (size_t i = hash & mask; store.slots[i]; i = (i + 1) & mask) {
-            label_record &record = store.records[store.slots[i] - 1];
-            if (stored(record.name) == name)
-                return &record;
-        }
+    if (!make) {
+        const uint32_t number = find_name(store.names, name);
+        return number == NO_NAME ? nullptr : &store.records[number];
     }
-    if (!make)
-        return nullptr;
-    // The table stays at most half full.
-    if ((store.records.size() + 1) * 2 > store.slots.size()) {
-        store.slots.assign(std::max<size_t>(64, store.slots.size() * 2), 0);
-        const size_t mask = store.slots.size() - 1;
-        for (size_t r = 0; r < store.records.size(); ++r) {
-            size_t i = std::hash<std::string_view>()(stored(store.records[r].name)) & mask;
-            while (store.slots[i])
-                i = (i + 1) & mask;
-            store.slots[i] = static_cast<uint32_t>(r + 1);
-        }
-    }
-    const size_t mask = store.slots.size() - 1;
-    size_t i = hash & mask;
-    while (store.slots[i])
-        i = (i + 1) & mask;
-    store.records.emplace_back();
-    store.records.back().name = store_text(name);
-    store.slots[i] = static_cast<uint32_t>(store.records.size());
-    return &store.records.back();
+    bool added;
+    const uint32_t number = add_name(store.names, name, &added);
+    if (added)
+        store.records.emplace_back();
+    return &store.records[number];
 }
 
 // The value of a record's fields from `value`.
@@ -160,6 +110,28 @@ label_value value_of(const label_record &record)
         value.name = stored(extra.kind_name);
     }
     return value;
+}
+
+// ---- the bibliography keys -----------------------------------------------------
+
+// A key's label, as its record holds it (see citation_record).
+struct citation_value {
+    std::string_view label;
+    std::string_view author;
+    std::string_view year;
+    bool entry_met = false;
+    bool entry_ahead = false;
+};
+
+// The record of bibliography key `key`, made empty where there is none.
+citation_record &citation_of(std::string_view key)
+{
+    auto &refs = run.references;
+    bool added;
+    const uint32_t number = add_name(refs.citation_keys, key, &added);
+    if (added)
+        refs.citations.emplace_back();
+    return refs.citations[number];
 }
 
 // ---- the text of TeX's arguments ---------------------------------------------
@@ -341,16 +313,16 @@ void read_aux_entries(const std::string &path, const std::string &text, int dept
             set_label(*label_record_of(arg[0], true), value);
         } else {
             const std::vector<std::string> fields = groups_of(arg[1]);
-            citation_value value;
+            citation_record value;
             // natbib's entries: number, year, short and long authors.
             if (fields.size() >= 3) {
-                value.label = plain_text(fields[0]);
-                value.year = plain_text(fields[1]);
-                value.author = plain_text(fields[2]);
+                value.label = store_text(refs.values, plain_text(fields[0]));
+                value.year = store_text(refs.values, plain_text(fields[1]));
+                value.author = store_text(refs.values, plain_text(fields[2]));
             } else {
-                value.label = plain_text(arg[1]);
+                value.label = store_text(refs.values, plain_text(arg[1]));
             }
-            refs.citations[arg[0]] = std::move(value);
+            citation_of(arg[0]) = value;
         }
     }
 }
@@ -995,7 +967,7 @@ struct look_ahead_reader {
     void note_label(const std::string &label)
     {
         label_record &record = *label_record_of(label, true);
-        if (!record.number.len && !record.met)
+        if (!record.number && !record.met)
             set_label(record, {count.current, value_of(record).page, count.current_title, count.current_kind,
                                count.current_name, false});
     }
@@ -1163,10 +1135,10 @@ struct look_ahead_reader {
             std::string optional, key;
             group('[', ']', optional);
             if (group('{', '}', key, 1024)) {
-                auto &value = run.references.citations[key];
+                citation_record &value = citation_of(key);
                 const std::string label = bibitem(count, optional);
-                if (value.label.empty())
-                    value.label = label;
+                if (!value.label)
+                    value.label = store_text(run.references.values, label);
                 value.entry_ahead = true;
                 run.references.bibliography_ahead = true;
             }
@@ -1304,20 +1276,28 @@ bool look_ahead()
 std::optional<label_value> find_label(const std::string &name)
 {
     const label_record *record = label_record_of(name, false);
-    if ((!record || (!record->number.len && !record->met)) && look_ahead())
+    if ((!record || (!record->number && !record->met)) && look_ahead())
         record = label_record_of(name, false);
     if (!record)
         return std::nullopt;
     return value_of(*record);
 }
 
-const citation_value *find_citation(const std::string &key)
+const citation_record *citation_record_of(const std::string &key)
 {
-    auto &citations = run.references.citations;
-    auto found = citations.find(key);
-    if ((found == citations.end() || !found->second.entry_met) && look_ahead())
-        found = citations.find(key);
-    return found == citations.end() ? nullptr : &found->second;
+    const uint32_t number = find_name(run.references.citation_keys, key);
+    return number == NO_NAME ? nullptr : &run.references.citations[number];
+}
+
+std::optional<citation_value> find_citation(const std::string &key)
+{
+    const citation_record *record = citation_record_of(key);
+    if ((!record || !record->entry_met) && look_ahead())
+        record = citation_record_of(key);
+    if (!record)
+        return std::nullopt;
+    return citation_value{stored(record->label), stored(record->author), stored(record->year), record->entry_met,
+                          record->entry_ahead};
 }
 
 std::vector<std::string> split_list(const std::string &list)
@@ -1383,7 +1363,9 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
     auto &refs = run.references;
     const std::optional<label_value> value = find_label(name);
     if (!value) {
-        if (refs.reported_labels.insert(name).second)
+        bool added;
+        add_name(refs.reported_labels, name, &added);
+        if (added)
             report<MSG_UNKNOWN_LABEL>(name.c_str());
         return text_piece("??");
     }
@@ -1544,11 +1526,11 @@ void record_label(const std::string &name)
 std::string count_bibitem(const std::string &key, const std::string &optional)
 {
     const std::string label = bibitem(run.references.numbers, optional);
-    citation_value &value = run.references.citations[key];
-    if (value.label.empty())
-        value.label = label;
+    citation_record &value = citation_of(key);
+    if (!value.label)
+        value.label = store_text(run.references.values, label);
     value.entry_met = true;
-    return value.label;
+    return std::string(stored(value.label));
 }
 
 void begin_bibliography()
@@ -1644,14 +1626,14 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
     // Author-year where the .aux gives authors and years for every key.
     bool author_year = !list.empty();
     for (const std::string &key : list) {
-        const citation_value *value = find_citation(key);
+        const std::optional<citation_value> value = find_citation(key);
         author_year &= value && !value->author.empty() && !value->year.empty();
     }
     const std::string pre = plain_text(before), post = plain_text(after);
     const bool textual = form == 't' || (form == 'c' && author_year);
     const bool bare = form == 'a' || form == 'y';
     auto entry = [&](const std::string &key, std::string text) {
-        const citation_value *value = find_citation(key);
+        const std::optional<citation_value> value = find_citation(key);
         const bool linked = value && (value->entry_met || value->entry_ahead);
         if (!linked)
             return text_piece(std::move(text));
@@ -1663,32 +1645,34 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
         pieces.push_back(text_piece(pre + " "));
     for (size_t i = 0; i < list.size(); ++i) {
         const std::string &key = list[i];
-        const citation_value *value = find_citation(key);
+        const std::optional<citation_value> value = find_citation(key);
         if (!value || value->label.empty()) {
-            if (refs.reported_keys.insert(key).second)
+            bool added;
+            add_name(refs.reported_keys, key, &added);
+            if (added)
                 report<MSG_UNKNOWN_CITATION>(key.c_str());
         }
         if (i > 0)
             pieces.push_back(text_piece(author_year ? "; " : ", "));
-        const std::string label = value && !value->label.empty() ? value->label : refs.aux_found ? "?" : key;
+        const std::string label = value && !value->label.empty() ? std::string(value->label) : refs.aux_found ? "?" : key;
         if (form == 'a') {
-            pieces.push_back(text_piece(value && !value->author.empty() ? value->author : label));
+            pieces.push_back(text_piece(value && !value->author.empty() ? std::string(value->author) : label));
         } else if (form == 'y') {
-            pieces.push_back(text_piece(value && !value->year.empty() ? value->year : label));
+            pieces.push_back(text_piece(value && !value->year.empty() ? std::string(value->year) : label));
         } else if (author_year && textual) {
-            pieces.push_back(text_piece(value->author + " ("));
+            pieces.push_back(text_piece(std::string(value->author) + " ("));
             if (!pre.empty() && i == 0)
                 pieces.push_back(text_piece(pre + " "));
-            pieces.push_back(entry(key, value->year));
+            pieces.push_back(entry(key, std::string(value->year)));
             if (!post.empty() && i + 1 == list.size())
                 pieces.push_back(text_piece(", " + post));
             pieces.push_back(text_piece(")"));
         } else if (author_year) {
-            pieces.push_back(text_piece(value->author + ", "));
-            pieces.push_back(entry(key, value->year));
+            pieces.push_back(text_piece(std::string(value->author) + ", "));
+            pieces.push_back(entry(key, std::string(value->year)));
         } else if (textual) {
             if (value && !value->author.empty())
-                pieces.push_back(text_piece(value->author + " "));
+                pieces.push_back(text_piece(std::string(value->author) + " "));
             pieces.push_back(text_piece("["));
             pieces.push_back(entry(key, label));
             pieces.push_back(text_piece("]"));

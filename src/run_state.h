@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "name_table.h"
 #include "tables.h"
 
 struct instream;
@@ -735,51 +736,42 @@ struct numbering {
     std::vector<saved_current> saved;
 };
 
-// A piece of the label store's text: `len` bytes at `at` in text block
-// `block`; empty pieces have no block.
-struct stored_text {
-    uint32_t block = 0, at = 0, len = 0;
-};
-
 // What few labels have: a page, from the .aux, and the heading of a
-// theorem-like kind.
+// theorem-like kind.  Text is by its place in the references' values.
 struct label_extra {
-    stored_text page;
-    stored_text kind_name;
+    uint32_t page = 0;
+    uint32_t kind_name = 0;
 };
 
-// A label: its name and what it names, from the .aux, from the look ahead,
-// or met.
+// What a label names, from the .aux, from the look ahead, or met; by the
+// label's number among the names.
 struct label_record {
-    stored_text name;
-    stored_text number;
-    stored_text title;    // of a heading or caption, where known, as the source has it
+    uint32_t number = 0;
+    uint32_t title = 0;   // of a heading or caption, where known, as the source has it
     uint32_t extra = 0;   // 1 + its label_extra's number, 0 for none
     unsigned char kind = 0;
     bool met = false;     // its \label was converted
 };
 
-// The labels, of which a document may hold tens of thousands: their text
-// in blocks that never move, one small record each, and a table of record
-// numbers found by the name's hash.  A value rewritten leaves its old text
-// behind, so the text grows with the labels met, not with the references.
+// The labels, of which a document may hold tens of thousands: their names
+// in a name table, one small record each by the name's number.  A value
+// rewritten leaves its old text behind, so the text grows with the labels
+// met, not with the references.
 struct label_store {
-    std::vector<std::unique_ptr<char[]>> blocks;
-    uint32_t open_block = 0;    // the block short pieces go into
-    size_t open_used = 0;       // its bytes taken, all of it before the first
+    name_table names;
     std::deque<label_record> records;
     std::deque<label_extra> extras;
-    std::vector<uint32_t> slots;  // record number + 1 by hash, 0 where free
     // The text stored last for each field: labels met in a row mostly share
     // their title and heading, and often their number.
-    stored_text last_number, last_page, last_title, last_kind_name;
+    uint32_t last_number = 0, last_page = 0, last_title = 0, last_kind_name = 0;
 };
 
-// A bibliography key's label, from the .aux or from the entries met.
-struct citation_value {
-    std::string label;   // "1", or the optional label of \bibitem
-    std::string author;  // an author-year .aux's short authors, else empty
-    std::string year;
+// A bibliography key's label, from the .aux or from the entries met; text
+// by its place in the references' values.
+struct citation_record {
+    uint32_t label = 0;   // "1", or the optional label of \bibitem
+    uint32_t author = 0;  // an author-year .aux's short authors, else empty
+    uint32_t year = 0;
     bool entry_met = false;    // its \bibitem was converted
     bool entry_ahead = false;  // the look ahead met its \bibitem
 };
@@ -797,12 +789,14 @@ struct references_state {
     bool aux_found = false;  // an .aux was read
     bool chapters = false;   // the class numbers chapters
     numbering numbers;
+    text_store values;  // the text of the labels' and citations' values
     label_store labels;
-    std::unordered_map<std::string, citation_value> citations;
+    name_table citation_keys;
+    std::deque<citation_record> citations;  // by the key's number
     bool looked_ahead = false;  // the sources were read ahead for labels once
     bool bibliography_ahead = false;  // the look ahead met bibliography entries
-    std::unordered_set<std::string> reported_labels;  // reported unknown
-    std::unordered_set<std::string> reported_keys;    // the same, of bibliography keys
+    name_table reported_labels;  // reported unknown
+    name_table reported_keys;    // the same, of bibliography keys
     bool pages_reported = false;  // \pageref without an .aux, reported once
     int footnote = 0;  // footnotes so far
     std::string floats;  // the figures ('f') and tables ('t') open, the innermost last
