@@ -1713,9 +1713,7 @@ struct mif_output final : writer, para_state {
     {
         std::string path = find_graphic(graphic_name);
         if (path.empty()) {
-            bool added;
-            add_name(missing_graphics, graphic_name, &added);
-            if (added)
+            if (add_new_name(missing_graphics, graphic_name))
                 report<MSG_GRAPHIC_NOT_FOUND>(graphic_name.c_str());
             path = graphic_name;
         } else {

@@ -38,6 +38,13 @@ constexpr uint32_t NO_NAME = UINT32_MAX;
 uint32_t find_name(const name_table &table, std::string_view name);
 // The same, adding `name` where it is absent; `added` (if given) says so.
 uint32_t add_name(name_table &table, std::string_view name, bool *added = nullptr);
+// Adds `name`; false where it was there already (what is done once a name).
+inline bool add_new_name(name_table &table, std::string_view name)
+{
+    bool added;
+    add_name(table, name, &added);
+    return added;
+}
 
 inline std::string_view name_at(const name_table &table, uint32_t number)
 {

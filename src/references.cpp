@@ -1363,9 +1363,7 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
     auto &refs = run.references;
     const std::optional<label_value> value = find_label(name);
     if (!value) {
-        bool added;
-        add_name(refs.reported_labels, name, &added);
-        if (added)
+        if (add_new_name(refs.reported_labels, name))
             report<MSG_UNKNOWN_LABEL>(name.c_str());
         return text_piece("??");
     }
@@ -1647,9 +1645,7 @@ std::vector<printed_piece> printed_citation(int form, const std::string &keys, c
         const std::string &key = list[i];
         const std::optional<citation_value> value = find_citation(key);
         if (!value || value->label.empty()) {
-            bool added;
-            add_name(refs.reported_keys, key, &added);
-            if (added)
+            if (add_new_name(refs.reported_keys, key))
                 report<MSG_UNKNOWN_CITATION>(key.c_str());
         }
         if (i > 0)
