@@ -784,6 +784,19 @@ struct theorem_kind {
     int within = 0;
 };
 
+// What a quick pass over the named source finds before anything is read
+// ahead: the hashes of the names its text labels and of the keys of the
+// entries it lists, sorted.  A reference to a name outside them reads
+// nothing ahead, unless names may come from where the pass cannot see (a
+// file the source inputs, a .bbl, the text of a macro).
+struct names_ahead {
+    bool scanned = false;
+    bool any_label = false;
+    bool any_key = false;
+    std::vector<uint64_t> labels;
+    std::vector<uint64_t> keys;
+};
+
 struct references_state {
     std::string source;  // the named source, whose NAME.aux is read; empty for standard input
     bool aux_found = false;  // an .aux was read
@@ -794,7 +807,7 @@ struct references_state {
     name_table citation_keys;
     std::deque<citation_record> citations;  // by the key's number
     bool looked_ahead = false;  // the sources were read ahead for labels once
-    bool bibliography_ahead = false;  // the look ahead met bibliography entries
+    names_ahead ahead;
     name_table reported_labels;  // reported unknown
     name_table reported_keys;    // the same, of bibliography keys
     bool pages_reported = false;  // \pageref without an .aux, reported once
