@@ -1606,14 +1606,7 @@ struct mif_output final : writer, para_state {
         }
         labels.clear();
     }
-    uint32_t label_number(std::string_view label)
-    {
-        bool added;
-        const uint32_t number = add_name(label_names, label, &added);
-        if (added)
-            label_marks.push_back(0);
-        return number;
-    }
+    uint32_t label_number(std::string_view label) { return add_name(label_names, label_marks, label); }
     bool label_marked(std::string_view label) const
     {
         const uint32_t number = find_name(label_names, label);

@@ -46,6 +46,18 @@ inline bool add_new_name(name_table &table, std::string_view name)
     return added;
 }
 
+// The same, with an empty record at the end of `records`, kept by number
+// beside the table, for a name added.
+template <class Records>
+uint32_t add_name(name_table &table, Records &records, std::string_view name)
+{
+    bool added;
+    const uint32_t number = add_name(table, name, &added);
+    if (added)
+        records.emplace_back();
+    return number;
+}
+
 inline std::string_view name_at(const name_table &table, uint32_t number)
 {
     return stored_text(table.text, table.places[number]);

@@ -79,11 +79,7 @@ label_record *label_record_of(std::string_view name, bool make)
         const uint32_t number = find_name(store.names, name);
         return number == NO_NAME ? nullptr : &store.records[number];
     }
-    bool added;
-    const uint32_t number = add_name(store.names, name, &added);
-    if (added)
-        store.records.emplace_back();
-    return &store.records[number];
+    return &store.records[add_name(store.names, store.records, name)];
 }
 
 // The value of a record's fields from `value`.
@@ -131,11 +127,7 @@ struct citation_value {
 citation_record &citation_of(std::string_view key)
 {
     auto &refs = run.references;
-    bool added;
-    const uint32_t number = add_name(refs.citation_keys, key, &added);
-    if (added)
-        refs.citations.emplace_back();
-    return refs.citations[number];
+    return refs.citations[add_name(refs.citation_keys, refs.citations, key)];
 }
 
 // ---- the text of TeX's arguments ---------------------------------------------
