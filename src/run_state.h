@@ -808,6 +808,19 @@ struct theorem_kind {
     int within = 0;
 };
 
+// What a quick pass over the named source finds before anything is read
+// ahead: the hashes of the names its text labels and of the keys of the
+// entries it lists, sorted.  A reference to a name outside them reads
+// nothing ahead, unless names may come from where the pass cannot see (a
+// file the source inputs, a .bbl, the text of a macro).
+struct names_ahead {
+    bool scanned = false;
+    bool any_label = false;
+    bool any_key = false;
+    std::vector<uint64_t> labels;
+    std::vector<uint64_t> keys;
+};
+
 struct references_state {
     std::string source;  // the named source, whose NAME.aux is read; empty for standard input
     bool aux_found = false;  // an .aux was read
@@ -816,7 +829,7 @@ struct references_state {
     label_store labels;
     std::unordered_map<std::string, citation_value> citations;
     bool looked_ahead = false;  // the sources were read ahead for labels once
-    bool bibliography_ahead = false;  // the look ahead met bibliography entries
+    names_ahead ahead;
     std::unordered_set<std::string> reported_labels;  // reported unknown
     std::unordered_set<std::string> reported_keys;    // the same, of bibliography keys
     bool pages_reported = false;  // \pageref without an .aux, reported once
