@@ -20,8 +20,6 @@
 #include "tables.h"
 #include "writer.h"
 
-// ---- in-line constructs ----------------------------------------------------------
-
 namespace {
 
 unsigned accent_slot(unsigned key)

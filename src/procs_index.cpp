@@ -8,8 +8,6 @@
 #include "recursion.h"
 #include "writer.h"
 
-// ---- index markers -----------------------------------------------------------------
-
 void read_index_entry()
 {
     // A braced entry holds the groups in it and ends at the brace that

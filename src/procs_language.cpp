@@ -13,8 +13,6 @@
 #include "run_state.h"
 #include "source.h"
 
-// ---- language and dates --------------------------------------------------------
-
 namespace {
 
 // The names of a comma-separated list up to `closer`, each noted as a

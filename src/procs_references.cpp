@@ -21,8 +21,6 @@
 #include "source.h"
 #include "writer.h"
 
-// ---- references, citations and footnotes (-x) ----------------------------------
-
 namespace {
 
 // The class numbers chapters.

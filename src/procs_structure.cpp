@@ -25,8 +25,6 @@
 #include "textrun.h"
 #include "writer.h"
 
-// ---- document structure --------------------------------------------------------
-
 unsigned DocStyleProc(const char *)
 {
     // The first class line begins the preamble, whose output is discarded.
