@@ -15,6 +15,14 @@ meaning *find_meaning(std::string_view name)
     return it == macros.meanings.end() ? nullptr : &it->second;
 }
 
+bool any_definition(bool (*test)(const macro_def &))
+{
+    for (const auto &[name, m] : run.macros.meanings)
+        if ((m.kind == meaning::MACRO || m.kind == meaning::ENVIRONMENT) && m.def && test(*m.def))
+            return true;
+    return false;
+}
+
 void define(std::string_view name, meaning m, bool global)
 {
     macro_state &macros = run.macros;

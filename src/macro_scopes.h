@@ -11,6 +11,10 @@
 // and its name), or null.
 meaning *find_meaning(std::string_view name);
 
+// True when `test` holds for the definition that some name's macro or
+// environment has now.
+bool any_definition(bool (*test)(const macro_def &));
+
 // Gives `name` the meaning `m`, in the group open unless `global`; the
 // meaning it had comes back when the group ends.
 void define(std::string_view name, meaning m, bool global);

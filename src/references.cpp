@@ -5,6 +5,9 @@
 #include "references.h"
 
 #include <sys/stat.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -22,6 +25,7 @@
 #include "diag.h"
 #include "macro_scopes.h"
 #include "paths.h"
+#include "source.h"
 
 namespace {
 
@@ -1168,7 +1172,6 @@ struct look_ahead_reader {
                 if (value.label.empty())
                     value.label = label;
                 value.entry_ahead = true;
-                run.references.bibliography_ahead = true;
             }
             break;
         }
@@ -1287,14 +1290,186 @@ struct look_ahead_reader {
     }
 };
 
+// The commands whose text in a definition, or in the source, may give a
+// label or a bibliography entry.
+constexpr std::string_view labelling_commands[] = {"label", "bibitem", "input", "include", "bibliography"};
+
+// True when the uses of `def` read ahead may give a label or an entry the
+// source's own text does not show: its text holds a command that does, or
+// ends a piece in a name that the argument after it goes on.
+bool may_label(const macro_def &def)
+{
+    if (!read_as_text(def))
+        return false;
+    for (const std::vector<body_piece> *text : {&def.body, &def.end_body})
+        for (const body_piece &piece : *text) {
+            const std::string &t = piece.text;
+            for (std::string_view command : labelling_commands)
+                for (size_t at = t.find(command); at != std::string::npos; at = t.find(command, at + 1))
+                    if (at > 0 && t[at - 1] == '\\')
+                        return true;
+            if (piece.param && !t.empty() && letters[static_cast<unsigned char>(t.back())])
+                for (size_t at = t.size() - 1; at > 0 && letters[static_cast<unsigned char>(t[at])]; --at)
+                    if (t[at - 1] == '\\')
+                        return true;
+        }
+    return false;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The next backslash from `p` on that begins "\\la", "\\bi" or "\\in", the
+// beginnings of the commands the quick pass looks for, 32 bytes a round;
+// `p` where fewer than 34 bytes are left before `end`.
+__attribute__((target("avx2"))) const char *next_command_by_blocks(const char *p, const char *end)
+{
+    const __m256i slash = _mm256_set1_epi8('\\'), l = _mm256_set1_epi8('l'), a = _mm256_set1_epi8('a');
+    const __m256i b = _mm256_set1_epi8('b'), i = _mm256_set1_epi8('i'), n = _mm256_set1_epi8('n');
+    for (; end - p >= 34; p += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        const __m256i one = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
+        const __m256i two = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 2));
+        const __m256i la = _mm256_and_si256(_mm256_cmpeq_epi8(one, l), _mm256_cmpeq_epi8(two, a));
+        const __m256i bi = _mm256_and_si256(_mm256_cmpeq_epi8(one, b), _mm256_cmpeq_epi8(two, i));
+        const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi8(one, i), _mm256_cmpeq_epi8(two, n));
+        const __m256i starts = _mm256_or_si256(la, _mm256_or_si256(bi, in));
+        const unsigned found =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, slash), starts)));
+        if (found)
+            return p + __builtin_ctz(found);
+    }
+    return p;
+}
+#endif
+
+// Where the quick pass reads on from `p`: past the text that holds none of
+// the commands it looks for, where fast paths are taken.
+const char *next_command_candidate(const char *p, const char *end)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (fast_paths.simd && processor_has_avx2())
+        return next_command_by_blocks(p, end);
+#endif
+    return p;
+}
+
+// The quick pass over the named source (see names_ahead): where no
+// definition may label, the names after \label and the keys after
+// \bibitem that stand plain in braces; comments and verbatim text are read
+// as text, which finds a name for nothing at worst.
+void scan_names_ahead()
+{
+    names_ahead &ahead = run.references.ahead;
+    ahead.scanned = true;
+    FILE *fp = any_definition(may_label) ? nullptr : fopen(run.references.source.c_str(), "r");
+    if (!fp) {
+        ahead.any_label = ahead.any_key = true;
+        return;
+    }
+    // A name past this length is not looked for in its text: any may come.
+    constexpr size_t NAME_BOUND = 1024, BLOCK = 1 << 16, KEEP = NAME_BOUND + 256;
+    std::vector<char> buf(BLOCK + KEEP);
+    size_t len = 0, pos = 0;
+    bool at_end = false;
+    // A group after blanks: 1 where its text stands plain (`text`), 0
+    // where there is none, -1 where this pass does not read it.
+    const auto plain_group = [&](char open, char close, std::string_view &text) {
+        while (pos < len && (buf[pos] == ' ' || buf[pos] == '\t' || buf[pos] == '\n' || buf[pos] == '\r'))
+            ++pos;
+        if (pos == len || buf[pos] != open)
+            return 0;
+        size_t q = pos + 1;
+        while (q < len && q - pos <= NAME_BOUND && buf[q] != close && buf[q] != open && buf[q] != '\\')
+            ++q;
+        if (q == len || buf[q] != close)
+            return -1;
+        text = std::string_view(buf.data() + pos + 1, q - pos - 1);
+        pos = q + 1;
+        return 1;
+    };
+    const auto add = [](std::vector<uint64_t> &hashes, std::string_view name) {
+        if (!name.empty())
+            hashes.push_back(std::hash<std::string_view>()(name));
+    };
+    while (!(ahead.any_label && ahead.any_key)) {
+        // What follows a backslash is read within the buffer.
+        if (len - pos < KEEP && !at_end) {
+            memmove(buf.data(), buf.data() + pos, len - pos);
+            len -= pos;
+            pos = 0;
+            const size_t got = fread(buf.data() + len, 1, buf.size() - len, fp);
+            len += got;
+            at_end = got == 0 || feof(fp) || ferror(fp);
+        }
+        const char *const from = next_command_candidate(buf.data() + pos, buf.data() + len);
+        const char *slash = static_cast<const char *>(memchr(from, '\\', static_cast<size_t>(buf.data() + len - from)));
+        if (!slash) {
+            if (at_end)
+                break;
+            pos = len;
+            continue;
+        }
+        const size_t at = static_cast<size_t>(slash - buf.data());
+        if (len - at < KEEP && !at_end) {
+            pos = at;
+            continue;
+        }
+        pos = at + 1;
+        // Most commands are none of these: their first letter tells.
+        const char first = pos < len ? buf[pos] : 0;
+        if (first != 'l' && first != 'b' && first != 'i')
+            continue;
+        size_t end = pos;
+        while (end < len && letters[static_cast<unsigned char>(buf[end])])
+            ++end;
+        const std::string_view cmd(buf.data() + pos, end - pos);
+        pos = end;
+        std::string_view text;
+        if (cmd == "label") {
+            if (plain_group('{', '}', text) < 0)
+                ahead.any_label = true;
+            else
+                add(ahead.labels, text);
+        } else if (cmd == "bibitem") {
+            if (plain_group('[', ']', text) < 0 || plain_group('{', '}', text) < 0)
+                ahead.any_key = true;
+            else
+                add(ahead.keys, text);
+        } else if (cmd == "input" || cmd == "include") {
+            ahead.any_label = ahead.any_key = true;
+        } else if (cmd == "bibliography") {
+            ahead.any_key = ahead.any_key || !bibliography_file().empty();
+        }
+    }
+    fclose(fp);
+    for (std::vector<uint64_t> *hashes : {&ahead.labels, &ahead.keys}) {
+        std::sort(hashes->begin(), hashes->end());
+        hashes->erase(std::unique(hashes->begin(), hashes->end()), hashes->end());
+    }
+}
+
+// True when the sources may label `name` (a bibliography key when `key`)
+// where they have not been read yet.
+bool may_come_ahead(std::string_view name, bool key)
+{
+    names_ahead &ahead = run.references.ahead;
+    if (!ahead.scanned)
+        scan_names_ahead();
+    if (key ? ahead.any_key : ahead.any_label)
+        return true;
+    const std::vector<uint64_t> &hashes = key ? ahead.keys : ahead.labels;
+    return std::binary_search(hashes.begin(), hashes.end(), std::hash<std::string_view>()(name));
+}
+
 // Reads the sources ahead, once a run, for the labels and entries they
-// hold; false when they are not read now.
-bool look_ahead()
+// hold, when they may hold `name` (a bibliography key when `key`); false
+// when they are not read now.
+bool look_ahead(std::string_view name, bool key)
 {
     auto &refs = run.references;
-    if (refs.looked_ahead || refs.source.empty())
+    if (refs.looked_ahead || refs.source.empty() || !may_come_ahead(name, key))
         return false;
     refs.looked_ahead = true;
+    refs.ahead = {};
     look_ahead_reader reader;
     if (FILE *fp = fopen(refs.source.c_str(), "r"))
         reader.read(fp);
@@ -1304,7 +1479,7 @@ bool look_ahead()
 std::optional<label_value> find_label(const std::string &name)
 {
     const label_record *record = label_record_of(name, false);
-    if ((!record || (!record->number.len && !record->met)) && look_ahead())
+    if ((!record || (!record->number.len && !record->met)) && look_ahead(name, false))
         record = label_record_of(name, false);
     if (!record)
         return std::nullopt;
@@ -1315,7 +1490,7 @@ const citation_value *find_citation(const std::string &key)
 {
     auto &citations = run.references.citations;
     auto found = citations.find(key);
-    if ((found == citations.end() || !found->second.entry_met) && look_ahead())
+    if ((found == citations.end() || !found->second.entry_met) && look_ahead(key, true))
         found = citations.find(key);
     return found == citations.end() ? nullptr : &found->second;
 }

@@ -375,17 +375,12 @@ __attribute__((target("avx2"))) unsigned long long count_control_by_blocks(const
     return found + count_control_bytewise(p + at, n - at);
 }
 
-bool has_avx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 unsigned long long count_control(const unsigned char *p, size_t n)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (fast_paths.simd && has_avx2())
+    if (fast_paths.simd && processor_has_avx2())
         return count_control_by_blocks(p, n);
 #endif
     return count_control_bytewise(p, n);
@@ -427,6 +422,14 @@ void read_next_block_meanwhile(instream *s)
 }
 
 }  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool processor_has_avx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 bool instream_refill(instream *s)
 {

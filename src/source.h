@@ -14,6 +14,11 @@
 
 #include "run_state.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The processor runs AVX2 instructions, which fast paths use where it does.
+bool processor_has_avx2();
+#endif
+
 // A buffered source file.  Reading folds each CR LF pair into one line feed.
 struct instream {
     FILE *fp;
