@@ -38,10 +38,24 @@ struct body_block {
 };
 
 // Once the body passes HEAD_BYTES, the rest of it may be written straight
-// into the final output, after as much room as the header and definitions
-// take at that moment: for most documents the formats they define are all
+// into the final output, after as much room as the writer asks for what
+// precedes the body: for most documents the formats they define are all
 // in use by then, and only the body's head has to be copied at the end.
 constexpr long long HEAD_BYTES = 4 << 20;
+
+// Room that the preamble leaves over is filled, where the writer can, up to
+// this share of the output; past it the tail moves back.
+constexpr long long PADDING_SHARE = 32;
+
+// The share of the named source that the conversion has taken; 0 where
+// its size is unknown.
+double source_share_taken()
+{
+    const struct stat &st = run.sink.source_stat;
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0)
+        return 0;
+    return std::min(1.0, static_cast<double>(input_bytes_taken()) / static_cast<double>(st.st_size));
+}
 
 // Writes one block where it goes; a failure is noted, to be reported by
 // whoever checks the file with its reason.
@@ -129,7 +143,7 @@ bool is_body(const line_sink &sink)
 void send_body(const char *data, size_t len, bool lasting)
 {
     if (!run.sink.placement.placing && run.sink.placement.output >= 0 && run.sink.placement.head_len >= HEAD_BYTES) {
-        run.sink.placement.room = out().preamble_length(run.sink.placement.all);
+        run.sink.placement.room = out().preamble_room(run.sink.placement.all, source_share_taken());
         run.sink.placement.placing = run.sink.placement.room >= 0;
     }
     body_block b = {data, len, run.sink.placement.body, 0};
@@ -287,6 +301,10 @@ void settle_body_tail()
         return;
     }
     if (preamble == run.sink.placement.room)
+        return;
+    const long long left = run.sink.placement.room - preamble;
+    const long long output = run.sink.placement.room + run.sink.placement.head_len + run.sink.placement.tail_len;
+    if (left > 0 && left <= output / PADDING_SHARE && out().pad_preamble(static_cast<long>(left)))
         return;
     // The tail moves piece by piece, from its end when it goes forward and
     // from its start when it goes back, so that no byte is overwritten

@@ -6,9 +6,11 @@
 // would write a tag line or an empty line: at a pending tag, and after an
 // empty line.  Footnotes' text is gathered in a file of its own and goes
 // before the flow's paragraphs; tables' Tbls likewise, row by row, and
-// imported graphics' anchored frames, before the page.  While output is
-// suppressed the calls go to the MML writer, which notes the text left
-// unconverted as for MML.
+// imported graphics' anchored frames, before the page.  Converted by name,
+// the body's tail may be written into the output first, after room for
+// what they will hold, estimated as they grow; what they leave of it is
+// blank lines after a comment.  While output is suppressed the calls go to
+// the MML writer, which notes the text left unconverted as for MML.
 #include <unistd.h>
 
 #include <algorithm>
@@ -506,6 +508,21 @@ enum : unsigned char { LABEL_MARKED = 1, LABEL_PROMISED = 2 };
 const char body_page[] = "<Page <PageType BodyPage>\n"
                          " <TextRect <ID 10> <ShapeRect 72pt 72pt 468pt 648pt> <TRNumColumns 1>>\n"
                          ">\n";
+// The text flow's opening, after the page.
+const char flow_opening[] = "<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n";
+
+// What precedes the flow may be given more room than it takes, when the
+// flow is written first: what it leaves is lines of blanks, of at most
+// PADDING_LINE bytes, after this note.
+const char padding_note[] = "# Room left for what precedes the text flow, which was written first\n";
+constexpr long PADDING_LINE = 128;
+
+// The room left for the parts gathered before the flow: what they would
+// hold at the rate so far, and a margin of 1/ROOM_MARGIN of that, and
+// ROOM_SLACK bytes for the catalogs, which may still grow a little.
+constexpr long ROOM_MARGIN = 8;
+constexpr long ROOM_SLACK = 1 << 14;
+
 constexpr double TEXT_WIDTH = 468;
 constexpr double TEXT_HEIGHT = 648;
 
@@ -632,6 +649,16 @@ void write_gathered(FILE *file, FILE *&gathered, const char *name)
     fputs(">\n", file);
     fclose(gathered);
     gathered = nullptr;
+}
+
+// The length of what write_gathered writes of `gathered`: 0 for none, -1
+// where its file fails.
+long gathered_length(FILE *gathered, const char *name)
+{
+    if (!gathered)
+        return 0;
+    const long held = ftell(gathered);
+    return held < 0 ? -1 : static_cast<long>(strlen("<\n") + strlen(name) + strlen(">\n")) + held;
 }
 
 // A cell of a table: the paragraphs written in it and the notes of their
@@ -854,6 +881,7 @@ struct mif_output final : writer, para_state {
     FILE *frames = nullptr;
     std::unique_ptr<char[]> frames_buffer;
     int frame_count = 0;
+    long padding = 0;  // bytes of white space the preamble ends with
     bool in_graphic = false;
     bool graphic_as_text = false;  // the graphic is written as text
     imported_graphic graphic;          // of the graphic whose name comes, but its name:
@@ -1225,6 +1253,34 @@ struct mif_output final : writer, para_state {
     }
     void write_preamble(FILE *file, unsigned char all) override
     {
+        write_catalogs(file, all);
+        write_gathered(file, frames, "AFrames");
+        write_tables(file);
+        fputs(body_page, file);
+        write_padding(file, padding);
+        fputs(flow_opening, file);
+        write_notes(file);
+    }
+    void write_notes(FILE *file) { write_gathered(file, notes, "Notes"); }
+    // Fills `n` bytes with lines of blanks, after a comment that says why
+    // where they have room for it.
+    void write_padding(FILE *file, long n)
+    {
+        const long note = static_cast<long>(strlen(padding_note));
+        if (n >= note) {
+            fputs(padding_note, file);
+            n -= note;
+        }
+        static const std::string blanks(PADDING_LINE - 1, ' ');
+        for (long line; n > 0; n -= line) {
+            line = std::min<long>(n, PADDING_LINE);
+            fwrite(blanks.data(), 1, static_cast<size_t>(line - 1), file);
+            fputc('\n', file);
+        }
+    }
+    // The catalogs of what the document uses, with the first line.
+    void write_catalogs(FILE *file, unsigned char all)
+    {
         fputs("<MIFFile 8.00> # created by paxdoc\n<Units Upt>\n<PgfCatalog\n", file);
         // The notes' format is written where there are notes.
         for (const para_format *p = paratable; p < paratable + BUILT_IN_PARA_ROWS; ++p)
@@ -1250,14 +1306,58 @@ struct mif_output final : writer, para_state {
         }
         if (xrefs_written)
             fputs(xref_formats, file);
-        write_gathered(file, frames, "AFrames");
-        write_tables(file);
-        fputs(body_page, file);
-        fputs("<TextFlow <TFTag `A'> <TFAutoConnect Yes>\n", file);
-        write_notes(file);
     }
-    void write_notes(FILE *file) { write_gathered(file, notes, "Notes"); }
-    long preamble_length(unsigned char) override { return -1; }
+    // The preamble's length, the padding left out: the catalogs as written
+    // now and what the parts gathered hold.
+    long preamble_length(unsigned char all) override
+    {
+        char *text = nullptr;
+        size_t len = 0;
+        FILE *measure = open_memstream(&text, &len);
+        if (!measure)
+            return -1;
+        write_catalogs(measure, all);
+        const bool failed = fclose(measure) != 0;
+        free(text);
+        const long gathered = gathered_parts_length();
+        if (failed || gathered < 0)
+            return -1;
+        return static_cast<long>(len + strlen(body_page) + strlen(flow_opening)) + gathered;
+    }
+    // The parts gathered before the flow grow as the source is converted:
+    // the room left for them is what they would hold at the same rate to the
+    // end of the source, and a margin.  The catalogs hardly grow once the
+    // body's head is written.
+    long preamble_room(unsigned char all, double read) override
+    {
+        if (read <= 0)
+            return -1;
+        const long now = preamble_length(all);
+        if (now < 0)
+            return -1;
+        const long gathered = gathered_parts_length();
+        const double total = gathered / read;
+        return now + static_cast<long>(total - gathered + total / ROOM_MARGIN) + ROOM_SLACK;
+    }
+    // What the parts gathered before the flow take, as write_gathered
+    // writes them; -1 where a file of theirs fails.
+    long gathered_parts_length()
+    {
+        long total = 0;
+        for (const auto &part : {std::make_pair(frames, "AFrames"), std::make_pair(tables, "Tbls"),
+                                 std::make_pair(notes, "Notes")}) {
+            const long length = gathered_length(part.first, part.second);
+            if (length < 0)
+                return -1;
+            total += length;
+        }
+        return total;
+    }
+    bool pad_preamble(long n) override
+    {
+        padding = n;
+        return true;
+    }
     const char *suffix() const override { return ".mif"; }
     // The caption's paragraph tag, as the MML has it.  The first caption
     // among a table's first rows (longtable's) is the table's title.

@@ -74,6 +74,9 @@ struct mml_output final : writer {
         write_defs(file, all);
     }
     long preamble_length(unsigned char all) override { return ::preamble_length(all); }
+    // The formats the body's head uses are mostly all it uses.
+    long preamble_room(unsigned char all, double) override { return ::preamble_length(all); }
+    bool pad_preamble(long) override { return false; }
     const char *suffix() const override { return ".mml"; }
     void caption(bool figure, bool appendix) override
     {

@@ -132,6 +132,8 @@ struct record_output final : writer {
     void output_moves() override {}
     void write_preamble(FILE *, unsigned char) override {}
     long preamble_length(unsigned char) override { return 0; }
+    long preamble_room(unsigned char, double) override { return 0; }
+    bool pad_preamble(long) override { return false; }
     const char *suffix() const override { return ".mml"; }
     void caption(bool figure, bool appendix) override
     {

@@ -252,6 +252,24 @@ void drop_pushed_text()
 
 // ---- the files ----
 
+unsigned long long input_bytes_taken()
+{
+    const instream *s = run.source.f;
+    if (!s)
+        return run.source.input_bytes;
+    // Pushed text is read through the stream's pointers: the first piece
+    // pushed on the stream keeps where the stream itself was.
+    const unsigned char *pos = s->pos, *end = s->end;
+    for (size_t i = 0; i < run.source.pushed.depth; ++i)
+        if (run.source.pushed.slots[i].stream == s) {
+            pos = run.source.pushed.slots[i].saved_pos;
+            end = run.source.pushed.slots[i].saved_end;
+            break;
+        }
+    const unsigned long long left = static_cast<unsigned long long>(end - pos);
+    return run.source.input_bytes > left ? run.source.input_bytes - left : 0;
+}
+
 instream *instream_open(FILE *fp)
 {
     instream *s = new instream;

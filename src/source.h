@@ -103,6 +103,10 @@ inline unsigned long long input_bytes_read()
     return run.source.input_bytes;
 }
 
+// The bytes of the sources read that the conversion has taken: those
+// read, less what is left of the block being converted.
+unsigned long long input_bytes_taken();
+
 inline bool source_incomplete()
 {
     return run.source.source_incomplete;

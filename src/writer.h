@@ -139,6 +139,15 @@ struct writer {
     // it cannot be known before it is written.
     virtual void write_preamble(FILE *file, unsigned char all) = 0;
     virtual long preamble_length(unsigned char all) = 0;
+    // The room to leave before the body's tail, written into the output
+    // before the preamble is, once the body's head is written and `read` of
+    // the source converted (a share: 0 where the source's size is unknown);
+    // -1 where the tail is to wait for the preamble, for now.
+    virtual long preamble_room(unsigned char all, double read) = 0;
+    // The preamble is to take `n` bytes more than preamble_length says, so
+    // as to fill the room left for it, with what the format reads as
+    // nothing; false where the writer cannot (the tail then moves).
+    virtual bool pad_preamble(long n) = 0;
     // The suffix of the output's name, ".mml" say.
     virtual const char *suffix() const = 0;
 
