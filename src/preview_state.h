@@ -247,7 +247,7 @@ struct preview_run {
     css_state css;                        // preview_css
     autonumber_state numbers;             // preview_autonumber
     body_state body;                      // preview_body
-    mif_state mif;                        // preview_mif
+    mif_state mif;                        // preview_mif and its preview_mif_* files
 };
 
 #endif

@@ -82,7 +82,7 @@ void set_nesting_limit(int limit);
 // then taken in place as well.
 void flatten_environment();
 
-// ---- the procedures (procs.cpp) ---------------------------------------------
+// ---- the procedures (procs.cpp, and the procs_* files it names) ------------
 
 typedef unsigned (*proc_fn)(const char *);
 // The procedure that "%(x)" names by its letter, or null.

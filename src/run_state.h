@@ -581,7 +581,33 @@ struct table_structure_state {
     std::vector<open_table> open;  // innermost last
 };
 
-// ---- procs ---------------------------------------------------------------------
+// ---- procs_arguments -----------------------------------------------------------
+
+struct procs_arguments_state {
+    char arg_buffer[256] = {};      // the last string argument read
+};
+
+// ---- procs_structure -----------------------------------------------------------
+
+struct document_structure_state {
+    unsigned char in_appendix = 0;  // \appendix was met
+    int list_level = 0;             // open lists
+    const char *docstyle = "";      // the class: -a, -b, -r, else \documentclass
+    std::string class_name;         // the text of \documentclass's argument
+    bool class_line_read = false;   // a class line was read: a later one changes nothing it set up
+    // The heading rows that \appendix rewrote, which the lexer finds in
+    // place of the table's, and their templates.
+    std::deque<cmd_entry> rewritten_rows;
+    std::deque<std::string> rewritten_templates;
+};
+
+// ---- procs_language ------------------------------------------------------------
+
+struct procs_language_state {
+    bool letter_date = false;       // -x: a letter's \date is held in buffer 4 for its opening
+};
+
+// ---- procs_accents -------------------------------------------------------------
 
 // The rows of accent_tab by letter and accent, the first row of a pair
 // winning: an open-addressing table that always keeps a slot empty, so
@@ -593,23 +619,13 @@ struct accent_index {
     accent_index();
 };
 
-struct procs_state {
-    unsigned char in_appendix = 0;  // \appendix was met
-    int list_level = 0;             // open lists
-    const char *docstyle = "";      // the class: -a, -b, -r, else \documentclass
-    std::string class_name;         // the text of \documentclass's argument
-    bool class_line_read = false;   // a class line was read: a later one changes nothing it set up
+// ---- procs_files ---------------------------------------------------------------
+
+struct inclusion_state {
     int inclusion_depth = 0;        // files being included
     // The files being read, the source first, by device and inode: a file
     // that includes itself, directly or through others, is not read again.
     std::vector<std::pair<dev_t, ino_t>> files_being_read;
-    char arg_buffer[256] = {};      // the last string argument read
-    // The heading rows that \appendix rewrote, which the lexer finds in
-    // place of the table's, and their templates.
-    std::deque<cmd_entry> rewritten_rows;
-    std::deque<std::string> rewritten_templates;
-    accent_index accents;
-    bool letter_date = false;       // -x: a letter's \date is held in buffer 4 for its opening
 };
 
 // ---- language --------------------------------------------------------------------
@@ -833,7 +849,11 @@ struct run_state {
     template_state templ;
     matcher_state matcher;
     table_structure_state table_structure;
-    procs_state procs;
+    procs_arguments_state proc_arguments;
+    document_structure_state structure;
+    procs_language_state dates;
+    accent_index accents;
+    inclusion_state inclusion;
     language_state language;
     driver_state driver;
     macro_state macros;
