@@ -46,8 +46,6 @@ void end_float();
 // has it.
 void count_caption(const std::string &title);
 void count_equation();
-// The environment numbers each of its rows (align, gather ...).
-bool numbered_rows(const char *env);
 // \nonumber, \notag: the row being counted gets no number.
 void uncount_equation();
 void begin_enumerate();
@@ -56,12 +54,6 @@ void count_item();
 // An environment begins and ends: the label's value comes back at its end.
 void save_current_label();
 void restore_current_label();
-// \newtheorem{name}[shared]{title}[within]: an environment `name` whose
-// heading is `title`, numbered on its own counter or that of the
-// environment `shared`, within the numbers of the heading `within`
-// (section, chapter...).
-void define_theorem(const std::string &name, const std::string &title, const std::string &shared,
-                    const std::string &within);
 // An environment \newtheorem defined begins (it ends as any does); returns
 // the heading it prints, "Theorem 1.2", or empty where `name` is none.
 std::string count_theorem(const std::string &name);
@@ -75,9 +67,6 @@ void begin_bibliography();
 // The next footnote's number, and the current one.
 int count_footnote();
 int current_footnote();
-// NAME.bbl beside the source, the bibliography BibTeX made for it; empty
-// where there is none.
-std::string bibliography_file();
 
 // ---- what references and citations print --------------------------------
 // A piece of what a reference prints: text, or the text of a reference to
