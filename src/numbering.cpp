@@ -357,13 +357,18 @@ bool counter_value(numbering &c, const std::string &text, long long &value)
             value = *n;
         return n != nullptr;
     }
-    const size_t sign = text[i] == '-' || text[i] == '+' ? 1 : 0;
-    const size_t digits = text.find_first_not_of("0123456789", i + sign);
-    const size_t end = digits == std::string::npos ? text.size() : digits;
-    if (end == i + sign || end - i - sign > 10 || text.find_first_not_of(" \t\n", end) != std::string::npos)
+    // TeX takes blanks after the sign.
+    const bool negative = text[i] == '-';
+    if (text[i] == '-' || text[i] == '+')
+        i = text.find_first_not_of(" \t\n", i + 1);
+    if (i == std::string::npos)
         return false;
-    value = std::stoll(text.substr(i + sign, end - i - sign));
-    if (text[i] == '-')
+    const size_t digits = text.find_first_not_of("0123456789", i);
+    const size_t end = digits == std::string::npos ? text.size() : digits;
+    if (end == i || end - i > 10 || text.find_first_not_of(" \t\n", end) != std::string::npos)
+        return false;
+    value = std::stoll(text.substr(i, end - i));
+    if (negative)
         value = -value;
     return true;
 }
@@ -464,9 +469,7 @@ std::string counter_text(numbering &c, const std::string &name)
         return counter_in_form(c, name, enumerate_forms[counter - c.items]);
     if (const theorem_kind *kind = theorem_counting(name))
         return theorem_number(c, *kind);
-    const auto own = run.references.counters_within.find(name);
-    if (own != run.references.counters_within.end() && !own->second.empty())
-        return counter_text(c, own->second) + "." + std::to_string(*counter);
+    // \newcounter's within resets the counter alone: its text stays \arabic.
     return std::to_string(*counter);
 }
 
