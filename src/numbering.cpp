@@ -116,10 +116,16 @@ label_kind step_heading(numbering &c, int level)
 
 void heading(numbering &c, int level, const std::string &title)
 {
-    // Below the depth \setcounter{secnumdepth} gives, a heading counts
-    // nothing and a label in it takes the number of the one it is in.
-    if ((level == 1 && !run.references.chapters) || level - 1 > c.secnumdepth)
+    if (level == 1 && !run.references.chapters)
         return;
+    // Below the depth \setcounter{secnumdepth} gives, a heading counts
+    // nothing and a label in it takes the number of the one it is in, and
+    // its title, as nameref has it.
+    if (level - 1 > c.secnumdepth) {
+        set_current(c, c.current, static_cast<label_kind>(c.current_kind), title.substr(0, TITLE_BOUND),
+                    c.current_name);
+        return;
+    }
     const label_kind kind = step_heading(c, level);
     set_current(c, c.heading_numbers[level], kind, title.substr(0, TITLE_BOUND));
 }

@@ -174,6 +174,7 @@ const char NOTE_TEXT[] = "%=p%p%@";
 // What a note's text is within: each paragraph of it in the notes' format.
 const env_entry NOTE_ENVIRONMENT = {"*footnote", "", "", "<Footnote>", 'N', 'H', PARA_OR_LR_MODE};
 const char THEOREM_PARAGRAPH[] = "%T";
+const char DROP_ARGUMENT[] = "%x";
 
 // A footnote's text, in the notes' font, between the calls that begin and
 // end it.
@@ -290,11 +291,19 @@ unsigned CountProc(const char *arg)
     }
     case 'S':
     case 'R': count_step_counter(raw_arg('{', '}'), code == 'R'); return MATCH_NOTHING;
-    // \value{c} alone prints nothing.
-    case 'v': raw_arg('{', '}'); return MATCH_NOTHING;
+    case 'v':
     case 'f': {
-        // "%(H)fx": the counter's value in the form x, as for printed_counter.
-        const std::string text = printed_counter(raw_arg('{', '}'), arg[1]);
+        // Without a braced name, as enumitem's label=\arabic*, the argument
+        // that follows is dropped.
+        skip_blanks_before_argument();
+        if (lookahead() != '{')
+            return run_row_template(DROP_ARGUMENT);
+        // \value{c} alone prints nothing; "%(H)fx" the counter's value in
+        // the form x, as for printed_counter.
+        const std::string name = raw_arg('{', '}');
+        if (code == 'v')
+            return MATCH_NOTHING;
+        const std::string text = printed_counter(name, arg[1]);
         out().text(text.data(), text.size());
         return MATCH_NOTHING;
     }

@@ -88,13 +88,17 @@ void unknown_code(int c)
 }
 
 // -x: a command without a row that is \the and a counter's name writes
-// the counter's text; false for any other.  Out of line: unknown commands
-// are few.
+// the counter's text; false for any other, which is reported as unknown
+// here (the lookup leaves such names to this).  Out of line: unknown
+// commands are few.
 __attribute__((noinline)) bool write_counter_text()
 {
     std::string text;
-    if (!printed_counter_text(token_text(), text))
+    if (!printed_counter_text(token_text(), text)) {
+        if (strncmp(token_text(), "\\the", 4) == 0 && token_text()[4])
+            report_unknown_command(token_text());
         return false;
+    }
     out().text(text.data(), text.size());
     return true;
 }
