@@ -165,6 +165,18 @@ const cmd_entry extended_commands[] = {
     {"\\appendix",      "%(H)A%(X)"},
     {"\\nonumber",      "%(H)n"},
     {"\\notag",         "%(H)n"},
+    // The document's counters and the built-in ones counted above
+    {"\\newcounter",     "%(H)k"},
+    {"\\setcounter",     "%(H)s"},
+    {"\\addtocounter",   "%(H)a"},
+    {"\\stepcounter",    "%(H)S"},
+    {"\\refstepcounter", "%(H)R"},
+    {"\\value",          "%(H)v"},
+    {"\\arabic",         "%(H)fa"},
+    {"\\roman",          "%(H)fr"},
+    {"\\Roman",          "%(H)fR"},
+    {"\\alph",           "%(H)fl"},
+    {"\\Alph",           "%(H)fL"},
     // Verbatim text in the running text, and the characters that begin it
     {"\\lstinline", "%(V)[|"},
     {"\\Verb",      "%(V)["},

@@ -227,7 +227,10 @@ const cmd_entry *find_cmd(const char *name, size_t length, uint64_t head)
 {
     if (const cmd_entry *cmd = find_cmd_quietly(name, length, head))
         return cmd;
-    report_unknown_command(name);
+    // Under -x \the and a name may be a counter's text: the template of an
+    // unknown command reports it where it is none.
+    if (!(run.lexer.options.extended && length > 4 && memcmp(name, "\\the", 4) == 0))
+        report_unknown_command(name);
     return nullptr;
 }
 

@@ -18,6 +18,8 @@ std::string within_chapter(const numbering &c, int n);
 // What a label takes from now on.
 void set_current(numbering &c, std::string number, label_kind kind, std::string title = {}, std::string name = {});
 
+// The number of the heading at `level` as the counters stand, "2.1".
+std::string heading_text(const numbering &c, int level);
 // A heading: level 1 a chapter, 2 a section, 3 and 4 below.
 void heading(numbering &c, int level, const std::string &title);
 // The heading level a counter's name stands for, as \newtheorem's last
@@ -45,5 +47,25 @@ bool numbered_rows(const char *env);
 // (section, chapter...).
 void define_theorem(const std::string &name, const std::string &title, const std::string &shared,
                     const std::string &within);
+
+// ---- counters by name: the built-in ones this numbering counts (the
+// headings', figure, table, equation, footnote, enumi to enumiv, the
+// theorem-like kinds') and those \newcounter defines ----
+// \newcounter{name}[within]: a counter that `within` resets; one there
+// already stays as it is.
+void define_counter(const std::string &name, const std::string &within);
+// \setcounter (`add`: \addtocounter) with `value` as the source has it,
+// an integer or \value{name}; any other leaves the counter as it is.
+// secnumdepth is honoured too: the headings below it count nothing.
+void set_counter(numbering &c, const std::string &name, const std::string &value, bool add);
+// \stepcounter (`ref`: \refstepcounter, whose text a label then takes),
+// which resets the counters within it.
+void step_counter(numbering &c, const std::string &name, bool ref);
+// \arabic{name} ('a'), \roman ('r'), \Roman ('R'), \alph ('l'),
+// \Alph ('L'); empty for no counter.
+std::string counter_in_form(numbering &c, const std::string &name, int form);
+// \thename as the class has it ("2.1" for a subsection); empty for no counter.
+std::string counter_text(numbering &c, const std::string &name);
+bool is_counter(numbering &c, const std::string &name);
 
 #endif

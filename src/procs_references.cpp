@@ -174,6 +174,7 @@ const char NOTE_TEXT[] = "%=p%p%@";
 // What a note's text is within: each paragraph of it in the notes' format.
 const env_entry NOTE_ENVIRONMENT = {"*footnote", "", "", "<Footnote>", 'N', 'H', PARA_OR_LR_MODE};
 const char THEOREM_PARAGRAPH[] = "%T";
+const char DROP_ARGUMENT[] = "%x";
 
 // A footnote's text, in the notes' font, between the calls that begin and
 // end it.
@@ -233,13 +234,15 @@ void begin_theorem()
 }
 
 // "%(H)x...": x counts what the document numbers, then the rest of the
-// template runs; "%(H)l" is a label.
+// template runs; "%(H)l" is a label; 'k', 's', 'a', 'S', 'R', 'v' and 'f'
+// are \newcounter, \setcounter, \addtocounter, \stepcounter,
+// \refstepcounter, \value and \arabic's kin.
 unsigned CountProc(const char *arg)
 {
     const char code = arg[0];
     const bool row_numbered = code == 'r' && numbered_rows(current_env()->name);
     // What counts within chapters asks the class first.
-    if (strchr("1234Ace", code) || row_numbered)
+    if (strchr("1234AcekasSRf", code) || row_numbered)
         note_numbering_class(numbers_chapters());
     switch (code) {
     case '1': case '2': case '3': case '4': count_heading(code - '0', title_ahead()); break;
@@ -275,6 +278,35 @@ unsigned CountProc(const char *arg)
         begin_theorem();
         return MATCH_NOTHING;
     case 'H': restore_current_label(); break;
+    case 'k': {
+        const std::string name = raw_arg('{', '}');
+        count_new_counter(name, raw_arg('[', ']'));
+        return MATCH_NOTHING;
+    }
+    case 's':
+    case 'a': {
+        const std::string name = raw_arg('{', '}');
+        count_set_counter(name, raw_arg('{', '}'), code == 'a');
+        return MATCH_NOTHING;
+    }
+    case 'S':
+    case 'R': count_step_counter(raw_arg('{', '}'), code == 'R'); return MATCH_NOTHING;
+    case 'v':
+    case 'f': {
+        // Without a braced name, as enumitem's label=\arabic*, the argument
+        // that follows is dropped.
+        skip_blanks_before_argument();
+        if (lookahead() != '{')
+            return run_row_template(DROP_ARGUMENT);
+        // \value{c} alone prints nothing; "%(H)fx" the counter's value in
+        // the form x, as for printed_counter.
+        const std::string name = raw_arg('{', '}');
+        if (code == 'v')
+            return MATCH_NOTHING;
+        const std::string text = printed_counter(name, arg[1]);
+        out().text(text.data(), text.size());
+        return MATCH_NOTHING;
+    }
     default: break;
     }
     return run_row_template(code ? arg + 1 : arg);

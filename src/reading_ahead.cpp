@@ -2,9 +2,6 @@
 #include "reading_ahead.h"
 
 #include <sys/stat.h>
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "argument_text.h"
+#include "command_search.h"
 #include "macro_scopes.h"
 #include "numbering.h"
 #include "paths.h"
@@ -46,6 +44,7 @@ bool copied_as_is(std::string_view env)
 const char *const commands_counted[] = {
     "\\label", "\\chapter", "\\section", "\\subsection", "\\subsubsection", "\\begin",
     "\\end",   "\\caption", "\\item",    "\\appendix",   "\\bibitem",
+    "\\setcounter", "\\addtocounter", "\\stepcounter", "\\refstepcounter",
 };
 // The text of a heading or caption read ahead for the labels within it.
 constexpr size_t LABELLED_TEXT_BOUND = 1 << 16;
@@ -434,6 +433,7 @@ struct look_ahead_reader {
     enum command_kind {
         OTHER, DEFINES, CHAPTER, SECTION, SUBSECTION, SUBSUBSECTION, NEWTHEOREM, APPENDIX, BEGIN, END,
         ROW_END, NONUMBER, NOTAG, ITEM, CAPTION, LABEL, BIBITEM, INPUT, INCLUDE, BIBLIOGRAPHY,
+        NEWCOUNTER, SETCOUNTER, ADDTOCOUNTER, STEPCOUNTER, REFSTEPCOUNTER,
     };
     static command_kind kind_of(std::string_view cmd)
     {
@@ -454,10 +454,23 @@ struct look_ahead_reader {
                                    : OTHER;
         case 8: return is("appendix") ? APPENDIX : is("nonumber") ? NONUMBER : OTHER;
         case 10:
-            return is("subsection") ? SUBSECTION : is("newtheorem") ? NEWTHEOREM : is("newcommand") ? DEFINES : OTHER;
-        case 12: return is("bibliography") ? BIBLIOGRAPHY : is("renewcommand") ? DEFINES : OTHER;
+            return is("subsection") ? SUBSECTION
+                   : is("newtheorem") ? NEWTHEOREM
+                   : is("newcommand") ? DEFINES
+                   : is("setcounter") ? SETCOUNTER
+                   : is("newcounter") ? NEWCOUNTER
+                                      : OTHER;
+        case 11: return is("stepcounter") ? STEPCOUNTER : OTHER;
+        case 12:
+            return is("bibliography")   ? BIBLIOGRAPHY
+                   : is("renewcommand") ? DEFINES
+                   : is("addtocounter") ? ADDTOCOUNTER
+                                        : OTHER;
         case 13: return is("subsubsection") ? SUBSUBSECTION : OTHER;
-        case 14: return is("providecommand") || is("newenvironment") ? DEFINES : OTHER;
+        case 14:
+            return is("providecommand") || is("newenvironment") ? DEFINES
+                   : is("refstepcounter")                      ? REFSTEPCOUNTER
+                                                               : OTHER;
         case 16: return is("renewenvironment") ? DEFINES : OTHER;
         case 20: return is("DeclareRobustCommand") ? DEFINES : OTHER;
         default: return OTHER;
@@ -497,6 +510,28 @@ struct look_ahead_reader {
         case APPENDIX:
             appendix(count);
             break;
+        case NEWCOUNTER: {
+            std::string name, within;
+            if (group('{', '}', name)) {
+                group('[', ']', within);
+                define_counter(name, within);
+            }
+            break;
+        }
+        case SETCOUNTER:
+        case ADDTOCOUNTER: {
+            std::string name, value;
+            if (group('{', '}', name) && group('{', '}', value))
+                set_counter(count, name, value, id == ADDTOCOUNTER);
+            break;
+        }
+        case STEPCOUNTER:
+        case REFSTEPCOUNTER: {
+            std::string name;
+            if (group('{', '}', name))
+                step_counter(count, name, id == REFSTEPCOUNTER);
+            break;
+        }
         case BEGIN: {
             std::string env;
             if (!group('{', '}', env))
@@ -728,42 +763,6 @@ bool may_label(const macro_def &def)
                         return true;
         }
     return false;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// The next backslash from `p` on that begins "\\la", "\\bi" or "\\in", the
-// beginnings of the commands the quick pass looks for, 32 bytes a round;
-// `p` where fewer than 34 bytes are left before `end`.
-__attribute__((target("avx2"))) const char *next_command_by_blocks(const char *p, const char *end)
-{
-    const __m256i slash = _mm256_set1_epi8('\\'), l = _mm256_set1_epi8('l'), a = _mm256_set1_epi8('a');
-    const __m256i b = _mm256_set1_epi8('b'), i = _mm256_set1_epi8('i'), n = _mm256_set1_epi8('n');
-    for (; end - p >= 34; p += 32) {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        const __m256i one = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 1));
-        const __m256i two = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 2));
-        const __m256i la = _mm256_and_si256(_mm256_cmpeq_epi8(one, l), _mm256_cmpeq_epi8(two, a));
-        const __m256i bi = _mm256_and_si256(_mm256_cmpeq_epi8(one, b), _mm256_cmpeq_epi8(two, i));
-        const __m256i in = _mm256_and_si256(_mm256_cmpeq_epi8(one, i), _mm256_cmpeq_epi8(two, n));
-        const __m256i starts = _mm256_or_si256(la, _mm256_or_si256(bi, in));
-        const unsigned found =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, slash), starts)));
-        if (found)
-            return p + __builtin_ctz(found);
-    }
-    return p;
-}
-#endif
-
-// Where the quick pass reads on from `p`: past the text that holds none of
-// the commands it looks for, where fast paths are taken.
-const char *next_command_candidate(const char *p, const char *end)
-{
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (fast_paths.simd && processor_has_avx2())
-        return next_command_by_blocks(p, end);
-#endif
-    return p;
 }
 
 // The quick pass over the named source (see names_ahead): where no

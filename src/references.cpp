@@ -333,8 +333,6 @@ void note_numbering_class(bool chapters)
 void count_heading(int level, const std::string &title)
 {
     heading(run.references.numbers, level, title);
-    if (level == 1 && run.references.chapters)
-        run.references.footnote = 0;
 }
 
 void count_appendix()
@@ -441,12 +439,43 @@ void begin_bibliography()
 
 int count_footnote()
 {
-    return ++run.references.footnote;
+    return ++run.references.numbers.footnote;
 }
 
 int current_footnote()
 {
-    return run.references.footnote;
+    return run.references.numbers.footnote;
+}
+
+void count_new_counter(const std::string &name, const std::string &within)
+{
+    define_counter(name, within);
+}
+
+void count_set_counter(const std::string &name, const std::string &value, bool add)
+{
+    set_counter(run.references.numbers, name, value, add);
+}
+
+void count_step_counter(const std::string &name, bool ref)
+{
+    step_counter(run.references.numbers, name, ref);
+}
+
+std::string printed_counter(const std::string &name, int form)
+{
+    return counter_in_form(run.references.numbers, name, form);
+}
+
+bool printed_counter_text(std::string_view control_sequence, std::string &text)
+{
+    if (control_sequence.compare(0, 4, "\\the") != 0)
+        return false;
+    const std::string name(control_sequence.substr(4));
+    if (!is_counter(run.references.numbers, name))
+        return false;
+    text = counter_text(run.references.numbers, name);
+    return true;
 }
 
 std::string citation_target(const std::string &key)

@@ -8,6 +8,7 @@
 #define PAXDOC_REFERENCES_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "writer.h"
@@ -67,6 +68,18 @@ void begin_bibliography();
 // The next footnote's number, and the current one.
 int count_footnote();
 int current_footnote();
+// \newcounter{name}[within]; \setcounter and \addtocounter (`add`), `value`
+// as the source has it; \stepcounter and \refstepcounter (`ref`).
+void count_new_counter(const std::string &name, const std::string &within);
+void count_set_counter(const std::string &name, const std::string &value, bool add);
+void count_step_counter(const std::string &name, bool ref);
+
+// ---- what counters print ----------------------------------------------------
+// \arabic{name} and its kin, `form` as for counter_in_form (numbering.h).
+std::string printed_counter(const std::string &name, int form);
+// \thename for the control sequence `control_sequence` ("\thestep"): false
+// where it names no counter.
+bool printed_counter_text(std::string_view control_sequence, std::string &text);
 
 // ---- what references and citations print --------------------------------
 // A piece of what a reference prints: text, or the text of a reference to

@@ -731,7 +731,10 @@ struct numbering {
     int items[4] = {};          // enumerate's counters, by depth
     int enumerate_depth = 0;    // enumerate environments open
     int bibitem = 0;            // entries of the bibliography so far
+    int footnote = 0;           // footnotes so far
     bool appendix = false;      // \appendix was met
+    int secnumdepth = INT_MAX;  // headings deeper are not numbered; all are until it is set
+    std::unordered_map<std::string, int> counters;  // the document's own (\newcounter) by name
     std::string heading_numbers[5];  // of the heading at each level open, 1 a chapter
     std::unordered_map<std::string, int> theorems;  // theorem-like counters by name
     // What a label takes: the number of the innermost numbered thing open,
@@ -827,9 +830,11 @@ struct references_state {
     name_table reported_labels;  // reported unknown
     name_table reported_keys;    // the same, of bibliography keys
     bool pages_reported = false;  // \pageref without an .aux, reported once
-    int footnote = 0;  // footnotes so far
     std::string floats;  // the figures ('f') and tables ('t') open, the innermost last
     std::unordered_map<std::string, theorem_kind> theorem_kinds;  // by environment name
+    // The counters \newcounter defined, by name: the counter each is reset
+    // by (\newcounter's optional argument), empty for none.
+    std::unordered_map<std::string, std::string> counters_within;
     unsigned long long aux_bytes = 0;  // read from .aux files in this run
 };
 

@@ -21,6 +21,7 @@
 #include "linebuf.h"
 #include "matcher.h"
 #include "recursion.h"
+#include "references.h"
 #include "source.h"
 #include "table_structure.h"
 #include "writer.h"
@@ -84,6 +85,22 @@ __attribute__((noinline)) void run_date_code()
 void unknown_code(int c)
 {
     report<MSG_BAD_CONTROL_CODE>(c);
+}
+
+// -x: a command without a row that is \the and a counter's name writes
+// the counter's text; false for any other, which is reported as unknown
+// here (the lookup leaves such names to this).  Out of line: unknown
+// commands are few.
+__attribute__((noinline)) bool write_counter_text()
+{
+    std::string text;
+    if (!printed_counter_text(token_text(), text)) {
+        if (strncmp(token_text(), "\\the", 4) == 0 && token_text()[4])
+            report_unknown_command(token_text());
+        return false;
+    }
+    out().text(text.data(), text.size());
+    return true;
 }
 
 // "%b": the token text, with letters in formulas set in Times italic.  Out
@@ -576,6 +593,9 @@ unsigned run_steps(const template_step *step)
                 return MATCH_NOTHING;
             break;
         case 'U':
+            // \the and a counter's name has no row of its own: its text.
+            if (token_text()[1] == 't' && write_counter_text())
+                break;
             // What an unknown command of text takes as it stands: an overlay
             // and an optional argument.  In a formula a bracket is the formula's.
             if (!in_formula()) {
