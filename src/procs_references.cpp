@@ -25,14 +25,20 @@
 
 namespace {
 
-// The class numbers chapters.
+// The class numbers chapters: the standard and KOMA ones and memoir, and
+// those named as books, reports and theses are (tufte-book, hgbreport,
+// yathesis, toptesi...).
 bool numbers_chapters()
 {
-    static const char *const with_chapters[] = {"report", "book", "scrreprt", "scrbook", "memoir", "amsbook"};
+    static const char *const with_chapters[] = {"memoir", "abntex2"};
     for (const char *name : with_chapters)
         if (is(document_class(), name))
             return true;
-    return strstr(document_class(), "thesis") != nullptr;
+    static const char *const named[] = {"book", "report", "reprt", "thesis", "thesix", "tesi"};
+    for (const char *part : named)
+        if (strstr(document_class(), part))
+            return true;
+    return false;
 }
 
 // An argument delimited by `open` and `close` as the source has it, groups

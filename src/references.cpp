@@ -301,6 +301,9 @@ printed_piece label_piece(const std::string &name, xref_format format, bool pare
             refs.pages_reported = true;
             report<MSG_NO_PAGE_NUMBERS>();
         }
+        // A label that took no number has no number to stand for its page.
+        if (value->page.empty() && text.empty())
+            text = "??";
     } else if (format == XREF_TITLE && !value->title.empty()) {
         text = plain_text(std::string(value->title));
     } else if (format == XREF_TITLE) {
