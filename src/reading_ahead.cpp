@@ -1,7 +1,9 @@
 // -x: the sources read ahead (see reading_ahead.h).
 #include "reading_ahead.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,7 +20,6 @@
 #include "numbering.h"
 #include "paths.h"
 #include "reference_store.h"
-#include "source.h"
 
 namespace {
 
@@ -765,95 +766,23 @@ bool may_label(const macro_def &def)
     return false;
 }
 
-// The quick pass over the named source (see names_ahead): where no
-// definition may label, the names after \label and the keys after
-// \bibitem that stand plain in braces; comments and verbatim text are read
-// as text, which finds a name for nothing at worst.
+// The quick pass over the named source (see names_ahead and
+// command_search.h), where no definition may label.
 void scan_names_ahead()
 {
     names_ahead &ahead = run.references.ahead;
     ahead.scanned = true;
-    FILE *fp = any_definition(may_label) ? nullptr : fopen(run.references.source.c_str(), "r");
-    if (!fp) {
+    const int fd = any_definition(may_label) ? -1 : open(run.references.source.c_str(), O_RDONLY);
+    if (fd < 0) {
         ahead.any_label = ahead.any_key = true;
         return;
     }
-    // A name past this length is not looked for in its text: any may come.
-    constexpr size_t NAME_BOUND = 1024, BLOCK = 1 << 16, KEEP = NAME_BOUND + 256;
-    std::vector<char> buf(BLOCK + KEEP);
-    size_t len = 0, pos = 0;
-    bool at_end = false;
-    // A group after blanks: 1 where its text stands plain (`text`), 0
-    // where there is none, -1 where this pass does not read it.
-    const auto plain_group = [&](char open, char close, std::string_view &text) {
-        while (pos < len && (buf[pos] == ' ' || buf[pos] == '\t' || buf[pos] == '\n' || buf[pos] == '\r'))
-            ++pos;
-        if (pos == len || buf[pos] != open)
-            return 0;
-        size_t q = pos + 1;
-        while (q < len && q - pos <= NAME_BOUND && buf[q] != close && buf[q] != open && buf[q] != '\\')
-            ++q;
-        if (q == len || buf[q] != close)
-            return -1;
-        text = std::string_view(buf.data() + pos + 1, q - pos - 1);
-        pos = q + 1;
-        return 1;
-    };
-    const auto add = [](std::vector<uint64_t> &hashes, std::string_view name) {
-        if (!name.empty())
-            hashes.push_back(std::hash<std::string_view>()(name));
-    };
-    while (!(ahead.any_label && ahead.any_key)) {
-        // What follows a backslash is read within the buffer.
-        if (len - pos < KEEP && !at_end) {
-            memmove(buf.data(), buf.data() + pos, len - pos);
-            len -= pos;
-            pos = 0;
-            const size_t got = fread(buf.data() + len, 1, buf.size() - len, fp);
-            len += got;
-            at_end = got == 0 || feof(fp) || ferror(fp);
-        }
-        const char *const from = next_command_candidate(buf.data() + pos, buf.data() + len);
-        const char *slash = static_cast<const char *>(memchr(from, '\\', static_cast<size_t>(buf.data() + len - from)));
-        if (!slash) {
-            if (at_end)
-                break;
-            pos = len;
-            continue;
-        }
-        const size_t at = static_cast<size_t>(slash - buf.data());
-        if (len - at < KEEP && !at_end) {
-            pos = at;
-            continue;
-        }
-        pos = at + 1;
-        // Most commands are none of these: their first letter tells.
-        const char first = pos < len ? buf[pos] : 0;
-        if (first != 'l' && first != 'b' && first != 'i')
-            continue;
-        size_t end = pos;
-        while (end < len && letters[static_cast<unsigned char>(buf[end])])
-            ++end;
-        const std::string_view cmd(buf.data() + pos, end - pos);
-        pos = end;
-        std::string_view text;
-        if (cmd == "label") {
-            if (plain_group('{', '}', text) < 0)
-                ahead.any_label = true;
-            else
-                add(ahead.labels, text);
-        } else if (cmd == "bibitem") {
-            if (plain_group('[', ']', text) < 0 || plain_group('{', '}', text) < 0)
-                ahead.any_key = true;
-            else
-                add(ahead.keys, text);
-        } else if (cmd == "input" || cmd == "include") {
-            ahead.any_label = ahead.any_key = true;
-        } else if (cmd == "bibliography") {
-            ahead.any_key = ahead.any_key || !bibliography_file().empty();
-        }
-    }
-    fclose(fp);
+    names_found found = find_names_in_file(fd);
+    close(fd);
+    ahead.any_label = found.any_label;
+    ahead.any_key = found.any_key || (found.bibliography && !bibliography_file().empty());
+    ahead.labels = std::move(found.labels);
+    ahead.keys = std::move(found.keys);
     for (std::vector<uint64_t> *hashes : {&ahead.labels, &ahead.keys}) {
         std::sort(hashes->begin(), hashes->end());
         hashes->erase(std::unique(hashes->begin(), hashes->end()), hashes->end());
