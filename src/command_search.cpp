@@ -57,12 +57,6 @@ const char *next_command_candidate(const char *p, const char *end)
     return p;
 }
 
-// The characters of a command's name of more than one, '@' with them.
-bool letter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '@';
-}
-
 bool blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -139,7 +133,7 @@ void find_names(int fd, off_t from, off_t to, names_found &found)
             if (first != 'l' && first != 'b' && first != 'i')
                 continue;
             size_t end = pos;
-            while (end < len && letter(buf[end]))
+            while (end < len && letters[static_cast<unsigned char>(buf[end])])
                 ++end;
             const std::string_view cmd(buf.data() + pos, end - pos);
             pos = end;

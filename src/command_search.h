@@ -8,8 +8,19 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
+
+// The characters of a command's name of more than one, '@' among them, as
+// the quick pass and the read ahead take them.
+inline constexpr std::array<bool, 256> letters = [] {
+    std::array<bool, 256> is{};
+    for (int ch = 'a'; ch <= 'z'; ++ch)
+        is[ch] = is[ch - 'a' + 'A'] = true;
+    is['@'] = true;
+    return is;
+}();
 
 // What the pass finds.  Comments and verbatim text are read as text,
 // which finds a name for nothing at worst.

@@ -18,19 +18,6 @@
 
 namespace {
 
-void read_flow(preview_run &r, long line)
-{
-    while (next_child(r, "TextFlow", line)) {
-        long at = r.mif.tok_line;
-        if (r.mif.text == "Para")
-            read_para(r, at);
-        else if (r.mif.text == "Notes")
-            read_notes(r, at);
-        else
-            skip_rest(r, r.mif.text, at, false);
-    }
-}
-
 // After the flow: what was never anchored, the notes, and references
 // whose target never came.
 void finish_page(preview_run &r)
@@ -126,7 +113,7 @@ void read_mif(preview_run &r)
                     skip_rest(r, r.mif.text, item_at, false);
             }
         } else if (name == "TextFlow") {
-            read_flow(r, at);
+            read_content(r, "TextFlow", at);
         } else if (name == "Para") {
             read_para(r, at);  // text outside a flow goes into a flow of its own
         } else {

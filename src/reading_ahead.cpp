@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,15 +86,6 @@ bool read_as_text(const macro_def &def)
         return false;
     return counts_something(def.body) || counts_something(def.end_body);
 }
-
-// The characters of a command's name of more than one.
-constexpr std::array<bool, 256> letters = [] {
-    std::array<bool, 256> is{};
-    for (int ch = 'a'; ch <= 'z'; ++ch)
-        is[ch] = is[ch - 'a' + 'A'] = true;
-    is['@'] = true;
-    return is;
-}();
 
 // Reads a source ahead as the conversion will convert it, for the labels
 // and bibliography entries it holds, counting on a numbering of its own.
